@@ -1,0 +1,356 @@
+/*
+ * CoreFoundation-style C interface for Linux: reference-counted property-list
+ * values, a preferences service over plist files in the XDG folders, and
+ * bundles. Names, constants and argument lists follow the platform's own so
+ * that code written for it compiles here unchanged.
+ *
+ * Ownership: a reference returned by a function with Create or Copy in its
+ * name belongs to the caller, who releases it exactly once with CFRelease.
+ * References returned by Get functions, and the shared constants, are
+ * borrowed and never released.
+ *
+ * Allocator arguments are accepted for compatibility; NULL (or
+ * kCFAllocatorDefault) means the default allocator, which is the only one.
+ */
+#ifndef LOGINNOTICE_COREFOUNDATION_H
+#define LOGINNOTICE_COREFOUNDATION_H
+
+#include <stdbool.h>
+#include <stddef.h>
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* ---- Base types ---------------------------------------------------------- */
+
+typedef unsigned char Boolean;
+typedef uint8_t UInt8;
+typedef uint16_t UInt16;
+typedef uint32_t UInt32;
+typedef uint64_t UInt64;
+typedef int8_t SInt8;
+typedef int16_t SInt16;
+typedef int32_t SInt32;
+typedef int64_t SInt64;
+typedef uint16_t UniChar;
+
+typedef long CFIndex;
+typedef unsigned long CFTypeID;
+typedef unsigned long CFHashCode;
+typedef unsigned long CFOptionFlags;
+typedef double CFTimeInterval;
+typedef CFTimeInterval CFAbsoluteTime; /* seconds since 2001-01-01 00:00:00 UTC */
+
+typedef const void *CFTypeRef;
+typedef const struct __CFAllocator *CFAllocatorRef;
+typedef const struct __CFString *CFStringRef;
+typedef struct __CFString *CFMutableStringRef;
+typedef const struct __CFArray *CFArrayRef;
+typedef struct __CFArray *CFMutableArrayRef;
+typedef const struct __CFDictionary *CFDictionaryRef;
+typedef struct __CFDictionary *CFMutableDictionaryRef;
+typedef const struct __CFBoolean *CFBooleanRef;
+typedef const struct __CFNumber *CFNumberRef;
+typedef const struct __CFData *CFDataRef;
+typedef const struct __CFDate *CFDateRef;
+typedef const struct __CFURL *CFURLRef;
+typedef struct __CFBundle *CFBundleRef;
+typedef CFTypeRef CFPropertyListRef;
+
+#ifndef TRUE
+#define TRUE 1
+#endif
+#ifndef FALSE
+#define FALSE 0
+#endif
+
+typedef struct {
+    CFIndex location;
+    CFIndex length;
+} CFRange;
+
+static inline CFRange CFRangeMake(CFIndex location, CFIndex length) {
+    CFRange r = {location, length};
+    return r;
+}
+
+enum { kCFNotFound = -1 };
+
+typedef enum {
+    kCFCompareLessThan = -1,
+    kCFCompareEqualTo = 0,
+    kCFCompareGreaterThan = 1
+} CFComparisonResult;
+
+enum { kCFCompareCaseInsensitive = 1 };
+
+extern const CFAllocatorRef kCFAllocatorDefault;
+
+/* ---- Objects -------------------------------------------------------------- */
+
+CFTypeRef CFRetain(CFTypeRef cf);
+/* Releasing an object more often than it was retained aborts the process with
+   a message: it never touches freed memory. */
+void CFRelease(CFTypeRef cf);
+CFIndex CFGetRetainCount(CFTypeRef cf);
+CFTypeID CFGetTypeID(CFTypeRef cf);
+Boolean CFEqual(CFTypeRef cf1, CFTypeRef cf2);
+CFHashCode CFHash(CFTypeRef cf);
+
+CFTypeID CFStringGetTypeID(void);
+CFTypeID CFArrayGetTypeID(void);
+CFTypeID CFDictionaryGetTypeID(void);
+CFTypeID CFBooleanGetTypeID(void);
+CFTypeID CFNumberGetTypeID(void);
+CFTypeID CFDataGetTypeID(void);
+CFTypeID CFDateGetTypeID(void);
+CFTypeID CFURLGetTypeID(void);
+CFTypeID CFBundleGetTypeID(void);
+
+/* Test support, not part of the platform: the number of objects alive now
+   (shared constants excluded). */
+CFIndex _CFGetLiveObjectCount(void);
+
+/* ---- Strings -------------------------------------------------------------- */
+
+typedef UInt32 CFStringEncoding;
+enum {
+    kCFStringEncodingMacRoman = 0,
+    kCFStringEncodingISOLatin1 = 0x0201,
+    kCFStringEncodingASCII = 0x0600,
+    kCFStringEncodingUTF8 = 0x08000100,
+    kCFStringEncodingUTF16 = 0x0100,
+    kCFStringEncodingUTF16BE = 0x10000100,
+    kCFStringEncodingUTF16LE = 0x14000100
+};
+
+/* A string constant that lives as long as the process; never released. */
+CFStringRef __CFStringMakeConstantString(const char *cStr);
+#define CFSTR(cStr) __CFStringMakeConstantString("" cStr "")
+
+/* NULL when the bytes are not valid text in the encoding. Supported
+   encodings: ASCII, ISO Latin 1, UTF-8, UTF-16 (with or without byte-order
+   mark; big-endian without one), UTF-16BE, UTF-16LE. */
+CFStringRef CFStringCreateWithCString(CFAllocatorRef alloc, const char *cStr,
+                                      CFStringEncoding encoding);
+CFStringRef CFStringCreateWithBytes(CFAllocatorRef alloc, const UInt8 *bytes,
+                                    CFIndex numBytes, CFStringEncoding encoding,
+                                    Boolean isExternalRepresentation);
+CFStringRef CFStringCreateCopy(CFAllocatorRef alloc, CFStringRef theString);
+CFMutableStringRef CFStringCreateMutable(CFAllocatorRef alloc, CFIndex maxLength);
+CFMutableStringRef CFStringCreateMutableCopy(CFAllocatorRef alloc, CFIndex maxLength,
+                                             CFStringRef theString);
+void CFStringAppendCString(CFMutableStringRef theString, const char *cStr,
+                           CFStringEncoding encoding);
+void CFStringAppend(CFMutableStringRef theString, CFStringRef appendedString);
+
+/* Length in UTF-16 code units, as the platform counts. */
+CFIndex CFStringGetLength(CFStringRef theString);
+
+/* Converts the whole text into buffer with a terminating zero. True only when
+   the text is representable in the encoding and the text plus its zero fit in
+   bufferSize bytes; on false the buffer's content is unspecified. */
+Boolean CFStringGetCString(CFStringRef theString, char *buffer, CFIndex bufferSize,
+                           CFStringEncoding encoding);
+/* A pointer into the string's own storage when it is already held in the
+   encoding (UTF-8 and, for pure-ASCII text, ASCII); else NULL. Borrowed. */
+const char *CFStringGetCStringPtr(CFStringRef theString, CFStringEncoding encoding);
+CFIndex CFStringGetMaximumSizeForEncoding(CFIndex length, CFStringEncoding encoding);
+CFComparisonResult CFStringCompare(CFStringRef theString1, CFStringRef theString2,
+                                   CFOptionFlags compareOptions);
+
+/* ---- Booleans ------------------------------------------------------------- */
+
+/* Single shared values: compare by identity. */
+extern const CFBooleanRef kCFBooleanTrue;
+extern const CFBooleanRef kCFBooleanFalse;
+Boolean CFBooleanGetValue(CFBooleanRef boolean);
+
+/* ---- Numbers -------------------------------------------------------------- */
+
+typedef CFIndex CFNumberType;
+enum {
+    kCFNumberSInt8Type = 1,
+    kCFNumberSInt16Type = 2,
+    kCFNumberSInt32Type = 3,
+    kCFNumberSInt64Type = 4,
+    kCFNumberFloat32Type = 5,
+    kCFNumberFloat64Type = 6,
+    kCFNumberCharType = 7,
+    kCFNumberShortType = 8,
+    kCFNumberIntType = 9,
+    kCFNumberLongType = 10,
+    kCFNumberLongLongType = 11,
+    kCFNumberFloatType = 12,
+    kCFNumberDoubleType = 13,
+    kCFNumberCFIndexType = 14
+};
+
+CFNumberRef CFNumberCreate(CFAllocatorRef alloc, CFNumberType theType, const void *valuePtr);
+Boolean CFNumberIsFloatType(CFNumberRef number);
+/* True when the value fits the requested type without loss. */
+Boolean CFNumberGetValue(CFNumberRef number, CFNumberType theType, void *valuePtr);
+
+/* ---- Data and dates ------------------------------------------------------- */
+
+CFDataRef CFDataCreate(CFAllocatorRef alloc, const UInt8 *bytes, CFIndex length);
+CFIndex CFDataGetLength(CFDataRef theData);
+const UInt8 *CFDataGetBytePtr(CFDataRef theData);
+
+CFDateRef CFDateCreate(CFAllocatorRef alloc, CFAbsoluteTime at);
+CFAbsoluteTime CFDateGetAbsoluteTime(CFDateRef theDate);
+
+/* ---- Arrays --------------------------------------------------------------- */
+
+typedef const void *(*CFArrayRetainCallBack)(CFAllocatorRef allocator, const void *value);
+typedef void (*CFArrayReleaseCallBack)(CFAllocatorRef allocator, const void *value);
+typedef CFStringRef (*CFArrayCopyDescriptionCallBack)(const void *value);
+typedef Boolean (*CFArrayEqualCallBack)(const void *value1, const void *value2);
+typedef struct {
+    CFIndex version;
+    CFArrayRetainCallBack retain;
+    CFArrayReleaseCallBack release;
+    CFArrayCopyDescriptionCallBack copyDescription;
+    CFArrayEqualCallBack equal;
+} CFArrayCallBacks;
+
+/* Elements are retained and released; NULL callbacks mean elements are
+   neither retained nor released. */
+extern const CFArrayCallBacks kCFTypeArrayCallBacks;
+
+CFArrayRef CFArrayCreate(CFAllocatorRef alloc, const void **values, CFIndex numValues,
+                         const CFArrayCallBacks *callBacks);
+CFArrayRef CFArrayCreateCopy(CFAllocatorRef alloc, CFArrayRef theArray);
+/* capacity 0 means no limit. */
+CFMutableArrayRef CFArrayCreateMutable(CFAllocatorRef alloc, CFIndex capacity,
+                                       const CFArrayCallBacks *callBacks);
+CFMutableArrayRef CFArrayCreateMutableCopy(CFAllocatorRef alloc, CFIndex capacity,
+                                           CFArrayRef theArray);
+CFIndex CFArrayGetCount(CFArrayRef theArray);
+/* Borrowed element; the index must be in range (aborts otherwise). */
+const void *CFArrayGetValueAtIndex(CFArrayRef theArray, CFIndex idx);
+void CFArrayAppendValue(CFMutableArrayRef theArray, const void *value);
+void CFArrayInsertValueAtIndex(CFMutableArrayRef theArray, CFIndex idx, const void *value);
+void CFArraySetValueAtIndex(CFMutableArrayRef theArray, CFIndex idx, const void *value);
+/* Later elements move down by one. */
+void CFArrayRemoveValueAtIndex(CFMutableArrayRef theArray, CFIndex idx);
+void CFArrayRemoveAllValues(CFMutableArrayRef theArray);
+
+/* ---- Dictionaries --------------------------------------------------------- */
+
+typedef const void *(*CFDictionaryRetainCallBack)(CFAllocatorRef allocator, const void *value);
+typedef void (*CFDictionaryReleaseCallBack)(CFAllocatorRef allocator, const void *value);
+typedef CFStringRef (*CFDictionaryCopyDescriptionCallBack)(const void *value);
+typedef Boolean (*CFDictionaryEqualCallBack)(const void *value1, const void *value2);
+typedef CFHashCode (*CFDictionaryHashCallBack)(const void *value);
+typedef struct {
+    CFIndex version;
+    CFDictionaryRetainCallBack retain;
+    CFDictionaryReleaseCallBack release;
+    CFDictionaryCopyDescriptionCallBack copyDescription;
+    CFDictionaryEqualCallBack equal;
+    CFDictionaryHashCallBack hash;
+} CFDictionaryKeyCallBacks;
+typedef struct {
+    CFIndex version;
+    CFDictionaryRetainCallBack retain;
+    CFDictionaryReleaseCallBack release;
+    CFDictionaryCopyDescriptionCallBack copyDescription;
+    CFDictionaryEqualCallBack equal;
+} CFDictionaryValueCallBacks;
+
+/* Keys and values are retained and compared with CFEqual. With NULL
+   callbacks they are neither retained nor released and keys compare by
+   identity. */
+extern const CFDictionaryKeyCallBacks kCFTypeDictionaryKeyCallBacks;
+extern const CFDictionaryKeyCallBacks kCFCopyStringDictionaryKeyCallBacks;
+extern const CFDictionaryValueCallBacks kCFTypeDictionaryValueCallBacks;
+
+/* Dictionaries keep their pairs in the order they were added, so a file
+   written back keeps the order it was read in. */
+CFDictionaryRef CFDictionaryCreate(CFAllocatorRef alloc, const void **keys, const void **values,
+                                   CFIndex numValues,
+                                   const CFDictionaryKeyCallBacks *keyCallBacks,
+                                   const CFDictionaryValueCallBacks *valueCallBacks);
+CFDictionaryRef CFDictionaryCreateCopy(CFAllocatorRef alloc, CFDictionaryRef theDict);
+CFMutableDictionaryRef CFDictionaryCreateMutable(CFAllocatorRef alloc, CFIndex capacity,
+                                                 const CFDictionaryKeyCallBacks *keyCallBacks,
+                                                 const CFDictionaryValueCallBacks *valueCallBacks);
+CFMutableDictionaryRef CFDictionaryCreateMutableCopy(CFAllocatorRef alloc, CFIndex capacity,
+                                                     CFDictionaryRef theDict);
+CFIndex CFDictionaryGetCount(CFDictionaryRef theDict);
+Boolean CFDictionaryContainsKey(CFDictionaryRef theDict, const void *key);
+/* Borrowed value, or NULL when the key is absent. */
+const void *CFDictionaryGetValue(CFDictionaryRef theDict, const void *key);
+Boolean CFDictionaryGetValueIfPresent(CFDictionaryRef theDict, const void *key, const void **value);
+/* Keys and values in insertion order; either array may be NULL. Borrowed. */
+void CFDictionaryGetKeysAndValues(CFDictionaryRef theDict, const void **keys, const void **values);
+/* Adds the pair only when the key is absent. */
+void CFDictionaryAddValue(CFMutableDictionaryRef theDict, const void *key, const void *value);
+/* Adds the pair or replaces the value of an existing key. */
+void CFDictionarySetValue(CFMutableDictionaryRef theDict, const void *key, const void *value);
+/* Replaces the value only when the key is present. */
+void CFDictionaryReplaceValue(CFMutableDictionaryRef theDict, const void *key, const void *value);
+void CFDictionaryRemoveValue(CFMutableDictionaryRef theDict, const void *key);
+
+/* ---- Preferences ---------------------------------------------------------- */
+
+/* Distinct opaque scope values, compared by identity. */
+extern const CFStringRef kCFPreferencesAnyApplication;
+extern const CFStringRef kCFPreferencesCurrentApplication;
+extern const CFStringRef kCFPreferencesAnyHost;
+extern const CFStringRef kCFPreferencesCurrentHost;
+extern const CFStringRef kCFPreferencesAnyUser;
+extern const CFStringRef kCFPreferencesCurrentUser;
+
+/* A new reference to the value stored under key, or NULL when none is stored,
+   the scope is not one of the four scope values, or the domain file cannot be
+   read. The view is the file as it is now plus this process's values that
+   are set and not yet synchronized. */
+CFPropertyListRef CFPreferencesCopyValue(CFStringRef key, CFStringRef applicationID,
+                                         CFStringRef userName, CFStringRef hostName);
+/* Sets (value non-NULL) or removes (NULL) key in this process's view; the
+   service keeps its own reference. Nothing is written until synchronized. */
+void CFPreferencesSetValue(CFStringRef key, CFPropertyListRef value, CFStringRef applicationID,
+                           CFStringRef userName, CFStringRef hostName);
+/* Writes the keys this process changed for (domain, user, host) to the domain
+   file, under a lock shared by every process, replacing the file atomically.
+   False on any failure; the file is then left as it was and the set values
+   stay pending and visible. */
+Boolean CFPreferencesSynchronize(CFStringRef applicationID, CFStringRef userName,
+                                 CFStringRef hostName);
+
+/* Test support, not part of the platform: drop every cached parse and every
+   pending value of this process. */
+void _CFPreferencesResetForTesting(void);
+/* Test support: how many times a domain file has been parsed. */
+CFIndex _CFPreferencesGetParseCount(void);
+
+/* ---- URLs and bundles ----------------------------------------------------- */
+
+typedef CFIndex CFURLPathStyle;
+enum { kCFURLPOSIXPathStyle = 0 };
+
+CFURLRef CFURLCreateWithFileSystemPath(CFAllocatorRef alloc, CFStringRef filePath,
+                                       CFURLPathStyle pathStyle, Boolean isDirectory);
+CFStringRef CFURLCopyFileSystemPath(CFURLRef anURL, CFURLPathStyle pathStyle);
+
+/* The running program's bundle (borrowed), found from the executable's real
+   path: the nearest enclosing "*.app" folder whose Contents holds the
+   executable; otherwise the executable's own folder. NULL only when the
+   executable cannot be found. */
+CFBundleRef CFBundleGetMainBundle(void);
+CFURLRef CFBundleCopyBundleURL(CFBundleRef bundle);
+CFURLRef CFBundleCopyResourcesDirectoryURL(CFBundleRef bundle);
+/* An owned text for key from tableName (NULL: "Localizable") in the user's
+   language; value, or else key itself, when there is none. */
+CFStringRef CFBundleCopyLocalizedString(CFBundleRef bundle, CFStringRef key, CFStringRef value,
+                                        CFStringRef tableName);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif
