@@ -1,0 +1,161 @@
+#include "LoginItems.h"
+
+#include <cstring>
+
+namespace {
+
+#define kLoginWindowDomain CFSTR("loginwindow")
+#define kLoginItemsKey CFSTR("AutoLaunchedApplicationDictionary")
+#define kHideKey CFSTR("Hide")
+#define kPathKey CFSTR("Path")
+
+bool IsKnownUser(UserScope user) { return user == kCFPreferencesCurrentUser || user == kCFPreferencesAnyUser; }
+
+// The current user's list is the same on every host; the all-users list is
+// kept per host.
+CFStringRef HostFor(UserScope user) {
+    return user == kCFPreferencesAnyUser ? kCFPreferencesCurrentHost : kCFPreferencesAnyHost;
+}
+
+// The stored list (owned by the caller), or NULL when nothing is stored. A
+// stored value that is not an array is released and reported as a list that
+// cannot be read, through *unreadable.
+CFArrayRef CopyList(UserScope user, bool *unreadable) {
+    *unreadable = false;
+    CFPropertyListRef value = CFPreferencesCopyValue(kLoginItemsKey, kLoginWindowDomain, user, HostFor(user));
+    if (value != nullptr && CFGetTypeID(value) != CFArrayGetTypeID()) {
+        CFRelease(value);
+        *unreadable = true;
+        return nullptr;
+    }
+    return static_cast<CFArrayRef>(value);
+}
+
+int StoreList(UserScope user, CFArrayRef list) {
+    CFPreferencesSetValue(kLoginItemsKey, list, kLoginWindowDomain, user, HostFor(user));
+    return CFPreferencesSynchronize(kLoginWindowDomain, user, HostFor(user)) ? 1 : 0;
+}
+
+// Cuts the text in buffer down to its last non-empty '/'-separated piece;
+// text without one (empty, or '/' only) stays as it is.
+void KeepLastComponent(char *buffer) {
+    size_t end = std::strlen(buffer);
+    while (end > 0 && buffer[end - 1] == '/') end--;
+    if (end == 0) return;
+    size_t start = end;
+    while (start > 0 && buffer[start - 1] != '/') start--;
+    std::memmove(buffer, buffer + start, end - start);  // the piece may overlap its new place
+    buffer[end - start] = '\0';
+}
+
+int ReadPath(CFDictionaryRef entry, LoginItemProperty selector, char *buffer, int capacity) {
+    if (!CFDictionaryContainsKey(entry, kPathKey)) return -1;
+    CFTypeRef value = CFDictionaryGetValue(entry, kPathKey);
+    if (CFGetTypeID(value) != CFStringGetTypeID()) return -1;
+    CFStringRef path = CFStringCreateCopy(nullptr, static_cast<CFStringRef>(value));
+    if (path == nullptr) return -1;
+    // The conversion is told of one byte less than the buffer holds.
+    Boolean converted = buffer != nullptr && capacity >= 2 &&
+                        CFStringGetCString(path, buffer, capacity - 1, kCFStringEncodingUTF8);
+    CFRelease(path);
+    if (!converted) return -1;
+    if (selector == kLoginItemNameProperty) KeepLastComponent(buffer);
+    return 0;
+}
+
+int ReadHidden(CFDictionaryRef entry, char *buffer, int capacity) {
+    if (!CFDictionaryContainsKey(entry, kHideKey)) return -1;
+    CFTypeRef value = CFDictionaryGetValue(entry, kHideKey);
+    const char *text = value == kCFBooleanTrue ? "true" : value == kCFBooleanFalse ? "false" : nullptr;
+    // A buffer too small for the word is refused rather than overrun.
+    if (text == nullptr || buffer == nullptr || capacity < static_cast<int>(std::strlen(text)) + 1) return -1;
+    std::memcpy(buffer, text, std::strlen(text) + 1);
+    return 0;
+}
+
+}  // namespace
+
+extern "C" {
+
+int LoginItemsCount(UserScope user) {
+    if (!IsKnownUser(user)) return 0;
+    bool unreadable;
+    CFArrayRef list = CopyList(user, &unreadable);
+    if (list == nullptr) return 0;
+    int count = static_cast<int>(CFArrayGetCount(list));
+    CFRelease(list);
+    return count;
+}
+
+int LoginItemsGetProperty(UserScope user, LoginItemProperty selector, CFIndex index, char *buffer, int capacity) {
+    if (selector != kLoginItemPathProperty && selector != kLoginItemNameProperty &&
+        selector != kLoginItemHiddenProperty)
+        return -1;
+    if (index < 0) return -1;
+    if (!IsKnownUser(user)) return -1;
+    bool unreadable;
+    CFArrayRef list = CopyList(user, &unreadable);
+    if (list == nullptr) return -1;
+    int result = -1;
+    if (index < CFArrayGetCount(list)) {
+        CFTypeRef entry = CFArrayGetValueAtIndex(list, index);
+        if (CFGetTypeID(entry) == CFDictionaryGetTypeID()) {
+            auto dict = static_cast<CFDictionaryRef>(entry);
+            result = selector == kLoginItemHiddenProperty ? ReadHidden(dict, buffer, capacity)
+                                                          : ReadPath(dict, selector, buffer, capacity);
+        }
+    }
+    CFRelease(list);
+    return result;
+}
+
+int LoginItemsAppend(UserScope user, const char *path, unsigned char hide) {
+    CFBooleanRef hideValue = hide == 1 ? kCFBooleanTrue : kCFBooleanFalse;
+    if (!IsKnownUser(user)) return 0;
+    if (path == nullptr) return 0;
+    CFStringRef pathString = CFStringCreateWithCString(nullptr, path, kCFStringEncodingUTF8);
+    if (pathString == nullptr) return 0;
+    int result = 0;
+    bool unreadable;
+    CFArrayRef list = CopyList(user, &unreadable);
+    if (list == nullptr && !unreadable) list = CFArrayCreate(nullptr, nullptr, 0, &kCFTypeArrayCallBacks);
+    if (list != nullptr) {
+        CFMutableArrayRef items = CFArrayCreateMutableCopy(nullptr, 0, list);
+        CFDictionaryRef empty = CFDictionaryCreate(nullptr, nullptr, nullptr, 0, &kCFTypeDictionaryKeyCallBacks,
+                                                   &kCFTypeDictionaryValueCallBacks);
+        CFMutableDictionaryRef entry = empty != nullptr ? CFDictionaryCreateMutableCopy(nullptr, 0, empty) : nullptr;
+        if (items != nullptr && entry != nullptr) {
+            CFDictionaryAddValue(entry, kHideKey, hideValue);
+            CFDictionaryAddValue(entry, kPathKey, pathString);
+            CFArrayAppendValue(items, entry);
+            result = StoreList(user, items);
+        }
+        if (entry != nullptr) CFRelease(entry);
+        if (empty != nullptr) CFRelease(empty);
+        if (items != nullptr) CFRelease(items);
+        CFRelease(list);
+    }
+    CFRelease(pathString);
+    return result;
+}
+
+int LoginItemsRemoveAt(UserScope user, CFIndex index) {
+    if (index < 0 || index > LoginItemsCount(user) - 1) return 0;
+    if (!IsKnownUser(user)) return 0;
+    bool unreadable;
+    CFArrayRef list = CopyList(user, &unreadable);
+    if (list == nullptr) return 0;
+    int result = 0;
+    CFMutableArrayRef items = CFArrayCreateMutableCopy(nullptr, 0, list);
+    if (items != nullptr) {
+        if (index < CFArrayGetCount(items)) {
+            CFArrayRemoveValueAtIndex(items, index);
+            result = StoreList(user, items);
+        }
+        CFRelease(items);
+    }
+    CFRelease(list);
+    return result;
+}
+
+}  // extern "C"

@@ -1,0 +1,22 @@
+#include "RemoveLoginItemsWithPath.h"
+
+#include <cstring>
+
+extern "C" int RemoveLoginItemsWithPath(UserScope user, const char *path) {
+    if (path == nullptr) return 0;
+    // The counters are as wide as an index: 16-bit ones would wrap past
+    // 32,767 entries and leave matching entries behind.
+    CFIndex count = LoginItemsCount(user);
+    CFIndex removed = 0;
+    int last = 0;
+    char buffer[kLoginItemBufferSize];
+    for (CFIndex position = 0; position < count; position++) {
+        // Each removal moved the entries behind it down by one.
+        CFIndex index = position - removed;
+        if (LoginItemsGetProperty(user, kLoginItemPathProperty, index, buffer, sizeof buffer) != 0) continue;
+        if (std::strcmp(buffer, path) != 0) continue;
+        last = LoginItemsRemoveAt(user, index);
+        if (last == 1) removed++;
+    }
+    return removed > 0 ? 1 : last;
+}

@@ -1,0 +1,259 @@
+// Bundles: a folder with the program's resources. An application bundle
+// "X.app" keeps Contents/Info.plist and Contents/Resources/; any other
+// folder is a flat bundle holding its resources and Info.plist itself.
+#include "CFBundleInternal.h"
+#include "CFRuntime.h"
+#include "CFStringInternal.h"
+#include "Localization.h"
+#include "PlistCodec.h"
+#include "StringsFile.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Limits what a stray or hostile file in the bundle can make us read.
+constexpr std::streamsize kMaxResourceFileBytes = 16 * 1024 * 1024;
+
+bool IsDirectory(const std::string &path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool EndsWith(const std::string &s, const std::string &suffix) {
+    return s.size() >= suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+std::string Dirname(const std::string &path) {
+    size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
+std::string Basename(const std::string &path) {
+    size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The whole file, or false when it cannot be read or is too large.
+bool ReadFile(const std::string &path, std::string *bytes) {
+    if (!IsDirectory(Dirname(path)) || IsDirectory(path)) return false;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream out;
+    char chunk[8192];
+    std::streamsize total = 0;
+    while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
+        total += in.gcount();
+        if (total > kMaxResourceFileBytes) return false;
+        out.write(chunk, in.gcount());
+    }
+    if (in.bad()) return false;
+    *bytes = out.str();
+    return true;
+}
+
+// The main bundle lives as long as the process, and so does everything it
+// holds; this keeps its Info.plist values out of the live-object count.
+void MakeImmortalTree(CFTypeRef value) {
+    CFMakeImmortal(const_cast<CFObject *>(CFCheckedObject(value, kCFRuntimeNotATypeID, "CFBundle")));
+    CFTypeID type = CFGetTypeID(value);
+    if (type == CFArrayGetTypeID()) {
+        auto array = static_cast<CFArrayRef>(value);
+        for (CFIndex i = 0; i < CFArrayGetCount(array); ++i) MakeImmortalTree(CFArrayGetValueAtIndex(array, i));
+    } else if (type == CFDictionaryGetTypeID()) {
+        auto dict = static_cast<CFDictionaryRef>(value);
+        std::vector<const void *> keys(CFDictionaryGetCount(dict)), values(keys.size());
+        CFDictionaryGetKeysAndValues(dict, keys.data(), values.data());
+        for (size_t i = 0; i < keys.size(); ++i) {
+            MakeImmortalTree(keys[i]);
+            MakeImmortalTree(values[i]);
+        }
+    }
+}
+
+}  // namespace
+
+struct __CFBundle : CFObject {
+    __CFBundle() : CFObject(kCFBundleTypeID) {}
+    void Finalize() override {
+        if (info != nullptr) CFRelease(info);
+        info = nullptr;
+        if (identifier != nullptr) CFRelease(identifier);
+        identifier = nullptr;
+    }
+
+    std::string path;       // the bundle folder, no trailing '/'
+    std::string resources;  // its resources folder
+    CFDictionaryRef info = nullptr;  // Info.plist, when it has a readable one
+    CFStringRef identifier = nullptr;
+};
+
+std::string CFBundlePathForExecutable(const std::string &executablePath) {
+    std::string folder = Dirname(executablePath);
+    std::string parent = Dirname(folder);
+    if (Basename(folder) == "Contents" && EndsWith(parent, ".app")) return parent;
+    if (Basename(parent) == "Contents" && EndsWith(Dirname(parent), ".app")) return Dirname(parent);
+    return folder;
+}
+
+namespace {
+
+__CFBundle *CreateBundleAtPath(std::string path) {
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    if (!IsDirectory(path)) return nullptr;
+    auto *bundle = new __CFBundle();
+    bundle->path = path;
+    std::string contents = path == "/" ? "/Contents" : path + "/Contents";
+    std::string infoFolder = IsDirectory(contents) ? contents : path;
+    bundle->resources = IsDirectory(contents) ? contents + "/Resources" : path;
+    std::string bytes;
+    if (ReadFile(infoFolder + "/Info.plist", &bytes)) {
+        bundle->info = static_cast<CFDictionaryRef>(plistcodec::CreateFromBytes(bytes, true, nullptr));
+    }
+    if (bundle->info != nullptr) {
+        CFTypeRef id = CFDictionaryGetValue(bundle->info, CFSTR("CFBundleIdentifier"));
+        if (id != nullptr && CFGetTypeID(id) == CFStringGetTypeID()) {
+            bundle->identifier = static_cast<CFStringRef>(CFRetain(id));
+        }
+    }
+    return bundle;
+}
+
+const __CFBundle *CheckedBundle(CFBundleRef bundle, const char *caller) {
+    return static_cast<const __CFBundle *>(CFCheckedObject(bundle, kCFBundleTypeID, caller));
+}
+
+std::vector<std::string> Localizations(const std::string &resources) {
+    std::vector<std::string> names;
+    DIR *dir = ::opendir(resources.c_str());
+    if (dir == nullptr) return names;
+    while (struct dirent *entry = ::readdir(dir)) {
+        std::string name = entry->d_name;
+        if (name.size() > 6 && EndsWith(name, ".lproj") && IsDirectory(resources + "/" + name)) {
+            names.push_back(name.substr(0, name.size() - 6));
+        }
+    }
+    ::closedir(dir);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string DevelopmentRegion(const __CFBundle *bundle) {
+    if (bundle->info != nullptr) {
+        CFTypeRef region = CFDictionaryGetValue(bundle->info, CFSTR("CFBundleDevelopmentRegion"));
+        if (region != nullptr && CFGetTypeID(region) == CFStringGetTypeID()) {
+            return CFStringText(static_cast<CFStringRef>(region));
+        }
+    }
+    return "en";  // what bundles without the key were written in, by convention
+}
+
+// The table's pairs, from the first of these that holds the table file: the
+// user's localization, the development region's, the resources folder
+// itself. False when there is no such file.
+bool LoadTable(const __CFBundle *bundle, const std::string &table, StringsTable *pairs) {
+    std::vector<std::string> localizations = Localizations(bundle->resources);
+    std::string region = DevelopmentRegion(bundle);
+    std::vector<std::string> folders;
+    std::string chosen = CFChooseLocalization(localizations, CFUserLanguagesFromEnvironment(), region);
+    if (!chosen.empty()) folders.push_back(bundle->resources + "/" + chosen + ".lproj");
+    std::string fallback = CFChooseLocalization(localizations, {}, region);
+    if (!fallback.empty() && fallback != chosen) folders.push_back(bundle->resources + "/" + fallback + ".lproj");
+    folders.push_back(bundle->resources);
+    for (const auto &folder : folders) {
+        std::string bytes;
+        if (ReadFile(folder + "/" + table + ".strings", &bytes)) {
+            // A malformed table still gives the pairs ahead of its fault.
+            ParseStringsFile(bytes, pairs);
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+extern "C" {
+
+CFTypeID CFBundleGetTypeID(void) { return kCFBundleTypeID; }
+
+CFBundleRef CFBundleCreate(CFAllocatorRef, CFURLRef bundleURL) {
+    if (bundleURL == nullptr) return nullptr;
+    CFStringRef path = CFURLCopyFileSystemPath(bundleURL, kCFURLPOSIXPathStyle);
+    if (path == nullptr) return nullptr;
+    __CFBundle *bundle = CreateBundleAtPath(CFStringText(path));
+    CFRelease(path);
+    return bundle;
+}
+
+CFBundleRef CFBundleGetMainBundle(void) {
+    static __CFBundle *mainBundle = nullptr;
+    static std::once_flag once;
+    std::call_once(once, [] {
+        char exe[PATH_MAX];
+        // realpath resolves every symbolic link on the way, so a link to the
+        // executable (a launcher in bin/) still finds the bundle.
+        if (::realpath("/proc/self/exe", exe) == nullptr) return;
+        mainBundle = CreateBundleAtPath(CFBundlePathForExecutable(exe));
+        if (mainBundle == nullptr) return;
+        CFMakeImmortal(mainBundle);
+        if (mainBundle->info != nullptr) MakeImmortalTree(mainBundle->info);
+    });
+    return mainBundle;
+}
+
+CFURLRef CFBundleCopyBundleURL(CFBundleRef bundle) {
+    const __CFBundle *b = CheckedBundle(bundle, "CFBundleCopyBundleURL");
+    CFStringRef path = CFStringCreateFromUTF8(b->path);
+    CFURLRef url = CFURLCreateWithFileSystemPath(nullptr, path, kCFURLPOSIXPathStyle, true);
+    CFRelease(path);
+    return url;
+}
+
+CFURLRef CFBundleCopyResourcesDirectoryURL(CFBundleRef bundle) {
+    const __CFBundle *b = CheckedBundle(bundle, "CFBundleCopyResourcesDirectoryURL");
+    CFStringRef path = CFStringCreateFromUTF8(b->resources);
+    CFURLRef url = CFURLCreateWithFileSystemPath(nullptr, path, kCFURLPOSIXPathStyle, true);
+    CFRelease(path);
+    return url;
+}
+
+CFTypeRef CFBundleGetValueForInfoDictionaryKey(CFBundleRef bundle, CFStringRef key) {
+    const __CFBundle *b = CheckedBundle(bundle, "CFBundleGetValueForInfoDictionaryKey");
+    if (b->info == nullptr || key == nullptr) return nullptr;
+    return CFDictionaryGetValue(b->info, key);
+}
+
+CFStringRef CFBundleGetIdentifier(CFBundleRef bundle) {
+    return CheckedBundle(bundle, "CFBundleGetIdentifier")->identifier;
+}
+
+CFStringRef CFBundleCopyLocalizedString(CFBundleRef bundle, CFStringRef key, CFStringRef value,
+                                        CFStringRef tableName) {
+    const __CFBundle *b = CheckedBundle(bundle, "CFBundleCopyLocalizedString");
+    bool haveValue = value != nullptr && CFStringGetLength(value) > 0;
+    if (key == nullptr) return haveValue ? CFStringCreateCopy(nullptr, value) : CFStringCreateFromUTF8("");
+    std::string table = tableName != nullptr ? CFStringText(tableName) : "Localizable";
+    StringsTable pairs;
+    // A table name is a file name in the bundle, never a way out of it.
+    if (!table.empty() && table.find('/') == std::string::npos && table.find('\0') == std::string::npos &&
+        LoadTable(b, table, &pairs)) {
+        auto found = pairs.find(CFStringText(key));
+        if (found != pairs.end()) return CFStringCreateFromUTF8(found->second);
+    }
+    return CFStringCreateCopy(nullptr, haveValue ? value : key);
+}
+
+}  // extern "C"

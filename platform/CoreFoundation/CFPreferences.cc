@@ -1,0 +1,210 @@
+// The preferences service: a process's view of a domain is the file as it is
+// now plus the values this process set and has not yet written. A parse is
+// reused only while the file is the same version, so walking a list entry by
+// entry parses it once.
+#include "CFContainers.h"
+#include "CFStringInternal.h"
+#include "PreferencesFile.h"
+#include "PreferencesLocation.h"
+
+#include <atomic>
+#include <mutex>
+#include <unordered_map>
+#include <vector>
+
+namespace {
+
+struct Domain {
+    bool loaded = false;
+    prefs::FileContents file;
+    // In the order set; a NULL value removes the key.
+    std::vector<std::pair<CFStringRef, CFTypeRef>> pending;
+};
+
+std::mutex gMutex;
+std::unordered_map<std::string, Domain> gDomains;
+std::atomic<long> gParseCount{0};
+
+void DropFile(Domain &d) {
+    if (d.file.root != nullptr) CFRelease(d.file.root);
+    d.file = prefs::FileContents{};
+    d.loaded = false;
+}
+
+void DropPending(Domain &d) {
+    for (auto &[key, value] : d.pending) {
+        CFRelease(key);
+        if (value != nullptr) CFRelease(value);
+    }
+    d.pending.clear();
+}
+
+// Brings the cached parse up to date with the file.
+void Refresh(Domain &d, const std::string &path) {
+    prefs::FileIdentity now;
+    int error = 0;
+    bool exists = prefs::StatPath(path, now, &error);
+    if (d.loaded) {
+        if (!exists && error == ENOENT && d.file.state == prefs::FileState::kAbsent) return;
+        if (exists && d.file.state != prefs::FileState::kAbsent && d.file.identity.SameVersion(now)) return;
+    }
+    DropFile(d);
+    if (!exists && error == ENOENT) {
+        d.loaded = true;
+        return;
+    }
+    gParseCount.fetch_add(1, std::memory_order_relaxed);
+    d.file = prefs::ReadDomainFile(path);
+    d.loaded = true;
+}
+
+// An immutable equivalent of value (retained): mutable containers and
+// strings are copied, so a caller changing its object after setting it
+// cannot change what the service holds.
+CFTypeRef CreateFrozen(CFTypeRef value, unsigned depth) {
+    CFTypeID type = CFGetTypeID(value);
+    if (depth > 512) return CFRetain(value);  // the write will refuse it
+    if (type == kCFStringTypeID) return CFStringCreateCopy(nullptr, static_cast<CFStringRef>(value));
+    if (type == kCFArrayTypeID) {
+        auto *a = static_cast<const __CFArray *>(value);
+        std::vector<const void *> items;
+        bool changed = a->mutableObject;
+        for (const void *item : a->values) {
+            CFTypeRef frozen = CreateFrozen(item, depth + 1);
+            changed |= frozen != item;
+            items.push_back(frozen);
+        }
+        CFTypeRef result = changed ? CFArrayCreate(nullptr, items.data(), static_cast<CFIndex>(items.size()),
+                                                   &kCFTypeArrayCallBacks)
+                                   : CFRetain(value);
+        for (const void *item : items) CFRelease(item);
+        return result;
+    }
+    if (type == kCFDictionaryTypeID) {
+        auto *d = static_cast<const __CFDictionary *>(value);
+        std::vector<const void *> keys, values;
+        bool changed = d->mutableObject;
+        for (auto &[key, item] : d->pairs) {
+            CFTypeRef frozenKey = CreateFrozen(key, depth + 1);
+            CFTypeRef frozen = CreateFrozen(item, depth + 1);
+            changed |= frozenKey != key || frozen != item;
+            keys.push_back(frozenKey);
+            values.push_back(frozen);
+        }
+        CFTypeRef result = changed ? CFDictionaryCreate(nullptr, keys.data(), values.data(),
+                                                        static_cast<CFIndex>(keys.size()),
+                                                        &kCFTypeDictionaryKeyCallBacks,
+                                                        &kCFTypeDictionaryValueCallBacks)
+                                   : CFRetain(value);
+        for (size_t i = 0; i < keys.size(); i++) {
+            CFRelease(keys[i]);
+            CFRelease(values[i]);
+        }
+        return result;
+    }
+    return CFRetain(value);
+}
+
+}  // namespace
+
+extern "C" {
+
+CFPropertyListRef CFPreferencesCopyValue(CFStringRef key, CFStringRef applicationID, CFStringRef userName,
+                                         CFStringRef hostName) {
+    prefs::Location where;
+    if (key == nullptr || !prefs::Locate(applicationID, userName, hostName, where)) return nullptr;
+    std::lock_guard<std::mutex> guard(gMutex);
+    Domain &d = gDomains[where.path];
+    for (auto &[k, value] : d.pending)
+        if (CFEqual(k, key)) return value != nullptr ? CFRetain(value) : nullptr;
+    Refresh(d, where.path);
+    if (d.file.state != prefs::FileState::kParsed) return nullptr;
+    const void *value = CFDictionaryGetValue(d.file.root, key);
+    return value != nullptr ? CFRetain(value) : nullptr;
+}
+
+void CFPreferencesSetValue(CFStringRef key, CFPropertyListRef value, CFStringRef applicationID,
+                           CFStringRef userName, CFStringRef hostName) {
+    prefs::Location where;
+    if (key == nullptr || CFGetTypeID(key) != kCFStringTypeID ||
+        !prefs::Locate(applicationID, userName, hostName, where))
+        return;
+    CFTypeRef frozen = value != nullptr ? CreateFrozen(value, 0) : nullptr;
+    std::lock_guard<std::mutex> guard(gMutex);
+    Domain &d = gDomains[where.path];
+    for (auto &[k, v] : d.pending) {
+        if (CFEqual(k, key)) {
+            if (v != nullptr) CFRelease(v);
+            v = frozen;
+            return;
+        }
+    }
+    d.pending.emplace_back(CFStringCreateCopy(nullptr, key), frozen);
+}
+
+Boolean CFPreferencesSynchronize(CFStringRef applicationID, CFStringRef userName, CFStringRef hostName) {
+    prefs::Location where;
+    if (!prefs::Locate(applicationID, userName, hostName, where)) return false;
+    std::lock_guard<std::mutex> guard(gMutex);
+    Domain &d = gDomains[where.path];
+    if (d.pending.empty()) return true;
+
+    const mode_t fileMode = where.anyUser ? 0644 : 0600;
+    if (!prefs::EnsureFolder(where.folder, where.anyUser ? 0755 : 0700)) return false;
+    int lock = prefs::Lock(where.path, fileMode);
+    if (lock < 0) return false;
+
+    // Under the lock, the file as another process may just have left it:
+    // only this process's keys are applied on top, so theirs survive.
+    Refresh(d, where.path);
+    bool ok = false;
+    if (d.file.state != prefs::FileState::kUnreadable) {
+        CFMutableDictionaryRef merged =
+            d.file.root != nullptr
+                ? CFDictionaryCreateMutableCopy(nullptr, 0, d.file.root)
+                : CFDictionaryCreateMutable(nullptr, 0, &kCFTypeDictionaryKeyCallBacks,
+                                            &kCFTypeDictionaryValueCallBacks);
+        for (auto &[key, value] : d.pending) {
+            if (value != nullptr) CFDictionarySetValue(merged, key, value);
+            else CFDictionaryRemoveValue(merged, key);
+        }
+        std::string bytes;
+        bool existed = d.file.state == prefs::FileState::kParsed;
+        // An existing file keeps its mode and its format.
+        mode_t mode = existed ? (d.file.identity.mode & 07777) : fileMode;
+        ok = plistcodec::Serialize(merged, d.file.format, bytes) &&
+             prefs::ReplaceFile(where.folder, where.path, bytes, mode);
+        if (ok) {
+            CFMarkImmutable(merged);
+            plistcodec::Format format = d.file.format;
+            DropFile(d);
+            prefs::FileIdentity written;
+            if (prefs::StatPath(where.path, written, nullptr)) {
+                // What was just written is the parse of the new file.
+                d.file.state = prefs::FileState::kParsed;
+                d.file.root = merged;
+                d.file.format = format;
+                d.file.identity = written;
+                d.loaded = true;
+                merged = nullptr;
+            }
+            DropPending(d);
+        }
+        if (merged != nullptr) CFRelease(merged);
+    }
+    prefs::Unlock(lock);
+    return ok;
+}
+
+void _CFPreferencesResetForTesting(void) {
+    std::lock_guard<std::mutex> guard(gMutex);
+    for (auto &[path, d] : gDomains) {
+        DropFile(d);
+        DropPending(d);
+    }
+    gDomains.clear();
+}
+
+CFIndex _CFPreferencesGetParseCount(void) { return gParseCount.load(std::memory_order_relaxed); }
+
+}  // extern "C"

@@ -1,0 +1,219 @@
+#include "PlistCodec.h"
+
+#include "CFContainers.h"
+#include "CFScalars.h"
+#include "CFStringInternal.h"
+#include "PlistGuard.h"
+
+#include <plist/plist.h>
+
+#include <cmath>
+#include <memory>
+
+namespace plistcodec {
+
+namespace {
+
+// 2001-01-01 is the epoch of both libplist's dates and CFAbsoluteTime.
+using PlistPtr = std::unique_ptr<void, void (*)(plist_t)>;
+
+struct Budget {
+    uint64_t values = 0;
+};
+
+// Converts one node; containers recurse at most kMaxDepth deep (the guard
+// already bounds the depth, this bound holds whatever libplist returns).
+CFTypeRef FromNode(plist_t node, unsigned depth, Budget &budget) {
+    if (depth > plistguard::kMaxDepth || ++budget.values > plistguard::kMaxValues) return nullptr;
+    switch (plist_get_node_type(node)) {
+    case PLIST_BOOLEAN: {
+        uint8_t b = 0;
+        plist_get_bool_val(node, &b);
+        return b ? kCFBooleanTrue : kCFBooleanFalse;
+    }
+    case PLIST_UINT: {
+        uint64_t v = 0;
+        plist_get_uint_val(node, &v);
+        return CFNumberCreateWithBits(v);
+    }
+    case PLIST_REAL: {
+        double v = 0;
+        plist_get_real_val(node, &v);
+        return CFNumberCreate(nullptr, kCFNumberDoubleType, &v);
+    }
+    case PLIST_STRING: {
+        char *s = nullptr;
+        plist_get_string_val(node, &s);
+        std::unique_ptr<char, void (*)(void *)> owned(s, free);
+        if (s == nullptr || !CFIsValidUTF8(s)) return nullptr;
+        return CFStringCreateFromUTF8(s);
+    }
+    case PLIST_DATE: {
+        int32_t sec = 0, usec = 0;
+        plist_get_date_val(node, &sec, &usec);
+        return CFDateCreate(nullptr, sec + usec / 1e6);
+    }
+    case PLIST_DATA: {
+        char *bytes = nullptr;
+        uint64_t length = 0;
+        plist_get_data_val(node, &bytes, &length);
+        std::unique_ptr<char, void (*)(void *)> owned(bytes, free);
+        return CFDataCreate(nullptr, reinterpret_cast<const UInt8 *>(bytes), static_cast<CFIndex>(length));
+    }
+    case PLIST_UID: {
+        uint64_t v = 0;
+        plist_get_uid_val(node, &v);
+        return CFKeyedArchiverUIDCreate(v);
+    }
+    case PLIST_ARRAY: {
+        CFMutableArrayRef array = CFArrayCreateMutable(nullptr, 0, &kCFTypeArrayCallBacks);
+        // The iterator walks the children once; indexing them one by one
+        // would walk the list again for each.
+        plist_array_iter it = nullptr;
+        plist_array_new_iter(node, &it);
+        bool ok = true;
+        for (;;) {
+            plist_t child = nullptr;
+            plist_array_next_item(node, it, &child);
+            if (child == nullptr) break;
+            CFTypeRef item = FromNode(child, depth + 1, budget);
+            if (item == nullptr) {
+                ok = false;
+                break;
+            }
+            CFArrayAppendValue(array, item);
+            CFRelease(item);
+        }
+        free(it);
+        if (!ok) {
+            CFRelease(array);
+            return nullptr;
+        }
+        CFMarkImmutable(array);
+        return array;
+    }
+    case PLIST_DICT: {
+        CFMutableDictionaryRef dict =
+            CFDictionaryCreateMutable(nullptr, 0, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks);
+        plist_dict_iter it = nullptr;
+        plist_dict_new_iter(node, &it);
+        bool ok = true;
+        while (ok) {
+            char *key = nullptr;
+            plist_t value = nullptr;
+            plist_dict_next_item(node, it, &key, &value);
+            if (value == nullptr) {
+                free(key);
+                break;
+            }
+            std::unique_ptr<char, void (*)(void *)> ownedKey(key, free);
+            CFTypeRef item = nullptr;
+            if (key != nullptr && CFIsValidUTF8(key) && (item = FromNode(value, depth + 1, budget)) != nullptr) {
+                CFStringRef k = CFStringCreateFromUTF8(key);
+                CFDictionarySetValue(dict, k, item);  // a repeated key: the last one wins
+                CFRelease(k);
+                CFRelease(item);
+            } else {
+                ok = false;
+            }
+        }
+        free(it);
+        if (!ok) {
+            CFRelease(dict);
+            return nullptr;
+        }
+        CFMarkImmutable(dict);
+        return dict;
+    }
+    default:
+        return nullptr;
+    }
+}
+
+plist_t ToNode(CFTypeRef value, unsigned depth) {
+    if (depth > plistguard::kMaxDepth) return nullptr;
+    CFTypeID type = CFGetTypeID(value);
+    if (type == kCFStringTypeID) return plist_new_string(CFStringText(static_cast<CFStringRef>(value)).c_str());
+    if (type == kCFBooleanTypeID) return plist_new_bool(CFBooleanGetValue(static_cast<CFBooleanRef>(value)));
+    if (type == kCFNumberTypeID) {
+        auto *n = static_cast<const __CFNumber *>(value);
+        return n->isFloat ? plist_new_real(n->real) : plist_new_uint(static_cast<uint64_t>(n->integer));
+    }
+    if (type == kCFDataTypeID) {
+        auto *d = static_cast<const __CFData *>(value);
+        return plist_new_data(reinterpret_cast<const char *>(d->bytes.data()), d->bytes.size());
+    }
+    if (type == kCFDateTypeID) {
+        double at = CFDateGetAbsoluteTime(static_cast<CFDateRef>(value));
+        double sec = std::floor(at);
+        double usec = std::round((at - sec) * 1e6);
+        if (usec >= 1e6) sec += 1, usec -= 1e6;
+        if (!(sec >= INT32_MIN && sec <= INT32_MAX)) return nullptr;
+        return plist_new_date(static_cast<int32_t>(sec), static_cast<int32_t>(usec));
+    }
+    if (type == kCFKeyedArchiverUIDTypeID) return plist_new_uid(CFKeyedArchiverUIDGetValue(value));
+    if (type == kCFArrayTypeID) {
+        plist_t array = plist_new_array();
+        for (const void *item : static_cast<const __CFArray *>(value)->values) {
+            plist_t child = ToNode(item, depth + 1);
+            if (child == nullptr) {
+                plist_free(array);
+                return nullptr;
+            }
+            plist_array_append_item(array, child);
+        }
+        return array;
+    }
+    if (type == kCFDictionaryTypeID) {
+        plist_t dict = plist_new_dict();
+        for (auto &[key, item] : static_cast<const __CFDictionary *>(value)->pairs) {
+            plist_t child = CFGetTypeID(key) == kCFStringTypeID ? ToNode(item, depth + 1) : nullptr;
+            if (child == nullptr) {
+                plist_free(dict);
+                return nullptr;
+            }
+            plist_dict_set_item(dict, CFStringText(static_cast<CFStringRef>(key)).c_str(), child);
+        }
+        return dict;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+CFPropertyListRef CreateFromBytes(std::string_view bytes, bool requireDictionary, Format *format) {
+    if (bytes.empty() || bytes.size() > plistguard::kMaxFileSize) return nullptr;
+    bool binary = plistguard::IsBinary(bytes);
+    if (format != nullptr) *format = binary ? Format::kBinary : Format::kXML;
+    if (binary ? !plistguard::BinaryWithinLimits(bytes) : !plistguard::XmlWithinLimits(bytes)) return nullptr;
+    plist_t root = nullptr;
+    if (binary) plist_from_bin(bytes.data(), static_cast<uint32_t>(bytes.size()), &root);
+    else plist_from_xml(bytes.data(), static_cast<uint32_t>(bytes.size()), &root);
+    if (root == nullptr) return nullptr;
+    PlistPtr owned(root, plist_free);
+    if (requireDictionary && plist_get_node_type(root) != PLIST_DICT) return nullptr;
+    Budget budget;
+    return FromNode(root, 0, budget);
+}
+
+bool Serialize(CFPropertyListRef value, Format format, std::string &out) {
+    plist_t root = ToNode(value, 0);
+    if (root == nullptr) return false;
+    PlistPtr owned(root, plist_free);
+    char *bytes = nullptr;
+    uint32_t length = 0;
+    if (format == Format::kBinary) {
+        plist_to_bin(root, &bytes, &length);
+        if (bytes == nullptr) return false;
+        out.assign(bytes, length);
+        plist_to_bin_free(bytes);
+    } else {
+        plist_to_xml(root, &bytes, &length);
+        if (bytes == nullptr) return false;
+        out.assign(bytes, length);
+        plist_to_xml_free(bytes);
+    }
+    return true;
+}
+
+}  // namespace plistcodec

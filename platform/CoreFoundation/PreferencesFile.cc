@@ -1,0 +1,173 @@
+#include "PreferencesFile.h"
+
+#include "PlistGuard.h"
+
+#include <CoreFoundation/CFPreferencesFileOps.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <random>
+
+namespace prefs {
+
+namespace {
+
+const _CFPreferencesFileOps &Ops() { return *_CFPreferencesGetFileOps(); }
+
+bool SameTime(const struct timespec &a, const struct timespec &b) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+bool ReadAll(int fd, size_t expected, std::string &out) {
+    out.resize(expected);
+    size_t got = 0;
+    for (;;) {
+        if (got == out.size()) {
+            // The file may have grown since fstat; read on, within the cap.
+            if (out.size() > plistguard::kMaxFileSize) return false;
+            out.resize(out.size() + 4096);
+        }
+        ssize_t n = Ops().read(fd, out.data() + got, out.size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        if (n == 0) break;
+        got += static_cast<size_t>(n);
+    }
+    out.resize(got);
+    return out.size() <= plistguard::kMaxFileSize;
+}
+
+bool WriteAll(int fd, const std::string &bytes) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = Ops().write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+std::string TempPath(const std::string &folder, const std::string &path) {
+    static std::mt19937_64 random{std::random_device{}() ^ static_cast<uint64_t>(getpid())};
+    static const char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+    std::string name = path.substr(path.rfind('/') + 1);
+    std::string suffix;
+    uint64_t r = random();
+    for (int i = 0; i < 10; i++, r /= 36) suffix += kDigits[r % 36];
+    return folder + "/." + name + "." + suffix + ".tmp";
+}
+
+}  // namespace
+
+FileIdentity FileIdentity::Of(const struct stat &st) {
+    FileIdentity id;
+    id.dev = st.st_dev;
+    id.ino = st.st_ino;
+    id.size = st.st_size;
+    id.mtime = st.st_mtim;
+    id.ctime = st.st_ctim;
+    id.mode = st.st_mode;
+    return id;
+}
+
+bool FileIdentity::SameVersion(const FileIdentity &o) const {
+    return dev == o.dev && ino == o.ino && size == o.size && SameTime(mtime, o.mtime) && SameTime(ctime, o.ctime) &&
+           mode == o.mode;
+}
+
+bool StatPath(const std::string &path, FileIdentity &out, int *error) {
+    struct stat st;
+    if (Ops().lstat(path.c_str(), &st) != 0) {
+        if (error != nullptr) *error = errno;
+        return false;
+    }
+    out = FileIdentity::Of(st);
+    if (error != nullptr) *error = 0;
+    return true;
+}
+
+FileContents ReadDomainFile(const std::string &path) {
+    FileContents contents;
+    int error = 0;
+    if (!StatPath(path, contents.identity, &error)) {
+        contents.state = error == ENOENT ? FileState::kAbsent : FileState::kUnreadable;
+        return contents;
+    }
+    contents.state = FileState::kUnreadable;
+    if (!S_ISREG(contents.identity.mode) ||
+        static_cast<uint64_t>(contents.identity.size) > plistguard::kMaxFileSize)
+        return contents;
+    int fd = Ops().open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0);
+    if (fd < 0) {
+        if (errno == ENOENT) contents.state = FileState::kAbsent;
+        return contents;
+    }
+    struct stat st;
+    std::string bytes;
+    bool ok = Ops().fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+              static_cast<uint64_t>(st.st_size) <= plistguard::kMaxFileSize &&
+              ReadAll(fd, static_cast<size_t>(st.st_size), bytes);
+    Ops().close(fd);
+    if (!ok) return contents;
+    contents.identity = FileIdentity::Of(st);
+    CFPropertyListRef root = plistcodec::CreateFromBytes(bytes, true, &contents.format);
+    if (root == nullptr) return contents;
+    contents.root = static_cast<CFDictionaryRef>(root);
+    contents.state = FileState::kParsed;
+    return contents;
+}
+
+bool EnsureFolder(const std::string &folder, mode_t mode) {
+    for (size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
+        std::string part = folder.substr(0, slash);
+        if (Ops().mkdir(part.c_str(), mode) != 0 && errno != EEXIST) return false;
+        if (slash == std::string::npos) break;
+    }
+    return true;
+}
+
+int Lock(const std::string &path, mode_t mode) {
+    std::string lockPath = path + ".lock";
+    int fd = Ops().open(lockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, mode);
+    if (fd < 0) return -1;
+    for (;;) {
+        if (Ops().flock(fd, LOCK_EX) == 0) return fd;
+        if (errno != EINTR) break;
+    }
+    Ops().close(fd);
+    return -1;
+}
+
+void Unlock(int fd) {
+    if (fd >= 0) Ops().close(fd);  // closing the descriptor drops the lock
+}
+
+bool ReplaceFile(const std::string &folder, const std::string &path, const std::string &bytes, mode_t mode) {
+    std::string temp = TempPath(folder, path);
+    int fd = Ops().open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, mode);
+    if (fd < 0) return false;
+    // fchmod because the umask may have narrowed the mode open was given.
+    bool ok = Ops().fchmod(fd, mode) == 0 && WriteAll(fd, bytes) && Ops().fsync(fd) == 0;
+    // Not retried on EINTR: the descriptor may already be closed and reused.
+    if (Ops().close(fd) != 0) ok = false;
+    if (ok && Ops().rename(temp.c_str(), path.c_str()) != 0) ok = false;
+    if (!ok) {
+        Ops().unlink(temp.c_str());
+        return false;
+    }
+    // The new file is in place from here on; syncing the folder makes the
+    // rename durable. Its failure cannot undo the rename, so the change is
+    // reported as made.
+    int dir = Ops().open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+    if (dir >= 0) {
+        Ops().fsync(dir);
+        Ops().close(dir);
+    }
+    return true;
+}
+
+}  // namespace prefs

@@ -1,0 +1,63 @@
+// The domain file on disk: reading it with its identity, and replacing it
+// atomically under the lock every process takes. All file system calls go
+// through the table of CFPreferencesFileOps.h.
+#ifndef LOGINNOTICE_PREFERENCESFILE_H
+#define LOGINNOTICE_PREFERENCESFILE_H
+
+#include "PlistCodec.h"
+
+#include <sys/stat.h>
+
+#include <string>
+
+namespace prefs {
+
+// What tells one version of a file from another: a replaced file has a new
+// inode, a file changed in place a new size or time.
+struct FileIdentity {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    off_t size = 0;
+    struct timespec mtime {};
+    struct timespec ctime {};
+    mode_t mode = 0;
+
+    static FileIdentity Of(const struct stat &st);
+    bool SameVersion(const FileIdentity &o) const;
+};
+
+enum class FileState { kAbsent, kParsed, kUnreadable };
+
+struct FileContents {
+    FileState state = FileState::kAbsent;
+    CFDictionaryRef root = nullptr;  // owned, immutable; set when kParsed
+    plistcodec::Format format = plistcodec::Format::kXML;
+    FileIdentity identity;           // of the version read
+};
+
+// The identity of what is at path now, without following a symbolic link;
+// false when nothing is there. *error receives errno otherwise.
+bool StatPath(const std::string &path, FileIdentity &out, int *error);
+
+// Reads and parses the domain file. Only a regular file within the size cap
+// whose bytes form a plist with a dictionary at its root is kParsed; a
+// symbolic link, a directory, a FIFO or a device is kUnreadable, never
+// followed or waited on.
+FileContents ReadDomainFile(const std::string &path);
+
+// Creates the missing folders of path, each with mode.
+bool EnsureFolder(const std::string &folder, mode_t mode);
+
+// Takes the exclusive lock of the domain (a lock file beside it, shared by
+// every process); the descriptor to pass to Unlock, or -1.
+int Lock(const std::string &path, mode_t mode);
+void Unlock(int fd);
+
+// Replaces path with bytes: a new file beside it, written, synced and
+// renamed over it, then the folder synced. On failure the old file is as it
+// was and no temporary file is left.
+bool ReplaceFile(const std::string &folder, const std::string &path, const std::string &bytes, mode_t mode);
+
+}  // namespace prefs
+
+#endif

@@ -1,0 +1,23 @@
+#ifndef LOGINNOTICE_PREFERENCESLOCATION_H
+#define LOGINNOTICE_PREFERENCESLOCATION_H
+
+#include <CoreFoundation/CoreFoundation.h>
+
+#include <string>
+
+namespace prefs {
+
+struct Location {
+    std::string path;    // the domain file
+    std::string folder;  // the folder that holds it
+    bool anyUser = false;
+};
+
+// Where (domain, user, host) is kept; false when user or host is not one of
+// the scope values, or the domain name could leave the preferences folder
+// (empty, ".", "..", or holding '/').
+bool Locate(CFStringRef applicationID, CFStringRef userName, CFStringRef hostName, Location &out);
+
+}  // namespace prefs
+
+#endif

@@ -1,0 +1,223 @@
+#include "StringsFile.h"
+
+#include <cstdint>
+
+namespace {
+
+void AppendUTF8(std::string &out, uint32_t cp) {
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+bool IsHighSurrogate(uint32_t u) { return u >= 0xD800 && u <= 0xDBFF; }
+bool IsLowSurrogate(uint32_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
+
+// Decodes UTF-16 after its byte-order mark into UTF-8. Stops at the first
+// fault (odd trailing byte, lone surrogate) and returns false, keeping what
+// came before it so the pairs ahead of the fault can still be read.
+bool DecodeUTF16(std::string_view bytes, bool bigEndian, std::string *out) {
+    auto unit = [&](size_t i) -> uint32_t {
+        auto b0 = static_cast<unsigned char>(bytes[i]);
+        auto b1 = static_cast<unsigned char>(bytes[i + 1]);
+        return bigEndian ? (b0 << 8 | b1) : (b1 << 8 | b0);
+    };
+    size_t i = 0;
+    for (; i + 1 < bytes.size(); i += 2) {
+        uint32_t u = unit(i);
+        if (IsHighSurrogate(u)) {
+            if (i + 3 >= bytes.size() || !IsLowSurrogate(unit(i + 2))) return false;
+            AppendUTF8(*out, 0x10000 + ((u - 0xD800) << 10) + (unit(i + 2) - 0xDC00));
+            i += 2;
+        } else if (IsLowSurrogate(u)) {
+            return false;
+        } else {
+            AppendUTF8(*out, u);
+        }
+    }
+    return i == bytes.size();
+}
+
+// Length of the well-formed UTF-8 sequence starting at s[i], or 0.
+size_t UTF8SequenceLength(std::string_view s, size_t i) {
+    auto c = static_cast<unsigned char>(s[i]);
+    if (c < 0x80) return 1;
+    size_t n;
+    uint32_t cp, min;
+    if ((c & 0xE0) == 0xC0) { n = 2; cp = c & 0x1F; min = 0x80; }
+    else if ((c & 0xF0) == 0xE0) { n = 3; cp = c & 0x0F; min = 0x800; }
+    else if ((c & 0xF8) == 0xF0) { n = 4; cp = c & 0x07; min = 0x10000; }
+    else return 0;
+    if (i + n > s.size()) return 0;
+    for (size_t k = 1; k < n; ++k) {
+        auto cc = static_cast<unsigned char>(s[i + k]);
+        if ((cc & 0xC0) != 0x80) return 0;
+        cp = cp << 6 | (cc & 0x3F);
+    }
+    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+    return n;
+}
+
+// Copies the valid UTF-8 prefix; false when it is not the whole input.
+bool DecodeUTF8(std::string_view bytes, std::string *out) {
+    size_t i = 0;
+    while (i < bytes.size()) {
+        size_t n = UTF8SequenceLength(bytes, i);
+        if (n == 0) break;
+        i += n;
+    }
+    out->assign(bytes.substr(0, i));
+    return i == bytes.size();
+}
+
+bool DecodeText(std::string_view bytes, std::string *text) {
+    auto starts = [&](std::string_view prefix) { return bytes.substr(0, prefix.size()) == prefix; };
+    if (starts("\xEF\xBB\xBF")) return DecodeUTF8(bytes.substr(3), text);
+    if (starts("\xFE\xFF")) return DecodeUTF16(bytes.substr(2), true, text);
+    if (starts("\xFF\xFE")) return DecodeUTF16(bytes.substr(2), false, text);
+    return DecodeUTF8(bytes, text);
+}
+
+class Parser {
+public:
+    explicit Parser(std::string_view text) : s_(text) {}
+
+    bool Parse(StringsTable *table) {
+        for (;;) {
+            if (!SkipSpaceAndComments()) return false;
+            if (AtEnd()) return true;
+            std::string key, value;
+            if (!ReadString(&key)) return false;
+            if (!SkipSpaceAndComments() || AtEnd()) return false;
+            if (s_[pos_] == ';') {
+                value = key;
+            } else {
+                if (s_[pos_] != '=') return false;
+                ++pos_;
+                if (!SkipSpaceAndComments() || AtEnd() || !ReadString(&value)) return false;
+                if (!SkipSpaceAndComments() || AtEnd() || s_[pos_] != ';') return false;
+            }
+            ++pos_;  // the ';'
+            (*table)[std::move(key)] = std::move(value);
+        }
+    }
+
+private:
+    bool AtEnd() const { return pos_ >= s_.size(); }
+
+    // False on an unterminated block comment.
+    bool SkipSpaceAndComments() {
+        while (!AtEnd()) {
+            char c = s_[pos_];
+            if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v') {
+                ++pos_;
+            } else if (s_.substr(pos_, 2) == "//") {
+                size_t eol = s_.find('\n', pos_);
+                pos_ = eol == std::string_view::npos ? s_.size() : eol + 1;
+            } else if (s_.substr(pos_, 2) == "/*") {
+                size_t end = s_.find("*/", pos_ + 2);
+                if (end == std::string_view::npos) return false;
+                pos_ = end + 2;
+            } else {
+                return true;
+            }
+        }
+        return true;
+    }
+
+    static bool IsUnquotedChar(char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+               c == '_' || c == '$' || c == '.' || c == ':' || c == '-' || c == '+';
+    }
+
+    bool ReadString(std::string *out) {
+        if (s_[pos_] != '"') {
+            size_t start = pos_;
+            while (!AtEnd() && IsUnquotedChar(s_[pos_])) ++pos_;
+            if (pos_ == start) return false;
+            out->assign(s_.substr(start, pos_ - start));
+            return true;
+        }
+        ++pos_;
+        while (!AtEnd()) {
+            char c = s_[pos_++];
+            if (c == '"') return true;
+            if (c != '\\') {
+                *out += c;
+                continue;
+            }
+            if (AtEnd()) return false;
+            char e = s_[pos_++];
+            switch (e) {
+                case 'n': *out += '\n'; break;
+                case 't': *out += '\t'; break;
+                case 'r': *out += '\r'; break;
+                case 'U':
+                case 'u':
+                    if (!ReadUnicodeEscape(out)) return false;
+                    break;
+                default: *out += e; break;  // \" \' \\ and any other character stand for themselves
+            }
+        }
+        return false;
+    }
+
+    bool ReadHex4(uint32_t *unit) {
+        if (pos_ + 4 > s_.size()) return false;
+        uint32_t v = 0;
+        for (int k = 0; k < 4; ++k) {
+            char c = s_[pos_ + k];
+            int d;
+            if (c >= '0' && c <= '9') d = c - '0';
+            else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
+            else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
+            else return false;
+            v = v << 4 | d;
+        }
+        pos_ += 4;
+        *unit = v;
+        return true;
+    }
+
+    // \Uxxxx after the 'U'. A high surrogate must be followed by a \U low
+    // surrogate; a lone one cannot be written as UTF-8 and is a fault.
+    bool ReadUnicodeEscape(std::string *out) {
+        uint32_t u;
+        if (!ReadHex4(&u)) return false;
+        if (IsLowSurrogate(u)) return false;
+        if (IsHighSurrogate(u)) {
+            if (s_.substr(pos_, 2) != "\\U" && s_.substr(pos_, 2) != "\\u") return false;
+            pos_ += 2;
+            uint32_t low;
+            if (!ReadHex4(&low) || !IsLowSurrogate(low)) return false;
+            u = 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00);
+        }
+        AppendUTF8(*out, u);
+        return true;
+    }
+
+    std::string_view s_;
+    size_t pos_ = 0;
+};
+
+}  // namespace
+
+bool ParseStringsFile(std::string_view bytes, StringsTable *table) {
+    std::string text;
+    bool decoded = DecodeText(bytes, &text);
+    // A decoding fault truncates the text; parse what came before it.
+    bool parsed = Parser(text).Parse(table);
+    return decoded && parsed;
+}
