@@ -333,19 +333,36 @@ CFIndex _CFPreferencesGetParseCount(void);
 typedef CFIndex CFURLPathStyle;
 enum { kCFURLPOSIXPathStyle = 0 };
 
+/* NULL for an empty path or a style other than POSIX. Trailing '/' are
+   dropped ("/" stays), so the path copied back never ends in '/'. */
 CFURLRef CFURLCreateWithFileSystemPath(CFAllocatorRef alloc, CFStringRef filePath,
                                        CFURLPathStyle pathStyle, Boolean isDirectory);
 CFStringRef CFURLCopyFileSystemPath(CFURLRef anURL, CFURLPathStyle pathStyle);
+Boolean CFURLHasDirectoryPath(CFURLRef anURL);
 
 /* The running program's bundle (borrowed), found from the executable's real
    path: the nearest enclosing "*.app" folder whose Contents holds the
    executable; otherwise the executable's own folder. NULL only when the
    executable cannot be found. */
 CFBundleRef CFBundleGetMainBundle(void);
+/* The bundle in the folder at bundleURL; NULL when it is not a folder. An
+   "X.app" folder with Contents/ keeps Contents/Info.plist and
+   Contents/Resources/; any other folder holds its Info.plist and resources
+   itself. */
+CFBundleRef CFBundleCreate(CFAllocatorRef allocator, CFURLRef bundleURL);
 CFURLRef CFBundleCopyBundleURL(CFBundleRef bundle);
 CFURLRef CFBundleCopyResourcesDirectoryURL(CFBundleRef bundle);
+/* A value of the bundle's Info.plist (borrowed), or NULL. */
+CFTypeRef CFBundleGetValueForInfoDictionaryKey(CFBundleRef bundle, CFStringRef key);
+/* CFBundleIdentifier from Info.plist (borrowed), or NULL. */
+CFStringRef CFBundleGetIdentifier(CFBundleRef bundle);
 /* An owned text for key from tableName (NULL: "Localizable") in the user's
-   language; value, or else key itself, when there is none. */
+   language; value, or else key itself, when there is none.
+   The table is <tableName>.strings in the Resources folder's <language>.lproj
+   for the user's language (LANGUAGE, then LC_ALL, LC_MESSAGES, LANG), else in
+   the development region's .lproj (CFBundleDevelopmentRegion, "en" when
+   Info.plist has none), else in Resources itself. A malformed table gives
+   the pairs ahead of its fault. */
 CFStringRef CFBundleCopyLocalizedString(CFBundleRef bundle, CFStringRef key, CFStringRef value,
                                         CFStringRef tableName);
 
