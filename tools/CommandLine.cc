@@ -1,0 +1,100 @@
+#include "CommandLine.h"
+
+#include <vector>
+
+namespace {
+
+struct CommandSpec {
+    const char *name;
+    Command command;
+    const char *operand;  // nullptr: the command takes no argument
+};
+
+const CommandSpec kCommands[] = {
+    {"list", Command::kList, nullptr},
+    {"count", Command::kCount, nullptr},
+    {"show", Command::kShow, "INDEX"},
+    {"add", Command::kAdd, "PATH"},
+    {"remove", Command::kRemove, "INDEX"},
+    {"remove-path", Command::kRemovePath, "PATH"},
+};
+
+bool IsWholeNumber(const std::string &text) {
+    if (text.empty()) return false;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string ParseCommandLine(int argc, char *const argv[], CommandLine *line) {
+    *line = CommandLine();
+    std::vector<std::string> operands;
+    bool help = false, version = false;
+    std::string badOption;
+    bool optionsEnded = false;
+    for (int i = 1; i < argc; i++) {
+        std::string word = argv[i];
+        // "-" alone is an operand, as usual; so is "-1", which can only be a
+        // mistyped INDEX and should be told so.
+        if (optionsEnded || word.size() < 2 || word[0] != '-' || (word[1] >= '0' && word[1] <= '9')) {
+            operands.push_back(word);
+        } else if (word == "--") {
+            optionsEnded = true;
+        } else if (word == "-h" || word == "--help") {
+            help = true;
+        } else if (word == "--version") {
+            version = true;
+        } else if (word == "--all-users") {
+            line->allUsers = true;
+        } else if (word == "--json") {
+            line->json = true;
+        } else if (word == "--hide") {
+            line->hide = true;
+        } else if (badOption.empty()) {
+            badOption = word;
+        }
+    }
+    if (help) {
+        line->command = Command::kHelp;
+        return "";
+    }
+    if (version) {
+        line->command = Command::kVersion;
+        return "";
+    }
+    if (!badOption.empty()) return "unknown option '" + badOption + "'";
+    if (operands.empty()) return "missing command";
+
+    const CommandSpec *spec = nullptr;
+    for (const CommandSpec &candidate : kCommands) {
+        if (operands[0] == candidate.name) spec = &candidate;
+    }
+    if (spec == nullptr) return "unknown command '" + operands[0] + "'";
+    line->command = spec->command;
+
+    size_t wanted = spec->operand != nullptr ? 2 : 1;
+    if (operands.size() < wanted) {
+        return std::string("missing ") + spec->operand + " for '" + spec->name + "'";
+    }
+    if (operands.size() > wanted) {
+        return "unexpected argument '" + operands[wanted] + "' for '" + spec->name + "'";
+    }
+    if (line->json && line->command != Command::kList) {
+        return std::string("--json goes only with 'list', not '") + spec->name + "'";
+    }
+    if (line->hide && line->command != Command::kAdd) {
+        return std::string("--hide goes only with 'add', not '") + spec->name + "'";
+    }
+    if (spec->operand != nullptr) {
+        line->argument = operands[1];
+        bool isIndex = std::string(spec->operand) == "INDEX";
+        if (isIndex && !IsWholeNumber(line->argument)) {
+            return "INDEX must be a whole number from 0 up, not '" + line->argument + "'";
+        }
+        if (!isIndex && line->argument.empty()) return "PATH must not be empty";
+    }
+    return "";
+}

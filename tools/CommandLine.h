@@ -1,0 +1,23 @@
+// The loginitems command line: one command, its argument and the options,
+// which may stand anywhere before a "--".
+#ifndef LOGINNOTICE_TOOLS_COMMANDLINE_H
+#define LOGINNOTICE_TOOLS_COMMANDLINE_H
+
+#include <string>
+
+enum class Command { kHelp, kVersion, kList, kCount, kShow, kAdd, kRemove, kRemovePath };
+
+struct CommandLine {
+    Command command = Command::kHelp;
+    bool allUsers = false;
+    bool json = false;
+    bool hide = false;
+    std::string argument;  // INDEX (digits only) or PATH (not empty), as typed
+};
+
+// Fills *line and returns "" when the command line is well formed; otherwise
+// returns what is wrong with it, as one line without the program name.
+// -h/--help and --version win over everything else on the line.
+std::string ParseCommandLine(int argc, char *const argv[], CommandLine *line /* out */);
+
+#endif

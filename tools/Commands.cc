@@ -1,0 +1,287 @@
+#include "Commands.h"
+
+#include "ListJson.h"
+#include "LoginItemsReport.h"
+#include "PreferenceFiles.h"
+#include "RemoveLoginItemsWithPath.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include <unistd.h>
+
+namespace {
+
+struct CFReleaser {
+    void operator()(const void *object) const { CFRelease(object); }
+};
+// Holds a reference from a Create or Copy call and releases it once.
+using CFOwned = std::unique_ptr<const void, CFReleaser>;
+
+struct Scope {
+    bool allUsers;
+    UserScope user;
+    CFStringRef host;
+    std::string file;  // for messages; may be ""
+};
+
+Scope ScopeFor(bool allUsers) {
+    return {allUsers, allUsers ? kCFPreferencesAnyUser : kCFPreferencesCurrentUser,
+            allUsers ? kCFPreferencesCurrentHost : kCFPreferencesAnyHost,
+            LoginItemsFilePath(allUsers)};
+}
+
+std::string ListName(const Scope &scope) {
+    std::string name = scope.allUsers ? "the all-users login-item list" : "your login-item list";
+    if (!scope.file.empty()) name += " (" + scope.file + ")";
+    return name;
+}
+
+ExitStatus Fail(const std::string &message) {
+    std::fprintf(stderr, "loginitems: %s\n", message.c_str());
+    return kExitFailure;
+}
+
+std::string Entries(CFIndex count) {
+    return std::to_string(count) + (count == 1 ? " entry" : " entries");
+}
+
+// The stored list as one snapshot: *list is an owned reference, or null when
+// nothing is stored. False, with *problem set, when the list cannot be read
+// or is not a list, so that no command mistakes it for an empty one.
+bool CopyStoredList(const Scope &scope, CFOwned *list, std::string *problem) {
+    CFOwned value(CFPreferencesCopyValue(CFSTR("AutoLaunchedApplicationDictionary"),
+                                         CFSTR("loginwindow"), scope.user, scope.host));
+    if (!value) {
+        std::string reason = DescribeReadProblem(scope.file);
+        if (!reason.empty()) {
+            *problem = "cannot read " + ListName(scope) + ": " + reason;
+            return false;
+        }
+        list->reset();
+        return true;
+    }
+    if (CFGetTypeID(value.get()) != CFArrayGetTypeID()) {
+        *problem = ListName(scope) + " holds something other than a list of entries; "
+                   "it was left as it is";
+        return false;
+    }
+    *list = std::move(value);
+    return true;
+}
+
+CFIndex CountOf(const CFOwned &list) {
+    return list ? CFArrayGetCount(static_cast<CFArrayRef>(list.get())) : 0;
+}
+
+// Why the report cannot print the entry whole, or "" when it could.
+std::string EntryFault(CFTypeRef entry) {
+    if (CFGetTypeID(entry) != CFDictionaryGetTypeID()) return "it is not a dictionary";
+    CFDictionaryRef dictionary = static_cast<CFDictionaryRef>(entry);
+    CFTypeRef path = CFDictionaryGetValue(dictionary, CFSTR("Path"));
+    if (path == nullptr) return "it has no \"Path\"";
+    if (CFGetTypeID(path) != CFStringGetTypeID()) return "its \"Path\" is not a string";
+    char buffer[kLoginItemBufferSize];
+    // The report's reads fit kLoginItemBufferSize - 2 bytes of text.
+    if (!CFStringGetCString(static_cast<CFStringRef>(path), buffer, kLoginItemBufferSize - 1,
+                            kCFStringEncodingUTF8)) {
+        return "its path is longer than " + std::to_string(kLoginItemBufferSize - 2) + " bytes";
+    }
+    CFTypeRef hide = CFDictionaryGetValue(dictionary, CFSTR("Hide"));
+    if (hide == nullptr) return "it has no \"Hide\" flag";
+    if (hide != kCFBooleanTrue && hide != kCFBooleanFalse) return "its \"Hide\" is not true or false";
+    return "";
+}
+
+// The line for a report that stopped part-way: a write error, or the first
+// entry the report cannot print.
+ExitStatus ReportFailure(const Scope &scope, CFIndex from) {
+    if (std::ferror(stdout)) return Fail("cannot write to standard output");
+    CFOwned list;
+    std::string problem;
+    if (!CopyStoredList(scope, &list, &problem)) return Fail(problem);
+    for (CFIndex i = from; i < CountOf(list); i++) {
+        std::string fault =
+            EntryFault(CFArrayGetValueAtIndex(static_cast<CFArrayRef>(list.get()), i));
+        if (!fault.empty()) {
+            return Fail("cannot print the entry at index " + std::to_string(i) + " whole: " + fault);
+        }
+    }
+    return Fail("cannot print " + ListName(scope) + " whole; it changed while it was read");
+}
+
+ExitStatus SaveFailure(const Scope &scope, const std::string &what) {
+    std::string message = "cannot " + what + ": saving " + ListName(scope) + " failed";
+    std::string reason = DescribeWriteProblem(scope.file);
+    if (!reason.empty()) message += " (" + reason + ")";
+    if (scope.allUsers && geteuid() != 0) message += "; changing it needs root, try sudo";
+    return Fail(message);
+}
+
+// INDEX is digits only; one beyond any list stands for the ones too large
+// for a CFIndex, so they are simply past the end.
+CFIndex IndexValue(const std::string &digits) {
+    CFIndex value = 0;
+    for (char c : digits) {
+        int digit = c - '0';
+        if (value > (LONG_MAX - digit) / 10) return LONG_MAX;
+        value = value * 10 + digit;
+    }
+    return value;
+}
+
+ExitStatus PastTheEnd(const Scope &scope, const std::string &index, CFIndex count) {
+    std::string size = count == 0 ? "is empty"
+                                  : "has " + Entries(count) + " (index 0" +
+                                        (count == 1 ? "" : " to " + std::to_string(count - 1)) + ")";
+    return Fail("no entry at index " + index + ": " + ListName(scope) + " " + size);
+}
+
+bool IsUtf8(const std::string &text) {
+    CFOwned string(CFStringCreateWithCString(nullptr, text.c_str(), kCFStringEncodingUTF8));
+    return string != nullptr;
+}
+
+// The number of entries whose "Path" is exactly path.
+CFIndex CountWithPath(const CFOwned &list, const std::string &path) {
+    CFOwned wanted(CFStringCreateWithCString(nullptr, path.c_str(), kCFStringEncodingUTF8));
+    CFIndex matches = 0;
+    for (CFIndex i = 0; wanted && i < CountOf(list); i++) {
+        CFTypeRef entry = CFArrayGetValueAtIndex(static_cast<CFArrayRef>(list.get()), i);
+        if (CFGetTypeID(entry) != CFDictionaryGetTypeID()) continue;
+        CFTypeRef stored = CFDictionaryGetValue(static_cast<CFDictionaryRef>(entry), CFSTR("Path"));
+        if (stored != nullptr && CFEqual(stored, wanted.get())) matches++;
+    }
+    return matches;
+}
+
+ExitStatus List(const Scope &scope, bool json) {
+    CFOwned list;
+    std::string problem;
+    if (!CopyStoredList(scope, &list, &problem)) return Fail(problem);
+    if (json) {
+        std::string text = LoginItemListToJson(static_cast<CFArrayRef>(list.get()));
+        std::fwrite(text.data(), 1, text.size(), stdout);
+        return kExitSuccess;
+    }
+    if (LoginItemsPrintAll(scope.user) == 0) return ReportFailure(scope, 0);
+    return kExitSuccess;
+}
+
+ExitStatus Count(const Scope &scope) {
+    CFOwned list;
+    std::string problem;
+    if (!CopyStoredList(scope, &list, &problem)) return Fail(problem);
+    if (LoginItemsPrintCount(scope.user) == 0 || std::putchar('\n') == EOF) {
+        return Fail("cannot write to standard output");
+    }
+    return kExitSuccess;
+}
+
+ExitStatus Show(const Scope &scope, const std::string &indexText) {
+    CFOwned list;
+    std::string problem;
+    if (!CopyStoredList(scope, &list, &problem)) return Fail(problem);
+    CFIndex index = IndexValue(indexText);
+    if (index >= CountOf(list)) return PastTheEnd(scope, indexText, CountOf(list));
+    if (LoginItemsPrintEntry(scope.user, index) == 0) return ReportFailure(scope, index);
+    return kExitSuccess;
+}
+
+ExitStatus Add(const Scope &scope, const std::string &given, bool hide) {
+    std::string path, problem;
+    if (!MakeAbsolutePath(given, &path, &problem)) return Fail(problem);
+    if (!IsUtf8(path)) return Fail("cannot add the path: it is not valid UTF-8");
+    CFOwned list;
+    if (!CopyStoredList(scope, &list, &problem)) return Fail(problem);
+    if (LoginItemsAppend(scope.user, path.c_str(), hide ? 1 : 0) == 0) {
+        return SaveFailure(scope, "add " + path);
+    }
+    return kExitSuccess;
+}
+
+ExitStatus Remove(const Scope &scope, const std::string &indexText) {
+    CFOwned list;
+    std::string problem;
+    if (!CopyStoredList(scope, &list, &problem)) return Fail(problem);
+    CFIndex index = IndexValue(indexText);
+    if (index >= CountOf(list)) return PastTheEnd(scope, indexText, CountOf(list));
+    if (LoginItemsRemoveAt(scope.user, index) == 0) {
+        return SaveFailure(scope, "remove the entry at index " + indexText);
+    }
+    return kExitSuccess;
+}
+
+ExitStatus RemovePath(const Scope &scope, const std::string &given) {
+    std::string path, problem;
+    if (!MakeAbsolutePath(given, &path, &problem)) return Fail(problem);
+    if (!IsUtf8(path)) return Fail("cannot remove the path: it is not valid UTF-8");
+    CFOwned list;
+    if (!CopyStoredList(scope, &list, &problem)) return Fail(problem);
+    if (CountWithPath(list, path) == 0) return Fail("no entry in " + ListName(scope) + " has the path " + path);
+
+    // Removes at least one entry, else reports a failure; the list read
+    // afterwards shows whether every match went.
+    int removed = RemoveLoginItemsWithPath(scope.user, path.c_str());
+    CFOwned after;
+    if (!CopyStoredList(scope, &after, &problem)) return Fail(problem);
+    CFIndex left = CountWithPath(after, path);
+    if (left == 0) return kExitSuccess;
+    std::string what = removed != 0 ? "remove every entry with the path " + path + " (" +
+                                          Entries(left) + " left)"
+                                    : "remove the entries with the path " + path;
+    return SaveFailure(scope, what);
+}
+
+}  // namespace
+
+bool MakeAbsolutePath(const std::string &path, std::string *absolute, std::string *problem) {
+    if (!path.empty() && path[0] == '/') {
+        *absolute = path;
+        return true;
+    }
+    std::string result;
+    for (size_t size = 256;; size *= 2) {
+        std::unique_ptr<char[]> folder(new char[size]);
+        if (getcwd(folder.get(), size) != nullptr) {
+            result = folder.get();
+            break;
+        }
+        if (errno != ERANGE) {
+            *problem = std::string("cannot make the path absolute: cannot find the current folder (") +
+                       std::strerror(errno) + ")";
+            return false;
+        }
+    }
+    size_t start = 0;
+    while (start <= path.size()) {
+        size_t end = path.find('/', start);
+        if (end == std::string::npos) end = path.size();
+        std::string piece = path.substr(start, end - start);
+        if (!piece.empty() && piece != ".") {
+            if (result.back() != '/') result += '/';
+            result += piece;
+        }
+        start = end + 1;
+    }
+    *absolute = result;
+    return true;
+}
+
+ExitStatus RunCommand(const CommandLine &line) {
+    Scope scope = ScopeFor(line.allUsers);
+    switch (line.command) {
+        case Command::kList: return List(scope, line.json);
+        case Command::kCount: return Count(scope);
+        case Command::kShow: return Show(scope, line.argument);
+        case Command::kAdd: return Add(scope, line.argument, line.hide);
+        case Command::kRemove: return Remove(scope, line.argument);
+        case Command::kRemovePath: return RemovePath(scope, line.argument);
+        case Command::kHelp:
+        case Command::kVersion: break;
+    }
+    return kExitSuccess;
+}

@@ -1,0 +1,25 @@
+// Where the preferences service keeps each login-item list, so that the
+// command can name the file and say why it could not be read or written.
+// The store itself never needs this: it goes through the service.
+#ifndef LOGINNOTICE_TOOLS_PREFERENCEFILES_H
+#define LOGINNOTICE_TOOLS_PREFERENCEFILES_H
+
+#include <string>
+
+// The current user's file, $XDG_CONFIG_HOME/preferences/loginwindow.plist
+// ($HOME/.config when XDG_CONFIG_HOME is unset or empty), or the all-users
+// file, <first of $XDG_CONFIG_DIRS>/preferences/ByHost/
+// loginwindow.<machine id>.plist (/etc/xdg when XDG_CONFIG_DIRS is unset or
+// empty). "" when it cannot be worked out.
+std::string LoginItemsFilePath(bool allUsers);
+
+// Why the file cannot be read, as a short phrase ("Permission denied"), or ""
+// when it is missing or readable.
+std::string DescribeReadProblem(const std::string &file);
+
+// Why the file cannot be replaced, as a short phrase, or "" when nothing
+// wrong can be seen: the nearest folder on its path that exists must be a
+// folder we may write in.
+std::string DescribeWriteProblem(const std::string &file);
+
+#endif

@@ -1,0 +1,67 @@
+// loginitems: lists and edits the login-item list from the command line.
+#include "CommandLine.h"
+#include "Commands.h"
+#include "ExitStatus.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+const char kHelp[] =
+    "Usage: loginitems [--all-users] COMMAND [ARGUMENT]\n"
+    "List and edit the login items: the programs started when a user logs in.\n"
+    "\n"
+    "Commands:\n"
+    "  list [--json]          print every entry (--json: a JSON array, for scripts)\n"
+    "  count                  print the number of entries\n"
+    "  show INDEX             print the entry at INDEX (0 is the first)\n"
+    "  add PATH [--hide]      add an entry for PATH at the end of the list;\n"
+    "                         --hide asks for the item to be hidden once started\n"
+    "  remove INDEX           remove the entry at INDEX\n"
+    "  remove-path PATH       remove every entry whose path is exactly PATH\n"
+    "\n"
+    "A relative PATH is made absolute: the current folder is put in front of it,\n"
+    "and empty and \".\" pieces are left out. An absolute PATH is used exactly as\n"
+    "given. PATH need not exist and must be valid UTF-8.\n"
+    "\n"
+    "Options:\n"
+    "      --all-users        use the list for all users of this machine (changing\n"
+    "                         it needs root) instead of your own\n"
+    "  -h, --help             print this help and exit\n"
+    "      --version          print the version and exit\n"
+    "\n"
+    "Exit status: 0 on success, 1 when the operation failed, 2 for a wrong\n"
+    "command line.\n";
+
+}  // namespace
+
+int main(int argc, char *argv[]) {
+    CommandLine line;
+    std::string error = ParseCommandLine(argc, argv, &line);
+    if (!error.empty()) {
+        std::fprintf(stderr, "loginitems: %s (see 'loginitems --help')\n", error.c_str());
+        return kExitUsage;
+    }
+
+    ExitStatus status = kExitSuccess;
+    if (line.command == Command::kHelp) {
+        std::fputs(kHelp, stdout);
+    } else if (line.command == Command::kVersion) {
+        std::printf("loginitems (LoginNotice) %s\n", LOGINNOTICE_VERSION);
+    } else {
+        status = RunCommand(line);
+    }
+
+    // Output that could not be written is a failure, even after the command
+    // itself succeeded (a full disk, a closed pipe).
+    errno = 0;
+    bool flushed = std::fflush(stdout) == 0 && !std::ferror(stdout);
+    if (!flushed && status == kExitSuccess) {
+        std::fprintf(stderr, "loginitems: cannot write to standard output%s%s\n",
+                     errno != 0 ? ": " : "", errno != 0 ? std::strerror(errno) : "");
+        return kExitFailure;
+    }
+    return status;
+}
