@@ -1,0 +1,13 @@
+#ifndef LOGINNOTICE_ALERTPLACEMENT_H
+#define LOGINNOTICE_ALERTPLACEMENT_H
+
+#include <Carbon/Carbon.h>
+#include <gdk/gdk.h>
+
+// Where a window of the given size goes in a monitor's work area. The alert
+// position centres it across and leaves a third of the free height above
+// it; the centre position leaves half. A window larger than the area keeps
+// to its top-left corner.
+GdkPoint CarbonAlertOrigin(GdkRectangle workArea, int width, int height, UInt16 position);
+
+#endif

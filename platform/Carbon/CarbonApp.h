@@ -1,0 +1,33 @@
+// The process-wide GTK state behind the Carbon calls: GTK itself, the
+// application object that carries the menu bar, and the window that stands
+// for the application while an alert is up.
+#ifndef LOGINNOTICE_CARBONAPP_H
+#define LOGINNOTICE_CARBONAPP_H
+
+#include <Carbon/Carbon.h>
+#include <gtk/gtk.h>
+
+#include <string>
+
+// Starts GTK and the application object on first use. noErr, or
+// kCarbonNoDisplayErr when no display can be opened (then and ever after).
+OSStatus CarbonStart();
+
+// The application object; NULL before a successful CarbonStart.
+GtkApplication *CarbonApplication();
+
+// The window that shows the application's state (the running alert), or
+// NULL when it goes away. It takes the urgency hint at once.
+void CarbonSetApplicationWindow(GtkWindow *window);
+
+// Gives the application window the urgency hint when attention is requested
+// and takes it away when not.
+void CarbonUpdateAttention();
+
+// Whether an installed notification request asks for attention.
+bool CarbonAttentionRequested();
+
+// The text of a string as UTF-8 ("" for NULL).
+std::string CarbonText(CFStringRef string);
+
+#endif

@@ -1,0 +1,193 @@
+// Standard alerts: a GTK message dialog run in its own main loop, with the
+// modal filter seeing its events first.
+#include "AlertPlacement.h"
+#include "CarbonApp.h"
+#include "EventTranslation.h"
+
+struct OpaqueDialogPtr {
+    GtkWidget *dialog;
+    UInt16 position;
+};
+
+namespace {
+
+struct ModalRun {
+    DialogRef alert;
+    ModalFilterUPP filter;
+    GMainLoop *loop;
+    KeyRepeatTracker keys;
+    DialogItemIndex item = 0;
+    bool dismissed = false;
+};
+
+void Dismiss(ModalRun *run, DialogItemIndex item) {
+    if (run->dismissed) return;
+    run->dismissed = true;
+    run->item = item;
+    g_main_loop_quit(run->loop);
+}
+
+// True when the filter handled the event.
+bool Filter(ModalRun *run, EventRecord *record) {
+    if (run->filter == nullptr) return false;
+    DialogItemIndex item = 0;
+    if (!run->filter(run->alert, record, &item)) return false;
+    // The alert has only the OK button; another item dismisses nothing.
+    if (item == kAlertStdAlertOKButton) Dismiss(run, item);
+    return true;
+}
+
+gboolean OnEvent(GtkWidget *, GdkEvent *event, gpointer data) {
+    auto *run = static_cast<ModalRun *>(data);
+    if (run->dismissed) return TRUE;  // nothing more reaches an alert on its way out
+    EventRecord record;
+    if (!CarbonTranslateEvent(event, &run->keys, &record)) return FALSE;
+    return Filter(run, &record) ? TRUE : FALSE;
+}
+
+gboolean OnDraw(GtkWidget *, cairo_t *, gpointer data) {
+    auto *run = static_cast<ModalRun *>(data);
+    if (!run->dismissed) {
+        EventRecord record = CarbonUpdateEvent();
+        Filter(run, &record);
+    }
+    return FALSE;  // the window is drawn whatever the filter said
+}
+
+void OnResponse(GtkDialog *, gint response, gpointer data) {
+    // OK, or the window closed by the window manager or Escape: all dismiss
+    // the alert as its one button would.
+    if (response == GTK_RESPONSE_OK || response == GTK_RESPONSE_DELETE_EVENT) {
+        Dismiss(static_cast<ModalRun *>(data), kAlertStdAlertOKButton);
+    }
+}
+
+void PlaceOnMainScreen(GtkWindow *window, UInt16 position) {
+    if (position != kWindowAlertPositionMainScreen && position != kWindowCenterMainScreen) return;
+    GdkDisplay *display = gtk_widget_get_display(GTK_WIDGET(window));
+    GdkMonitor *monitor = gdk_display_get_primary_monitor(display);
+    if (monitor == nullptr) monitor = gdk_display_get_monitor(display, 0);
+    if (monitor == nullptr) return;
+    GdkRectangle area;
+    gdk_monitor_get_workarea(monitor, &area);
+    GtkRequisition natural;
+    gtk_widget_get_preferred_size(GTK_WIDGET(window), nullptr, &natural);
+    GdkPoint origin = CarbonAlertOrigin(area, natural.width, natural.height, position);
+    gtk_window_set_position(window, GTK_WIN_POS_NONE);
+    gtk_window_move(window, origin.x, origin.y);
+}
+
+const char *IconName(AlertType type) {
+    switch (type) {
+        case kAlertStopAlert: return "dialog-error";
+        case kAlertNoteAlert: return "dialog-information";
+        case kAlertCautionAlert: return "dialog-warning";
+        default: return nullptr;
+    }
+}
+
+}  // namespace
+
+extern "C" {
+
+OSStatus GetStandardAlertDefaultParams(AlertStdCFStringAlertParamRec *param, UInt32 version) {
+    if (param == nullptr || version != kStdCFStringAlertVersionOne) return paramErr;
+    *param = AlertStdCFStringAlertParamRec{};
+    param->version = version;
+    param->movable = false;
+    param->helpButton = false;
+    param->defaultText = kAlertDefaultOKText;
+    param->cancelText = nullptr;
+    param->otherText = nullptr;
+    param->defaultButton = kAlertStdAlertOKButton;
+    param->cancelButton = 0;
+    param->position = kWindowDefaultPosition;
+    param->flags = 0;
+    return noErr;
+}
+
+OSStatus CreateStandardAlert(AlertType alertType, CFStringRef error, CFStringRef explanation,
+                             const AlertStdCFStringAlertParamRec *param, DialogRef *outAlert) {
+    if (outAlert == nullptr) return paramErr;
+    *outAlert = nullptr;
+    AlertStdCFStringAlertParamRec defaults;
+    if (param == nullptr) {
+        GetStandardAlertDefaultParams(&defaults, kStdCFStringAlertVersionOne);
+        param = &defaults;
+    }
+    if (error == nullptr || alertType < kAlertStopAlert || alertType > kAlertPlainAlert) return paramErr;
+    // Only the one-button alert is provided; asking for more must not
+    // silently show fewer buttons than the caller expects to be answered.
+    if (param->version != kStdCFStringAlertVersionOne || param->helpButton || param->cancelText != nullptr ||
+        param->otherText != nullptr || param->defaultText == nullptr) {
+        return paramErr;
+    }
+    OSStatus status = CarbonStart();
+    if (status != noErr) return status;
+
+    static const GtkMessageType kTypes[] = {GTK_MESSAGE_ERROR, GTK_MESSAGE_INFO, GTK_MESSAGE_WARNING,
+                                            GTK_MESSAGE_OTHER};
+    std::string message = CarbonText(error);
+    bool standardButton = param->defaultText == kAlertDefaultOKText;
+    GtkWidget *dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, kTypes[alertType],
+                                               standardButton ? GTK_BUTTONS_OK : GTK_BUTTONS_NONE, "%s",
+                                               message.c_str());
+    if (!standardButton) {
+        gtk_dialog_add_button(GTK_DIALOG(dialog), CarbonText(param->defaultText).c_str(), GTK_RESPONSE_OK);
+    }
+    gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
+    if (explanation != nullptr) {
+        gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s", CarbonText(explanation).c_str());
+    }
+    if (const char *icon = IconName(alertType)) {
+        // GTK 3 message dialogs no longer draw an icon of their own.
+        G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+        GtkWidget *image = gtk_image_new_from_icon_name(icon, GTK_ICON_SIZE_DIALOG);
+        gtk_message_dialog_set_image(GTK_MESSAGE_DIALOG(dialog), image);
+        gtk_widget_show(image);
+        G_GNUC_END_IGNORE_DEPRECATIONS
+    }
+    GtkWindow *window = GTK_WINDOW(dialog);
+    // The title names the alert in the taskbar, where an attention request
+    // shows; a parentless message dialog would otherwise keep out of it.
+    gtk_window_set_title(window, message.c_str());
+    gtk_window_set_skip_taskbar_hint(window, FALSE);
+    gtk_window_set_skip_pager_hint(window, FALSE);
+    gtk_window_set_decorated(window, param->movable ? TRUE : FALSE);
+    gtk_window_set_application(window, CarbonApplication());
+    *outAlert = new OpaqueDialogPtr{dialog, param->position};
+    return noErr;
+}
+
+ModalFilterUPP NewModalFilterUPP(ModalFilterProcPtr userRoutine) { return userRoutine; }
+
+void DisposeModalFilterUPP(ModalFilterUPP) {}
+
+OSStatus RunStandardAlert(DialogRef inAlert, ModalFilterUPP filterProc, DialogItemIndex *outItemHit) {
+    if (inAlert == nullptr) return paramErr;
+    GtkWidget *dialog = inAlert->dialog;
+    ModalRun run;
+    run.alert = inAlert;
+    run.filter = filterProc;
+    run.loop = g_main_loop_new(nullptr, FALSE);
+    g_signal_connect(dialog, "event", G_CALLBACK(OnEvent), &run);
+    g_signal_connect(dialog, "draw", G_CALLBACK(OnDraw), &run);
+    g_signal_connect(dialog, "response", G_CALLBACK(OnResponse), &run);
+
+    PlaceOnMainScreen(GTK_WINDOW(dialog), inAlert->position);
+    CarbonSetApplicationWindow(GTK_WINDOW(dialog));
+    gtk_widget_show(dialog);
+    g_main_loop_run(run.loop);
+
+    CarbonSetApplicationWindow(nullptr);
+    gtk_widget_destroy(dialog);
+    // Take the window off the screen now, not at the next main loop turn,
+    // which may never come.
+    gdk_display_sync(gdk_display_get_default());
+    g_main_loop_unref(run.loop);
+    delete inAlert;
+    if (outItemHit != nullptr) *outItemHit = run.item;
+    return noErr;
+}
+
+}  // extern "C"
