@@ -1,0 +1,126 @@
+// Files that must not crash, hang or exhaust the service: each is reported
+// as a list that cannot be read, and no write replaces it.
+#include "LoginItems.h"
+#include "PrefsFixture.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+class HostileTest : public PrefsTest {
+protected:
+    // Reads give nothing and writes fail, leaving what is at the path alone.
+    void ExpectUnreadableAndUntouched() {
+        struct stat before {};
+        ASSERT_EQ(lstat(UserListPath().c_str(), &before), 0);
+        char buffer[kLoginItemBufferSize];
+        EXPECT_EQ(LoginItemsCount(kCFPreferencesCurrentUser), 0);
+        EXPECT_EQ(LoginItemsGetProperty(kCFPreferencesCurrentUser, kLoginItemPathProperty, 0, buffer, sizeof buffer), -1);
+        EXPECT_EQ(LoginItemsAppend(kCFPreferencesCurrentUser, "/x", 0), 0);
+        struct stat after {};
+        ASSERT_EQ(lstat(UserListPath().c_str(), &after), 0);
+        EXPECT_EQ(before.st_ino, after.st_ino);
+        EXPECT_EQ(before.st_mode, after.st_mode);
+        EXPECT_EQ(before.st_size, after.st_size);
+        ResetService();  // the failed append stays pending in this process
+    }
+};
+
+std::string Nested(int depth) {
+    std::string open, close;
+    for (int i = 0; i < depth; i++) open += "<array>", close += "</array>";
+    return DomainDocument("<array>" + Entry("/a", false) + "</array><key>Deep</key>" + open + close);
+}
+
+// A binary plist of n arrays, each holding the next one twice: 2^n values
+// once the references are expanded, from a file of a few hundred bytes.
+std::string ReferenceBomb(int n) {
+    std::string body = "bplist00";
+    std::vector<uint8_t> offsets;
+    for (int i = 0; i < n; i++) {
+        offsets.push_back(static_cast<uint8_t>(body.size()));
+        if (i + 1 < n) body += std::string{'\xA2', static_cast<char>(i + 1), static_cast<char>(i + 1)};
+        else body += '\xA0';
+    }
+    size_t table = body.size();
+    for (uint8_t o : offsets) body += static_cast<char>(o);
+    std::string trailer(32, '\0');
+    trailer[6] = 1;                          // offset size
+    trailer[7] = 1;                          // reference size
+    trailer[15] = static_cast<char>(n);      // number of objects
+    trailer[23] = 0;                         // top object
+    trailer[31] = static_cast<char>(table);  // offset table
+    return body + trailer;
+}
+
+TEST_F(HostileTest, DeepNestingIsRefusedWithoutOverflowingTheStack) {
+    WriteFileBytes(UserListPath(), Nested(200000));
+    ExpectUnreadableAndUntouched();
+}
+
+TEST_F(HostileTest, NestingJustPastTheCapIsRefusedAndModestNestingIsRead) {
+    WriteFileBytes(UserListPath(), Nested(600));
+    ExpectUnreadableAndUntouched();
+    WriteFileBytes(UserListPath(), Nested(100));
+    EXPECT_EQ(LoginItemsCount(kCFPreferencesCurrentUser), 1);
+}
+
+TEST_F(HostileTest, BinaryReferenceBombIsRefused) {
+    std::string bomb = ReferenceBomb(40);
+    ASSERT_LT(bomb.size(), 200u);
+    WriteFileBytes(UserListPath(), bomb);
+    ExpectUnreadableAndUntouched();
+}
+
+TEST_F(HostileTest, BinaryContainerHoldingItselfIsRefused) {
+    std::string cycle = ReferenceBomb(3);
+    cycle[8 + 3 + 1] = 0;  // the second array's references point back at the root
+    cycle[8 + 3 + 2] = 0;
+    WriteFileBytes(UserListPath(), cycle);
+    ExpectUnreadableAndUntouched();
+}
+
+TEST_F(HostileTest, TooManyValuesAreRefused) {
+    std::string many;
+    many.reserve(4'100'000 * 7);
+    for (int i = 0; i < 4'100'000; i++) many += "<true/>";
+    WriteFileBytes(UserListPath(), DomainDocument("<array>" + many + "</array>"));
+    ExpectUnreadableAndUntouched();
+}
+
+TEST_F(HostileTest, OversizedFileIsRefusedUnread) {
+    WriteFileBytes(UserListPath(), ListDocument(Entry("/a", false)));
+    ASSERT_EQ(truncate(UserListPath().c_str(), 1LL << 30), 0);  // sparse: 1 GB without the disk use
+    ExpectUnreadableAndUntouched();
+}
+
+TEST_F(HostileTest, SpecialFilesAtTheDomainPath) {
+    const std::string prefs = home_ + "/preferences";
+    WriteFileBytes(prefs + "/placeholder", "");
+
+    ASSERT_EQ(mkdir(UserListPath().c_str(), 0700), 0);
+    ExpectUnreadableAndUntouched();
+    ASSERT_EQ(rmdir(UserListPath().c_str()), 0);
+
+    ASSERT_EQ(mkfifo(UserListPath().c_str(), 0600), 0);  // opening it must not wait for a writer
+    ExpectUnreadableAndUntouched();
+    ASSERT_EQ(unlink(UserListPath().c_str()), 0);
+
+    ASSERT_EQ(symlink("/dev/zero", UserListPath().c_str()), 0);
+    ExpectUnreadableAndUntouched();
+    ASSERT_EQ(unlink(UserListPath().c_str()), 0);
+}
+
+TEST_F(HostileTest, SymbolicLinkToAValidListIsNotFollowed) {
+    const std::string target = root_ + "/elsewhere.plist";
+    WriteFileBytes(target, ListDocument(Entry("/a", false)));
+    WriteFileBytes(home_ + "/preferences/placeholder", "");
+    ASSERT_EQ(symlink(target.c_str(), UserListPath().c_str()), 0);
+    std::string original = ReadFileBytes(target);
+    ExpectUnreadableAndUntouched();
+    EXPECT_EQ(ReadFileBytes(target), original);
+}
+
+}  // namespace
