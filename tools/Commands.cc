@@ -223,17 +223,20 @@ ExitStatus RemovePath(const Scope &scope, const std::string &given) {
     if (!CopyStoredList(scope, &list, &problem)) return Fail(problem);
     if (CountWithPath(list, path) == 0) return Fail("no entry in " + ListName(scope) + " has the path " + path);
 
-    // Removes at least one entry, else reports a failure; the list read
-    // afterwards shows whether every match went.
     int removed = RemoveLoginItemsWithPath(scope.user, path.c_str());
+    // A removal whose save failed stays visible in this process's view, so
+    // the list read back can look right while the file is not. Saving once
+    // more writes such leftovers, or shows that they cannot be written.
+    bool saved = CFPreferencesSynchronize(CFSTR("loginwindow"), scope.user, scope.host);
     CFOwned after;
     if (!CopyStoredList(scope, &after, &problem)) return Fail(problem);
     CFIndex left = CountWithPath(after, path);
-    if (left == 0) return kExitSuccess;
-    std::string what = removed != 0 ? "remove every entry with the path " + path + " (" +
-                                          Entries(left) + " left)"
-                                    : "remove the entries with the path " + path;
-    return SaveFailure(scope, what);
+    if (removed != 0 && saved && left == 0) return kExitSuccess;
+    if (removed != 0 && saved) {
+        return Fail("cannot remove every entry with the path " + path + ": " + Entries(left) +
+                    " left in " + ListName(scope));
+    }
+    return SaveFailure(scope, "remove the entries with the path " + path);
 }
 
 }  // namespace

@@ -6,43 +6,57 @@
 #include <fstream>
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
-std::string Environment(const char *name) {
+// The same folders and names as the preferences service uses: an XDG value
+// that is not an absolute path is ignored, as the XDG rules say.
+std::string AbsoluteEnvironment(const char *name) {
     const char *value = std::getenv(name);
-    return value != nullptr ? value : "";
+    return value != nullptr && value[0] == '/' ? value : "";
 }
 
-std::string MachineId() {
-    for (const char *file : {"/etc/machine-id", "/var/lib/dbus/machine-id"}) {
-        std::ifstream in(file);
-        std::string id;
-        if (in >> id && !id.empty()) return id;
+std::string UserConfigHome() {
+    std::string home = AbsoluteEnvironment("XDG_CONFIG_HOME");
+    if (!home.empty()) return home;
+    home = AbsoluteEnvironment("HOME");
+    if (home.empty()) {
+        struct passwd *entry = getpwuid(getuid());
+        if (entry != nullptr && entry->pw_dir != nullptr && entry->pw_dir[0] == '/') home = entry->pw_dir;
     }
-    return "";
+    return (home.empty() ? "/" : home) + "/.config";
+}
+
+std::string SystemConfigDir() {
+    const char *dirs = std::getenv("XDG_CONFIG_DIRS");
+    std::string first = dirs != nullptr ? std::string(dirs).substr(0, std::string(dirs).find(':')) : "";
+    return !first.empty() && first[0] == '/' ? first : "/etc/xdg";
+}
+
+bool SafeName(const std::string &name) {
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
+}
+
+// The machine id, else the host name, else "localhost".
+std::string HostId() {
+    std::string line;
+    std::ifstream in("/etc/machine-id");
+    std::getline(in, line);
+    while (!line.empty() && (line.back() == ' ' || line.back() == '\r')) line.pop_back();
+    if (SafeName(line)) return line;
+    char host[256] = {};
+    if (gethostname(host, sizeof host - 1) == 0 && SafeName(host)) return host;
+    return "localhost";
 }
 
 }  // namespace
 
 std::string LoginItemsFilePath(bool allUsers) {
-    if (!allUsers) {
-        std::string home = Environment("XDG_CONFIG_HOME");
-        if (home.empty()) {
-            std::string userHome = Environment("HOME");
-            if (userHome.empty()) return "";
-            home = userHome + "/.config";
-        }
-        return home + "/preferences/loginwindow.plist";
-    }
-    std::string dirs = Environment("XDG_CONFIG_DIRS");
-    std::string first = dirs.substr(0, dirs.find(':'));
-    if (first.empty()) first = "/etc/xdg";
-    std::string id = MachineId();
-    if (id.empty()) return "";
-    return first + "/preferences/ByHost/loginwindow." + id + ".plist";
+    if (!allUsers) return UserConfigHome() + "/preferences/loginwindow.plist";
+    return SystemConfigDir() + "/preferences/ByHost/loginwindow." + HostId() + ".plist";
 }
 
 std::string DescribeReadProblem(const std::string &file) {

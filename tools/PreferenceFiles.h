@@ -7,10 +7,10 @@
 #include <string>
 
 // The current user's file, $XDG_CONFIG_HOME/preferences/loginwindow.plist
-// ($HOME/.config when XDG_CONFIG_HOME is unset or empty), or the all-users
-// file, <first of $XDG_CONFIG_DIRS>/preferences/ByHost/
-// loginwindow.<machine id>.plist (/etc/xdg when XDG_CONFIG_DIRS is unset or
-// empty). "" when it cannot be worked out.
+// ($HOME/.config when XDG_CONFIG_HOME is not an absolute path), or the
+// all-users file, <first of $XDG_CONFIG_DIRS>/preferences/ByHost/
+// loginwindow.<machine id>.plist (/etc/xdg when that first folder is not an
+// absolute path).
 std::string LoginItemsFilePath(bool allUsers);
 
 // Why the file cannot be read, as a short phrase ("Permission denied"), or ""

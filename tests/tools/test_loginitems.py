@@ -1,0 +1,520 @@
+#!/usr/bin/env python3
+"""The loginitems command, run as a program over plist files in temporary
+XDG folders: exit statuses and error lines, exact output, the list it leaves
+behind, list --json read back and compared with the plist, the bash
+completion and the man page."""
+
+import argparse
+import base64
+import datetime
+import json
+import os
+import plistlib
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+KEY = "AutoLaunchedApplicationDictionary"
+BINARY = None
+VERSION = None
+COMPLETION = None
+MAN_PAGE = None
+
+EXAMPLE = {"Hide": False, "Path": "/Applications/Example.app"}
+EXAMPLE_LINES = ("\tFull path to App: /Applications/Example.app\n"
+                 "\tHide Info:        false\n"
+                 "\tExecutable Name:  Example.app\n")
+EMPTY_LINE = "LoginItems are Empty (i.e. there are no LoginItems)\n"
+UNCHANGED = object()  # the list must be left exactly as it was
+
+
+def machine_id():
+    try:
+        with open("/etc/machine-id") as f:
+            line = f.readline().rstrip("\n").rstrip(" \r")
+    except OSError:
+        line = ""
+    if line and line not in (".", "..") and "/" not in line:
+        return line
+    return os.uname().nodename or "localhost"
+
+
+class Sandbox:
+    """Fresh XDG folders: home/ for the current user, etc/ for all users."""
+
+    def __init__(self):
+        self.root = tempfile.mkdtemp(prefix="loginitems-test-")
+        self.home = os.path.join(self.root, "home")
+        self.etc = os.path.join(self.root, "etc")
+        self.work = os.path.join(self.root, "work")
+        for folder in (self.home, self.etc, self.work):
+            os.mkdir(folder)
+        self.user_file = os.path.join(self.home, "preferences", "loginwindow.plist")
+        self.all_file = os.path.join(self.etc, "preferences", "ByHost",
+                                     "loginwindow.%s.plist" % machine_id())
+
+    def close(self):
+        shutil.rmtree(self.root, ignore_errors=True)
+
+    def env(self):
+        env = dict(os.environ)
+        env["XDG_CONFIG_HOME"] = self.home
+        env["XDG_CONFIG_DIRS"] = self.etc
+        env["LC_ALL"] = "C.UTF-8"
+        return env
+
+    def write(self, entries, all_users=False, value=None, fmt=plistlib.FMT_XML):
+        """Stores entries (a list) or, with value, any value under the key."""
+        path = self.all_file if all_users else self.user_file
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "wb") as f:
+            plistlib.dump({KEY: entries if value is None else value}, f, fmt=fmt, sort_keys=False)
+
+    def read(self, all_users=False):
+        """The stored list, None when nothing is stored, or the file's kind
+        when it is not a file."""
+        path = self.all_file if all_users else self.user_file
+        if not os.path.exists(path):
+            return None
+        if not os.path.isfile(path):
+            return "not a file"
+        with open(path, "rb") as f:
+            return plistlib.load(f).get(KEY)
+
+    def run(self, args, cwd=None, stdout=subprocess.PIPE, user=None):
+        command = [BINARY] + [a if isinstance(a, bytes) else a.encode() for a in args]
+        if user is not None:
+            command = ["setpriv", "--reuid=%d" % user, "--regid=%d" % user,
+                       "--clear-groups", "--"] + command
+        return subprocess.run(command, env=self.env(), cwd=cwd or self.work,
+                              stdout=stdout, stderr=subprocess.PIPE, timeout=60)
+
+
+class CommandTestCase(unittest.TestCase):
+    def setUp(self):
+        self.box = Sandbox()
+        self.addCleanup(self.box.close)
+
+    def check(self, args, status, stdout=None, stderr=None, after=UNCHANGED,
+              all_users=False, cwd=None):
+        """Runs the command and checks the status, the exact output, one
+        stderr line matching the pattern (or none), and the list left."""
+        before = self.box.read(all_users)
+        result = self.box.run(args, cwd=cwd)
+        out, err = result.stdout.decode(), result.stderr.decode()
+        self.assertEqual(result.returncode, status, err)
+        if stdout is not None:
+            self.assertEqual(out, stdout)
+        if stderr is None:
+            self.assertEqual(err, "")
+        else:
+            self.assertEqual(err.count("\n"), 1, err)
+            self.assertTrue(err.startswith("loginitems: "), err)
+            self.assertRegex(err, stderr)
+        self.assertEqual(self.box.read(all_users), before if after is UNCHANGED else after)
+        return result
+
+
+class UsageErrors(CommandTestCase):
+    CASES = [
+        ([], r"missing command"),
+        (["frobnicate"], r"unknown command 'frobnicate'"),
+        (["list", "--bogus"], r"unknown option '--bogus'"),
+        (["-x", "list"], r"unknown option '-x'"),
+        (["--all-users=yes", "list"], r"unknown option '--all-users=yes'"),
+        (["show"], r"missing INDEX for 'show'"),
+        (["remove"], r"missing INDEX for 'remove'"),
+        (["add"], r"missing PATH for 'add'"),
+        (["add", "--hide"], r"missing PATH for 'add'"),
+        (["remove-path"], r"missing PATH for 'remove-path'"),
+        (["list", "extra"], r"unexpected argument 'extra' for 'list'"),
+        (["count", "0"], r"unexpected argument '0' for 'count'"),
+        (["add", "/a.app", "/b.app"], r"unexpected argument '/b.app' for 'add'"),
+        (["show", "0", "1"], r"unexpected argument '1' for 'show'"),
+        (["count", "--json"], r"--json goes only with 'list'"),
+        (["remove", "0", "--hide"], r"--hide goes only with 'add'"),
+        (["add", ""], r"PATH must not be empty"),
+        (["remove-path", ""], r"PATH must not be empty"),
+    ] + [
+        (["show", index], r"INDEX must be a whole number from 0 up, not '%s'" % re.escape(index))
+        for index in ["-1", "abc", "1.5", "+1", " 1", "1 ", "0x1", "", "١"]
+    ] + [
+        (["remove", "-3"], r"INDEX must be a whole number from 0 up, not '-3'"),
+        (["remove", "--", "-3"], r"INDEX must be a whole number from 0 up, not '-3'"),
+    ]
+
+    def test_usage_errors_exit_2_with_one_line_and_change_nothing(self):
+        self.box.write([EXAMPLE])
+        for args, pattern in self.CASES:
+            with self.subTest(args=args):
+                result = self.check(args, 2, stdout="", stderr=pattern)
+                self.assertIn("--help", result.stderr.decode())
+
+
+class Failures(CommandTestCase):
+    TWO = [EXAMPLE, {"Hide": True, "Path": "/opt/Tools.app"}]
+
+    def test_index_past_the_end(self):
+        cases = [
+            (self.TWO, ["show", "2"], r"no entry at index 2: your login-item list \(.*\) has 2 entries \(index 0 to 1\)$"),
+            (self.TWO, ["remove", "2"], r"no entry at index 2:"),
+            (self.TWO, ["show", "99999999999999999999999999"], r"no entry at index 99999999999999999999999999:"),
+            ([EXAMPLE], ["remove", "1"], r"has 1 entry \(index 0\)$"),
+            ([], ["show", "0"], r"your login-item list \(.*\) is empty$"),
+            (None, ["remove", "0"], r"is empty$"),
+        ]
+        for entries, args, pattern in cases:
+            with self.subTest(args=args, entries=entries):
+                if entries is not None:
+                    self.box.write(entries)
+                elif os.path.exists(self.box.user_file):
+                    os.remove(self.box.user_file)
+                self.check(args, 1, stdout="", stderr=pattern)
+
+    def test_paths_that_are_not_utf8(self):
+        self.box.write([EXAMPLE])
+        for command in ["add", "remove-path"]:
+            for path in [b"/tmp/\xff.app", b"/tmp/\xc3.app", b"/tmp/\xed\xa0\x80.app"]:
+                with self.subTest(command=command, path=path):
+                    self.check([command, path], 1, stdout="", stderr=r"not valid UTF-8")
+
+    def test_remove_path_without_a_match(self):
+        self.box.write(self.TWO)
+        for path in ["/Applications/Other.app", "/Applications/Example.app/", "/applications/example.app"]:
+            with self.subTest(path=path):
+                self.check(["remove-path", path], 1, stdout="",
+                           stderr=r"no entry in your login-item list .* has the path %s$" % re.escape(path))
+
+    def test_entry_the_report_cannot_print_whole(self):
+        # The lines read so far stay printed; later entries are not printed.
+        cases = [
+            ([{"Path": "/a/First.app"}, EXAMPLE], ["list"],
+             "LoginItem Index 0:\n\tFull path to App: /a/First.app\n",
+             r"cannot print the entry at index 0 whole: it has no \"Hide\" flag$"),
+            ([EXAMPLE, {"Hide": "yes", "Path": "/a/B.app"}, EXAMPLE], ["list"],
+             "LoginItem Index 0:\n" + EXAMPLE_LINES + "LoginItem Index 1:\n\tFull path to App: /a/B.app\n",
+             r"index 1 whole: its \"Hide\" is not true or false$"),
+            ([EXAMPLE, {"Hide": True}], ["show", "1"], "",
+             r"index 1 whole: it has no \"Path\"$"),
+            ([{"Hide": True, "Path": 7}], ["list"], "LoginItem Index 0:\n",
+             r"index 0 whole: its \"Path\" is not a string$"),
+            ([{"Hide": True, "Path": "/" + "p" * 1023}], ["show", "0"], "",
+             r"index 0 whole: its path is longer than 1023 bytes$"),
+            (["just a string"], ["list"], "LoginItem Index 0:\n",
+             r"index 0 whole: it is not a dictionary$"),
+        ]
+        for entries, args, stdout, pattern in cases:
+            with self.subTest(entries=entries):
+                self.box.write(entries)
+                self.check(args, 1, stdout=stdout, stderr=pattern)
+
+    def test_stored_value_that_is_not_a_list_is_left_alone(self):
+        for value in ["a string", {"Path": "/a.app"}, 3]:
+            self.box.write(None, value=value)
+            for args in (["list"], ["list", "--json"], ["count"], ["show", "0"], ["add", "/x.app"],
+                         ["remove", "0"], ["remove-path", "/a.app"]):
+                with self.subTest(value=value, args=args):
+                    self.check(args, 1, stdout="", stderr=r"holds something other than a list of entries")
+
+    def test_list_that_cannot_be_read(self):
+        os.makedirs(self.box.user_file)  # a folder where the file should be
+        for args in (["list"], ["count"], ["add", "/x.app"]):
+            with self.subTest(args=args):
+                self.check(args, 1, stdout="", stderr=r"cannot read your login-item list .*: it is a folder")
+
+    def test_save_that_fails(self):
+        # A file where the preferences folder should be: even root cannot save.
+        with open(os.path.join(self.box.etc, "preferences"), "w"):
+            pass
+        for args in (["--all-users", "add", "/x.app"],):
+            with self.subTest(args=args):
+                self.check(args, 1, stdout="", all_users=True,
+                           stderr=r"cannot read the all-users login-item list .*: Not a directory")
+
+    def test_all_users_list_without_permission(self):
+        if os.geteuid() != 0 or shutil.which("setpriv") is None:
+            self.skipTest("needs root and setpriv to run the command as another user")
+        self.box.write([EXAMPLE], all_users=True)
+        os.chmod(self.box.root, 0o755)
+        for folder in (self.box.home, self.box.work):
+            os.chown(folder, 65534, 65534)
+        cases = [
+            (["--all-users", "add", "/x.app"], r"cannot add /x.app: saving the all-users login-item list \(.*\) failed \(Permission denied\); changing it needs root, try sudo$"),
+            (["--all-users", "remove", "0"], r"cannot remove the entry at index 0: .*Permission denied.*try sudo$"),
+            (["--all-users", "remove-path", "/Applications/Example.app"], r"cannot remove the entries with the path /Applications/Example.app: .*try sudo$"),
+        ]
+        for args, pattern in cases:
+            with self.subTest(args=args):
+                result = self.box.run(args, user=65534)
+                self.assertEqual(result.returncode, 1)
+                err = result.stderr.decode()
+                self.assertEqual(err.count("\n"), 1, err)
+                self.assertRegex(err, "^loginitems: " + pattern)
+                self.assertEqual(self.box.read(all_users=True), [EXAMPLE])
+        # Reading it needs no privilege.
+        result = self.box.run(["--all-users", "list"], user=65534)
+        self.assertEqual((result.returncode, result.stdout.decode()), (0, "LoginItem Index 0:\n" + EXAMPLE_LINES))
+
+    def test_output_that_cannot_be_written(self):
+        self.box.write([EXAMPLE])
+        for args in (["list"], ["list", "--json"], ["count"], ["show", "0"], ["--help"], ["--version"]):
+            with self.subTest(args=args), open("/dev/full", "w") as full:
+                result = self.box.run(args, stdout=full)
+                self.assertEqual(result.returncode, 1)
+                self.assertEqual(result.stderr.decode(),
+                                 "loginitems: cannot write to standard output: No space left on device\n")
+
+
+class Reading(CommandTestCase):
+    def test_list_count_show(self):
+        several = [EXAMPLE, {"Hide": True, "Path": "/opt/Tools.app/"}, {"Hide": False, "Path": "Relative.app", "Note": 1}]
+        tools_lines = ("\tFull path to App: /opt/Tools.app/\n\tHide Info:        true\n"
+                       "\tExecutable Name:  Tools.app\n")
+        cases = [
+            ([EXAMPLE], ["list"], "LoginItem Index 0:\n" + EXAMPLE_LINES),
+            (several, ["list"], "LoginItem Index 0:\n" + EXAMPLE_LINES + "LoginItem Index 1:\n" + tools_lines
+             + "LoginItem Index 2:\n\tFull path to App: Relative.app\n\tHide Info:        false\n"
+               "\tExecutable Name:  Relative.app\n"),
+            ([], ["list"], EMPTY_LINE),
+            (None, ["list"], EMPTY_LINE),
+            (several, ["count"], "The number of LoginItems is: 3\n"),
+            (None, ["count"], "The number of LoginItems is: 0\n"),
+            (several, ["show", "1"], tools_lines),
+            (several, ["show", "0001"], tools_lines),
+        ]
+        for entries, args, stdout in cases:
+            with self.subTest(args=args, entries=entries):
+                if entries is None:
+                    if os.path.exists(self.box.user_file):
+                        os.remove(self.box.user_file)
+                else:
+                    self.box.write(entries)
+                self.check(args, 0, stdout=stdout)
+
+    def test_all_users_reads_its_own_list(self):
+        self.box.write([EXAMPLE], all_users=True)
+        self.box.write([{"Hide": True, "Path": "/mine.app"}, EXAMPLE])
+        for args in (["--all-users", "count"], ["count", "--all-users"]):
+            with self.subTest(args=args):
+                self.check(args, 0, stdout="The number of LoginItems is: 1\n")
+        self.check(["count"], 0, stdout="The number of LoginItems is: 2\n")
+
+    def test_help_and_version(self):
+        for args in (["--help"], ["-h"], ["list", "--help"], ["frobnicate", "-h"]):
+            with self.subTest(args=args):
+                result = self.check(args, 0)
+                out = result.stdout.decode()
+                self.assertTrue(out.startswith("Usage: loginitems"), out)
+                self.assertIn("relative PATH is made absolute", out)
+        self.check(["--version"], 0, stdout="loginitems (LoginNotice) %s\n" % VERSION)
+
+
+def expected_json_value(value):
+    if isinstance(value, bool) or value is None:
+        return value
+    if isinstance(value, (int, float, str)):
+        return value
+    if isinstance(value, bytes):
+        return base64.b64encode(value).decode()
+    if isinstance(value, datetime.datetime):
+        return value.strftime("%Y-%m-%dT%H:%M:%SZ")
+    if isinstance(value, list):
+        return [expected_json_value(v) for v in value]
+    if isinstance(value, dict):
+        return {k: expected_json_value(v) for k, v in value.items()}
+    raise TypeError(value)
+
+
+def last_component(path):
+    pieces = [p for p in path.split("/") if p]
+    return pieces[-1] if pieces else path
+
+
+def expected_json(entries):
+    objects = []
+    for index, entry in enumerate(entries or []):
+        if not isinstance(entry, dict):
+            objects.append({"index": index, "path": None, "name": None, "hide": None})
+            continue
+        path = entry.get("Path")
+        obj = {"index": index, "path": expected_json_value(path),
+               "name": last_component(path) if isinstance(path, str) else None,
+               "hide": expected_json_value(entry.get("Hide"))}
+        for key, value in entry.items():
+            if key in ("Path", "Hide"):
+                continue
+            while key in obj:
+                key = "_" + key
+            obj[key] = expected_json_value(value)
+        objects.append(obj)
+    return objects
+
+
+class Json(CommandTestCase):
+    def test_json_matches_the_plist(self):
+        rich = {
+            "Hide": True, "Path": "/Applications/Ünïcödé \"quoted\"\\ \t\x01.app/",
+            "Count": 42, "Negative": -7, "Big": 2**62, "Real": 0.1, "Huge": 1e300, "Small": -2.5e-12,
+            "Flag": False, "When": datetime.datetime(2024, 5, 1, 8, 30, 0),
+            "Blob": b"\x00\x01\xfeabc", "Empty": b"", "Two": b"ab",
+            "List": [1, "two", [], {}, {"deep": [True]}], "Nested": {"a": {"b": "c"}},
+            "name": "clashes with the name field", "_name": "clashes once renamed",
+        }
+        cases = [
+            ("one entry", [EXAMPLE]),
+            ("several entries", [EXAMPLE, {"Hide": False, "Path": "/opt/Tools.app"}, EXAMPLE]),
+            ("every kind of value", [rich]),  # binary: XML cannot hold \x01
+            ("missing Path and Hide", [{"Hide": True}, {"Path": "/a/B.app"}, {}]),
+            ("odd values", [{"Path": 5, "Hide": "yes"}, "not a dictionary", 12]),
+            ("only slashes", [{"Hide": False, "Path": "///"}, {"Hide": False, "Path": ""}]),
+            ("empty list", []),
+        ]
+        for name, entries in cases:
+            with self.subTest(name):
+                self.box.write(entries, fmt=plistlib.FMT_BINARY if entries == [rich] else plistlib.FMT_XML)
+                result = self.check(["list", "--json"], 0)
+                self.assertEqual(json.loads(result.stdout.decode()), expected_json(entries))
+
+    def test_empty_and_missing_lists_give_an_empty_array(self):
+        self.check(["list", "--json"], 0, stdout="[]\n")
+        self.box.write([])
+        self.check(["list", "--json"], 0, stdout="[]\n")
+
+    def test_all_users_json(self):
+        self.box.write([EXAMPLE], all_users=True)
+        result = self.check(["--all-users", "list", "--json"], 0, all_users=True)
+        self.assertEqual(json.loads(result.stdout.decode()), expected_json([EXAMPLE]))
+
+
+class Editing(CommandTestCase):
+    def test_add(self):
+        kept = {"Hide": False, "Path": "/kept.app", "Extra": [1, 2]}
+        cases = [
+            # (args, cwd below work/, list before, list after)
+            (["add", "/Applications/Example.app"], None, None, [EXAMPLE]),
+            (["add", "/New.app"], None, [kept], [kept, {"Hide": False, "Path": "/New.app"}]),
+            (["add", "--hide", "/New.app"], None, [], [{"Hide": True, "Path": "/New.app"}]),
+            (["add", "/New.app", "--hide"], None, [], [{"Hide": True, "Path": "/New.app"}]),
+            (["add", "/Applications/Example.app"], None, [EXAMPLE], [EXAMPLE, EXAMPLE]),
+            (["add", "/odd//path/./x.app/"], None, [], [{"Hide": False, "Path": "/odd//path/./x.app/"}]),
+            (["add", "Foo.app"], None, [], [{"Hide": False, "Path": "{work}/Foo.app"}]),
+            (["add", "./sub//Bar.app/"], None, [], [{"Hide": False, "Path": "{work}/sub/Bar.app"}]),
+            (["add", "../up/Baz.app"], "inner", [], [{"Hide": False, "Path": "{work}/inner/../up/Baz.app"}]),
+            (["add", "."], None, [], [{"Hide": False, "Path": "{work}"}]),
+            (["add", "--", "-dash.app"], None, [], [{"Hide": False, "Path": "{work}/-dash.app"}]),
+            (["add", "-"], None, [], [{"Hide": False, "Path": "{work}/-"}]),
+            (["add", "/Applications/Ünïcödé.app"], None, [], [{"Hide": False, "Path": "/Applications/Ünïcödé.app"}]),
+        ]
+        for args, cwd, before, after in cases:
+            with self.subTest(args=args):
+                if before is None:
+                    if os.path.exists(self.box.user_file):
+                        os.remove(self.box.user_file)
+                else:
+                    self.box.write(before)
+                folder = os.path.join(self.box.work, cwd) if cwd else self.box.work
+                os.makedirs(folder, exist_ok=True)
+                after = [dict(e, Path=e["Path"].replace("{work}", self.box.work)) for e in after]
+                self.check(args, 0, stdout="", cwd=folder, after=after)
+
+    def test_remove(self):
+        a = {"Hide": False, "Path": "/a.app", "Extra": {"x": 1}}
+        b = {"Hide": True, "Path": "/b.app"}
+        c = {"Hide": False, "Path": "/c.app"}
+        cases = [
+            (["remove", "0"], [a, b, c], [b, c]),
+            (["remove", "1"], [a, b, c], [a, c]),
+            (["remove", "2"], [a, b, c], [a, b]),
+            (["remove", "0"], [b], []),
+        ]
+        for args, before, after in cases:
+            with self.subTest(args=args, before=before):
+                self.box.write(before)
+                self.check(args, 0, stdout="", after=after)
+
+    def test_remove_path_removes_every_match_in_one_pass(self):
+        x = {"Hide": False, "Path": "/x.app"}
+        y = {"Hide": True, "Path": "/y.app", "Extra": "kept"}
+        x_slash = {"Hide": False, "Path": "/x.app/"}
+        cases = [
+            (["remove-path", "/x.app"], [x, x, y, x, x_slash, x], [y, x_slash]),
+            (["remove-path", "/x.app"], [x], []),
+            (["remove-path", "/y.app"], [x, y, x], [x, x]),
+            (["remove-path", "rel.app"], [{"Hide": False, "Path": "{work}/rel.app"}, x], [x]),
+        ]
+        for args, before, after in cases:
+            with self.subTest(args=args, before=before):
+                before = [dict(e, Path=e["Path"].replace("{work}", self.box.work)) for e in before]
+                self.box.write(before)
+                self.check(args, 0, stdout="", after=after)
+
+    def test_all_users_edits_leave_the_users_list_alone(self):
+        self.box.write([EXAMPLE])
+        steps = [
+            (["--all-users", "add", "/All.app"], [{"Hide": False, "Path": "/All.app"}]),
+            (["add", "--all-users", "--hide", "/Two.app"],
+             [{"Hide": False, "Path": "/All.app"}, {"Hide": True, "Path": "/Two.app"}]),
+            (["remove", "0", "--all-users"], [{"Hide": True, "Path": "/Two.app"}]),
+            (["--all-users", "remove-path", "/Two.app"], []),
+        ]
+        for args, after in steps:
+            with self.subTest(args=args):
+                self.check(args, 0, stdout="", after=after, all_users=True)
+                self.assertEqual(self.box.read(), [EXAMPLE])
+
+
+class Completion(CommandTestCase):
+    def complete(self, words):
+        script = ('source "$1"; shift; COMP_WORDS=("$@"); COMP_CWORD=$((${#COMP_WORDS[@]} - 1)); '
+                  '_loginitems; printf "%s\\n" "${COMPREPLY[@]}"')
+        env = self.box.env()
+        env["PATH"] = os.path.dirname(BINARY) + os.pathsep + env.get("PATH", "")
+        result = subprocess.run(["bash", "-c", script, "bash", COMPLETION] + words, env=env,
+                                cwd=self.box.work, stdout=subprocess.PIPE, timeout=60)
+        self.assertEqual(result.returncode, 0)
+        return sorted(line for line in result.stdout.decode().split("\n") if line)
+
+    def test_completes_commands_options_indices_and_paths(self):
+        if shutil.which("bash") is None:
+            self.skipTest("no bash")
+        self.box.write([EXAMPLE, {"Hide": True, "Path": "/opt/With Space.app"}])
+        cases = [
+            (["loginitems", ""], ["add", "count", "list", "remove", "remove-path", "show"]),
+            (["loginitems", "re"], ["remove", "remove-path"]),
+            (["loginitems", "list", "--j"], ["--json"]),
+            (["loginitems", "add", "/x", "--h"], ["--help", "--hide"]),
+            (["loginitems", "show", ""], ["0", "1"]),
+            (["loginitems", "remove-path", ""], ["/Applications/Example.app", "/opt/With Space.app"]),
+            (["loginitems", "--all-users", "show", ""], []),
+        ]
+        for words, expected in cases:
+            with self.subTest(words=words):
+                self.assertEqual(self.complete(words), expected)
+
+
+class ManPage(unittest.TestCase):
+    def test_man_page_formats_without_warnings(self):
+        if shutil.which("groff") is None:
+            self.skipTest("no groff")
+        result = subprocess.run(["groff", "-man", "-ww", "-z", MAN_PAGE], stderr=subprocess.PIPE, timeout=60)
+        self.assertEqual((result.returncode, result.stderr.decode()), (0, ""))
+
+
+def main():
+    global BINARY, VERSION, COMPLETION, MAN_PAGE
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--binary", required=True)
+    parser.add_argument("--version", required=True)
+    parser.add_argument("--completion", required=True)
+    parser.add_argument("--man-page", required=True)
+    args, rest = parser.parse_known_args()
+    BINARY, VERSION = os.path.abspath(args.binary), args.version
+    COMPLETION, MAN_PAGE = os.path.abspath(args.completion), os.path.abspath(args.man_page)
+    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
+
+
+if __name__ == "__main__":
+    main()
