@@ -1,0 +1,35 @@
+// LoginNotice: shows its notice once, then takes itself out of the current
+// user's login items.
+#include <Carbon/Carbon.h>
+
+#include <cstdio>
+
+#include "AttentionAlert.h"
+#include "RemoveOwnLoginItems.h"
+
+int main(int, char *[], char *[]) {
+    // Without the nib there is nothing to install or dispose of; its status
+    // is still the exit status, and the notice still runs.
+    IBNibRef nib = nullptr;
+    OSStatus status = CreateNibReference(CFSTR("Regmain"), &nib);
+    if (status == noErr) {
+        status = SetMenuBarFromNib(nib, CFSTR("MenuBar"));
+        DisposeNibReference(nib);
+    }
+
+    OSStatus alertStatus = RunAttentionAlert();
+    if (alertStatus != noErr) {
+        // The user never saw the notice, so the login items stay and it
+        // comes back at the next login.
+        if (alertStatus == kCarbonNoDisplayErr) {
+            std::fprintf(stderr, "LoginNotice: no display could be opened; the login items are left as they were\n");
+        } else {
+            std::fprintf(stderr, "LoginNotice: the notice could not be shown (error %d); the login items are left as they were\n",
+                         static_cast<int>(alertStatus));
+        }
+        return alertStatus;
+    }
+
+    RemoveOwnLoginItems();
+    return status;
+}
