@@ -9,6 +9,8 @@
 
 #include <cmath>
 #include <memory>
+#include <string>
+#include <unordered_map>
 
 namespace plistcodec {
 
@@ -19,6 +21,18 @@ using PlistPtr = std::unique_ptr<void, void (*)(plist_t)>;
 
 struct Budget {
     uint64_t values = 0;
+    // Every entry of a list repeats the same few keys: one string each.
+    std::unordered_map<std::string, CFStringRef> keys;
+
+    ~Budget() {
+        for (auto &[text, key] : keys) CFRelease(key);
+    }
+
+    CFStringRef CopyKey(const char *text) {
+        auto found = keys.find(text);
+        if (found == keys.end()) found = keys.emplace(text, CFStringCreateFromUTF8(text)).first;
+        return static_cast<CFStringRef>(CFRetain(found->second));
+    }
 };
 
 // Converts one node; containers recurse at most kMaxDepth deep (the guard
@@ -42,11 +56,12 @@ CFTypeRef FromNode(plist_t node, unsigned depth, Budget &budget) {
         return CFNumberCreate(nullptr, kCFNumberDoubleType, &v);
     }
     case PLIST_STRING: {
-        char *s = nullptr;
-        plist_get_string_val(node, &s);
-        std::unique_ptr<char, void (*)(void *)> owned(s, free);
-        if (s == nullptr || !CFIsValidUTF8(s)) return nullptr;
-        return CFStringCreateFromUTF8(s);
+        uint64_t length = 0;
+        const char *s = plist_get_string_ptr(node, &length);
+        if (s == nullptr) return nullptr;
+        std::string_view text(s, static_cast<size_t>(length));
+        if (!CFIsValidUTF8(text)) return nullptr;
+        return CFStringCreateFromUTF8(std::string(text));
     }
     case PLIST_DATE: {
         int32_t sec = 0, usec = 0;
@@ -54,10 +69,8 @@ CFTypeRef FromNode(plist_t node, unsigned depth, Budget &budget) {
         return CFDateCreate(nullptr, sec + usec / 1e6);
     }
     case PLIST_DATA: {
-        char *bytes = nullptr;
         uint64_t length = 0;
-        plist_get_data_val(node, &bytes, &length);
-        std::unique_ptr<char, void (*)(void *)> owned(bytes, free);
+        const char *bytes = plist_get_data_ptr(node, &length);
         return CFDataCreate(nullptr, reinterpret_cast<const UInt8 *>(bytes), static_cast<CFIndex>(length));
     }
     case PLIST_UID: {
@@ -95,6 +108,7 @@ CFTypeRef FromNode(plist_t node, unsigned depth, Budget &budget) {
     case PLIST_DICT: {
         CFMutableDictionaryRef dict =
             CFDictionaryCreateMutable(nullptr, 0, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks);
+        dict->pairs.reserve(plist_dict_get_size(node));
         plist_dict_iter it = nullptr;
         plist_dict_new_iter(node, &it);
         bool ok = true;
@@ -109,7 +123,7 @@ CFTypeRef FromNode(plist_t node, unsigned depth, Budget &budget) {
             std::unique_ptr<char, void (*)(void *)> ownedKey(key, free);
             CFTypeRef item = nullptr;
             if (key != nullptr && CFIsValidUTF8(key) && (item = FromNode(value, depth + 1, budget)) != nullptr) {
-                CFStringRef k = CFStringCreateFromUTF8(key);
+                CFStringRef k = budget.CopyKey(key);
                 CFDictionarySetValue(dict, k, item);  // a repeated key: the last one wins
                 CFRelease(k);
                 CFRelease(item);

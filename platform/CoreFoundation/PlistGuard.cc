@@ -62,10 +62,11 @@ struct BinaryPlist {
         return out >= 8 && out < tableOffset;
     }
 
-    // The references a container object holds; false when malformed.
-    bool Children(uint64_t object, std::vector<uint64_t> &out) const {
-        out.clear();
+    // Where the references of an object start and how many it holds (0 for
+    // anything but a container); false when malformed.
+    bool References(uint64_t object, uint64_t &first, uint64_t &refs) const {
         uint64_t at;
+        refs = 0;
         if (!Offset(object, at)) return false;
         unsigned char marker = data[at];
         unsigned kind = marker >> 4;
@@ -81,15 +82,14 @@ struct BinaryPlist {
             count = ReadBE(data + pos + 1, width);
             pos += 1 + width;
         }
-        uint64_t refs = kind == 0xD ? count * 2 : count;
-        if (count > size || pos + refs * refSize > tableOffset) return false;
-        for (uint64_t r = 0; r < refs; r++) {
-            uint64_t ref = ReadBE(data + pos + r * refSize, refSize);
-            if (ref >= numObjects) return false;
-            out.push_back(ref);
-        }
+        if (count > size) return false;
+        refs = kind == 0xD ? count * 2 : count;
+        if (pos + refs * refSize > tableOffset) return false;
+        first = pos;
         return true;
     }
+
+    uint64_t Reference(uint64_t first, uint64_t i) const { return ReadBE(data + first + i * refSize, refSize); }
 };
 
 }  // namespace
@@ -113,25 +113,22 @@ bool BinaryWithinLimits(std::string_view bytes) {
     std::vector<uint64_t> expanded(p.numObjects, 0);
     std::vector<uint8_t> state(p.numObjects, 0);  // 0 new, 1 on path, 2 done
     struct Frame {
-        uint64_t object;
-        std::vector<uint64_t> children;
-        size_t next = 0;
-        uint64_t total = 1;
+        uint64_t object, first, refs, next, total;
     };
     std::vector<Frame> stack;
     auto push = [&](uint64_t object) -> bool {
-        Frame f{object, {}};
-        if (!p.Children(object, f.children)) return false;
+        Frame f{object, 0, 0, 0, 1};
+        if (!p.References(object, f.first, f.refs)) return false;
         state[object] = 1;
-        stack.push_back(std::move(f));
+        stack.push_back(f);
         return stack.size() <= kMaxDepth + 1;
     };
     if (!push(p.top)) return false;
     while (!stack.empty()) {
         Frame &f = stack.back();
-        if (f.next < f.children.size()) {
-            uint64_t child = f.children[f.next++];
-            if (state[child] == 1) return false;
+        if (f.next < f.refs) {
+            uint64_t child = p.Reference(f.first, f.next++);
+            if (child >= p.numObjects || state[child] == 1) return false;
             if (state[child] == 2) {
                 f.total += expanded[child];
                 if (f.total > kMaxValues) return false;
