@@ -80,15 +80,11 @@ CFTypeRef FromNode(plist_t node, unsigned depth, Budget &budget) {
     }
     case PLIST_ARRAY: {
         CFMutableArrayRef array = CFArrayCreateMutable(nullptr, 0, &kCFTypeArrayCallBacks);
-        // The iterator walks the children once; indexing them one by one
-        // would walk the list again for each.
-        plist_array_iter it = nullptr;
-        plist_array_new_iter(node, &it);
+        // Each child is freed as soon as it is converted, so the two trees
+        // never both hold the whole list. Taking the first child each time
+        // is cheap in libplist; indexing from the back is not.
         bool ok = true;
-        for (;;) {
-            plist_t child = nullptr;
-            plist_array_next_item(node, it, &child);
-            if (child == nullptr) break;
+        for (plist_t child; (child = plist_array_get_item(node, 0)) != nullptr;) {
             CFTypeRef item = FromNode(child, depth + 1, budget);
             if (item == nullptr) {
                 ok = false;
@@ -96,8 +92,8 @@ CFTypeRef FromNode(plist_t node, unsigned depth, Budget &budget) {
             }
             CFArrayAppendValue(array, item);
             CFRelease(item);
+            plist_array_remove_item(node, 0);
         }
-        free(it);
         if (!ok) {
             CFRelease(array);
             return nullptr;
@@ -195,7 +191,10 @@ plist_t ToNode(CFTypeRef value, unsigned depth) {
 
 }  // namespace
 
-CFPropertyListRef CreateFromBytes(std::string_view bytes, bool requireDictionary, Format *format) {
+namespace {
+
+// libplist's tree of bytes after the guard's checks, or NULL.
+plist_t ParseGuarded(std::string_view bytes, Format *format) {
     if (bytes.empty() || bytes.size() > plistguard::kMaxFileSize) return nullptr;
     bool binary = plistguard::IsBinary(bytes);
     if (format != nullptr) *format = binary ? Format::kBinary : Format::kXML;
@@ -203,11 +202,28 @@ CFPropertyListRef CreateFromBytes(std::string_view bytes, bool requireDictionary
     plist_t root = nullptr;
     if (binary) plist_from_bin(bytes.data(), static_cast<uint32_t>(bytes.size()), &root);
     else plist_from_xml(bytes.data(), static_cast<uint32_t>(bytes.size()), &root);
+    return root;
+}
+
+// Converts and frees the tree (children of arrays go as they are converted).
+CFPropertyListRef ConvertTree(plist_t root, bool requireDictionary) {
     if (root == nullptr) return nullptr;
     PlistPtr owned(root, plist_free);
     if (requireDictionary && plist_get_node_type(root) != PLIST_DICT) return nullptr;
     Budget budget;
     return FromNode(root, 0, budget);
+}
+
+}  // namespace
+
+CFPropertyListRef CreateFromBytes(std::string_view bytes, bool requireDictionary, Format *format) {
+    return ConvertTree(ParseGuarded(bytes, format), requireDictionary);
+}
+
+CFPropertyListRef CreateFromOwnedBytes(std::string &bytes, bool requireDictionary, Format *format) {
+    plist_t root = ParseGuarded(bytes, format);
+    std::string().swap(bytes);  // the text is not needed once parsed
+    return ConvertTree(root, requireDictionary);
 }
 
 bool Serialize(CFPropertyListRef value, Format format, std::string &out) {

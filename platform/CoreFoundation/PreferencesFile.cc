@@ -114,7 +114,7 @@ FileContents ReadDomainFile(const std::string &path) {
     Ops().close(fd);
     if (!ok) return contents;
     contents.identity = FileIdentity::Of(st);
-    CFPropertyListRef root = plistcodec::CreateFromBytes(bytes, true, &contents.format);
+    CFPropertyListRef root = plistcodec::CreateFromOwnedBytes(bytes, true, &contents.format);
     if (root == nullptr) return contents;
     contents.root = static_cast<CFDictionaryRef>(root);
     contents.state = FileState::kParsed;
