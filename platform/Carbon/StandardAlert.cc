@@ -62,6 +62,15 @@ void OnResponse(GtkDialog *, gint response, gpointer data) {
     }
 }
 
+// GtkDialog would destroy the window after its response; the modal run
+// owns the window and destroys it itself once the loop has ended.
+gboolean OnDelete(GtkWidget *, GdkEvent *, gpointer data) {
+    Dismiss(static_cast<ModalRun *>(data), kAlertStdAlertOKButton);
+    return TRUE;
+}
+
+void OnDestroy(GtkWidget *, gpointer data) { Dismiss(static_cast<ModalRun *>(data), kAlertStdAlertOKButton); }
+
 void PlaceOnMainScreen(GtkWindow *window, UInt16 position) {
     if (position != kWindowAlertPositionMainScreen && position != kWindowCenterMainScreen) return;
     GdkDisplay *display = gtk_widget_get_display(GTK_WIDGET(window));
@@ -173,6 +182,11 @@ OSStatus RunStandardAlert(DialogRef inAlert, ModalFilterUPP filterProc, DialogIt
     g_signal_connect(dialog, "event", G_CALLBACK(OnEvent), &run);
     g_signal_connect(dialog, "draw", G_CALLBACK(OnDraw), &run);
     g_signal_connect(dialog, "response", G_CALLBACK(OnResponse), &run);
+    g_signal_connect(dialog, "delete-event", G_CALLBACK(OnDelete), &run);
+    gulong destroyHandler = g_signal_connect(dialog, "destroy", G_CALLBACK(OnDestroy), &run);
+    // Our own reference keeps the object valid until we are done with it,
+    // whoever destroys the window.
+    g_object_ref(dialog);
 
     PlaceOnMainScreen(GTK_WINDOW(dialog), inAlert->position);
     CarbonSetApplicationWindow(GTK_WINDOW(dialog));
@@ -180,7 +194,9 @@ OSStatus RunStandardAlert(DialogRef inAlert, ModalFilterUPP filterProc, DialogIt
     g_main_loop_run(run.loop);
 
     CarbonSetApplicationWindow(nullptr);
+    g_signal_handler_disconnect(dialog, destroyHandler);
     gtk_widget_destroy(dialog);
+    g_object_unref(dialog);
     // Take the window off the screen now, not at the next main loop turn,
     // which may never come.
     gdk_display_sync(gdk_display_get_default());

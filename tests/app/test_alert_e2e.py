@@ -1,0 +1,226 @@
+#!/usr/bin/env python3
+"""The real LoginNotice bundle under a private X display: the alert shows the
+localized texts, asks for attention while another window has the focus,
+stops when it is brought to the front, is confirmed with a key, and then
+the bundle's entries are gone from the current user's login items and from
+nowhere else.
+
+    test_alert_e2e.py --bundle BUILD/LoginNotice.app --build BUILD [--screenshot PNG] [unittest args]
+"""
+import argparse
+import os
+import plistlib
+import shutil
+import socket
+import subprocess
+import sys
+import tempfile
+import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts"))
+from xsession import XSession, wait_for  # noqa: E402
+
+ARGS = None
+LIST_KEY = "AutoLaunchedApplicationDictionary"
+NO_DISPLAY_ERR = -10971  # kCarbonNoDisplayErr
+CANT_FIND_NIB_FILE = -10960  # kIBCarbonRuntimeCantFindNibFile
+
+
+def exit_status(status):
+    return status & 0xFF
+
+
+def machine_id():
+    try:
+        with open("/etc/machine-id") as f:
+            value = f.readline().strip()
+            if value:
+                return value
+    except OSError:
+        pass
+    return socket.gethostname()
+
+
+def read_texts(language):
+    """message and explanation from the bundle's own strings file (simple
+    UTF-8 "key" = "value"; lines, as shipped)."""
+    path = os.path.join(ARGS.bundle, "Contents", "Resources", language + ".lproj", "Localizable.strings")
+    texts = {}
+    with open(path, encoding="utf-8") as f:
+        for line in f:
+            line = line.strip()
+            if line.startswith('"') and line.endswith('";'):
+                key, _, value = line[1:-2].partition('" = "')
+                texts[key] = value
+    return texts
+
+
+class Lists:
+    """The two login-item lists in a temporary XDG configuration."""
+
+    def __init__(self, root):
+        self.home = os.path.join(root, "home")
+        self.system = os.path.join(root, "etc")
+        self.user = os.path.join(self.home, "preferences", "loginwindow.plist")
+        self.all_users = os.path.join(self.system, "preferences", "ByHost",
+                                      "loginwindow.%s.plist" % machine_id())
+
+    def env(self):
+        return {"XDG_CONFIG_HOME": self.home, "XDG_CONFIG_DIRS": self.system}
+
+    @staticmethod
+    def write(path, paths):
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        entries = [{"Hide": False, "Path": p} for p in paths]
+        with open(path, "wb") as f:
+            plistlib.dump({LIST_KEY: entries}, f)
+
+    @staticmethod
+    def paths(path):
+        with open(path, "rb") as f:
+            return [e.get("Path") for e in plistlib.load(f)[LIST_KEY]]
+
+    @staticmethod
+    def raw(path):
+        with open(path, "rb") as f:
+            return f.read()
+
+
+class AlertTest(unittest.TestCase):
+    def setUp(self):
+        self.root = tempfile.mkdtemp(prefix="loginnotice-e2e-")
+        self.lists = Lists(self.root)
+
+    def tearDown(self):
+        shutil.rmtree(self.root, ignore_errors=True)
+
+    def seed(self, bundle):
+        """The bundle twice in the current user's list among others, and once
+        in the all-users list."""
+        self.lists.write(self.lists.user, ["/Applications/Mail.app", bundle, "/opt/Notes.app", bundle,
+                                           bundle + "/"])
+        self.lists.write(self.lists.all_users, [bundle, "/Applications/Clock.app"])
+        self.all_users_before = self.lists.raw(self.lists.all_users)
+
+    def assert_cleaned(self, bundle):
+        self.assertEqual(self.lists.paths(self.lists.user),
+                         ["/Applications/Mail.app", "/opt/Notes.app", bundle + "/"])
+        self.assertEqual(self.lists.raw(self.lists.all_users), self.all_users_before)
+
+    def env(self, x, language):
+        env = dict(x.env if x else os.environ, **self.lists.env())
+        for name in ("LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"):
+            env.pop(name, None)
+        env.update(language)
+        return env
+
+    def copy_bundle(self, folder):
+        target = os.path.join(folder, "LoginNotice.app")
+        shutil.copytree(ARGS.bundle, target, symlinks=True)
+        return target
+
+    def start_other_window(self, x):
+        """Another application holding the focus, as at login."""
+        other = subprocess.Popen(["xmessage", "-name", "other", "another application"], env=x.env,
+                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.addCleanup(lambda: (other.terminate(), other.wait()))
+        window = x.wait_for_window_of_class("other")
+        x.activate(window)
+        return window
+
+    def run_alert(self, command, bundle, language, key, expected_texts, screenshot=None,
+                  switch_away=True, expected_status=0):
+        with XSession(window_manager=True) as x:
+            other = self.start_other_window(x)
+            app = subprocess.Popen(command, env=self.env(x, language), stdout=subprocess.PIPE,
+                                   stderr=subprocess.PIPE, text=True)
+            try:
+                alert = x.wait_for_window_of(app)
+                self.assertEqual(x.window_name(alert), expected_texts["message"])
+                # It appeared behind the focused window: it asks for attention.
+                wait_for(lambda: x.urgent(alert), "the urgency hint")
+                self.assertEqual(x.active_window(), other)
+                wait_for(lambda: x.demands_attention(alert), "the window manager to show the request")
+                if screenshot:
+                    x.screenshot(screenshot)
+                x.activate(alert)
+                wait_for(lambda: not x.urgent(alert), "the urgency hint to clear")
+                if switch_away:
+                    x.activate(other)
+                    wait_for(lambda: x.urgent(alert), "the urgency hint after switching away")
+                    x.activate(alert)
+                    wait_for(lambda: not x.urgent(alert), "the urgency hint to clear again")
+                x.key(key)
+                out, err = app.communicate(timeout=30)
+            finally:
+                if app.poll() is None:
+                    app.kill()
+                    app.wait()
+        self.assertEqual(out, "")
+        self.assertEqual(err, "")
+        self.assertEqual(app.returncode, exit_status(expected_status))
+        self.assert_cleaned(bundle)
+
+    def test_return_confirms_and_removes_own_entries(self):
+        bundle = os.path.realpath(ARGS.bundle)
+        self.seed(bundle)
+        self.run_alert([os.path.join(bundle, "Contents", "MacOS", "LoginNotice")], bundle,
+                       {"LANGUAGE": "de", "LANG": "C.UTF-8"}, "Return", read_texts("de"),
+                       screenshot=ARGS.screenshot)
+
+    def test_keypad_enter_through_the_installed_command(self):
+        prefix = os.path.join(self.root, "prefix")
+        subprocess.run(["cmake", "--install", ARGS.build, "--prefix", prefix], check=True,
+                       stdout=subprocess.DEVNULL)
+        command = os.path.join(prefix, "bin", "loginnotice")
+        bundle = os.path.dirname(os.path.dirname(os.path.dirname(os.path.realpath(command))))
+        self.assertTrue(bundle.endswith("/loginnotice/LoginNotice.app"), bundle)
+        self.seed(bundle)
+        self.run_alert([command], bundle, {"LANGUAGE": "fr", "LANG": "C.UTF-8"}, "KP_Enter", read_texts("fr"))
+
+    def test_window_manager_close_counts_as_ok(self):
+        bundle = os.path.realpath(ARGS.bundle)
+        self.seed(bundle)
+        self.run_alert([os.path.join(bundle, "Contents", "MacOS", "LoginNotice")], bundle,
+                       {"LANGUAGE": "en_GB", "LANG": "C.UTF-8"}, "alt+F4", read_texts("en"), switch_away=False)
+
+    def test_missing_nib_gives_its_status_and_still_removes(self):
+        bundle = self.copy_bundle(self.root)
+        os.remove(os.path.join(bundle, "Contents", "Resources", "Regmain.ui"))
+        self.seed(bundle)
+        self.run_alert([os.path.join(bundle, "Contents", "MacOS", "LoginNotice")], bundle, {},
+                       "Return", read_texts("en"), switch_away=False, expected_status=CANT_FIND_NIB_FILE)
+
+    def test_bundle_path_longer_than_127_bytes_is_cleaned(self):
+        folder = os.path.join(self.root, "a-folder-name-that-is-long-enough" * 4)
+        os.makedirs(folder)
+        bundle = self.copy_bundle(folder)
+        self.assertGreater(len(bundle.encode()), 127)
+        self.seed(bundle)
+        self.run_alert([os.path.join(bundle, "Contents", "MacOS", "LoginNotice")], bundle, {},
+                       "Return", read_texts("en"), switch_away=False)
+
+    def test_no_display_keeps_the_entries(self):
+        bundle = os.path.realpath(ARGS.bundle)
+        self.seed(bundle)
+        user_before = self.lists.raw(self.lists.user)
+        env = self.env(None, {})
+        env.pop("DISPLAY", None)
+        env.pop("WAYLAND_DISPLAY", None)
+        result = subprocess.run([os.path.join(bundle, "Contents", "MacOS", "LoginNotice")], env=env,
+                                capture_output=True, text=True, timeout=60)
+        self.assertEqual(result.stdout, "")
+        self.assertEqual(len(result.stderr.splitlines()), 1, result.stderr)
+        self.assertIn("no display", result.stderr)
+        self.assertEqual(result.returncode, exit_status(NO_DISPLAY_ERR))
+        self.assertEqual(self.lists.raw(self.lists.user), user_before)
+        self.assertEqual(self.lists.raw(self.lists.all_users), self.all_users_before)
+
+
+if __name__ == "__main__":
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--bundle", required=True)
+    parser.add_argument("--build", required=True)
+    parser.add_argument("--screenshot")
+    ARGS, rest = parser.parse_known_args()
+    unittest.main(argv=[sys.argv[0]] + rest)
