@@ -1,5 +1,6 @@
 #include "PlistCodec.h"
 
+#include "BinaryPlist.h"
 #include "CFContainers.h"
 #include "CFScalars.h"
 #include "CFStringInternal.h"
@@ -193,15 +194,17 @@ plist_t ToNode(CFTypeRef value, unsigned depth) {
 
 namespace {
 
-// libplist's tree of bytes after the guard's checks, or NULL.
-plist_t ParseGuarded(std::string_view bytes, Format *format) {
-    if (bytes.empty() || bytes.size() > plistguard::kMaxFileSize) return nullptr;
+bool WithinLimits(std::string_view bytes, Format *format) {
+    if (bytes.empty() || bytes.size() > plistguard::kMaxFileSize) return false;
     bool binary = plistguard::IsBinary(bytes);
     if (format != nullptr) *format = binary ? Format::kBinary : Format::kXML;
-    if (binary ? !plistguard::BinaryWithinLimits(bytes) : !plistguard::XmlWithinLimits(bytes)) return nullptr;
+    return binary ? plistguard::BinaryWithinLimits(bytes) : plistguard::XmlWithinLimits(bytes);
+}
+
+// libplist's tree of XML text after the guard's checks, or NULL.
+plist_t ParseXml(std::string_view bytes) {
     plist_t root = nullptr;
-    if (binary) plist_from_bin(bytes.data(), static_cast<uint32_t>(bytes.size()), &root);
-    else plist_from_xml(bytes.data(), static_cast<uint32_t>(bytes.size()), &root);
+    plist_from_xml(bytes.data(), static_cast<uint32_t>(bytes.size()), &root);
     return root;
 }
 
@@ -216,33 +219,42 @@ CFPropertyListRef ConvertTree(plist_t root, bool requireDictionary) {
 
 }  // namespace
 
-CFPropertyListRef CreateFromBytes(std::string_view bytes, bool requireDictionary, Format *format) {
-    return ConvertTree(ParseGuarded(bytes, format), requireDictionary);
-}
-
 CFPropertyListRef CreateFromOwnedBytes(std::string &bytes, bool requireDictionary, Format *format) {
-    plist_t root = ParseGuarded(bytes, format);
+    Format found = Format::kXML;
+    if (!WithinLimits(bytes, &found)) return nullptr;
+    if (format != nullptr) *format = found;
+    if (found == Format::kBinary) {
+        CFPropertyListRef root = binaryplist::Decode(bytes);
+        if (root != nullptr && requireDictionary && CFGetTypeID(root) != kCFDictionaryTypeID) {
+            CFRelease(root);
+            return nullptr;
+        }
+        return root;
+    }
+    plist_t root = ParseXml(bytes);
     std::string().swap(bytes);  // the text is not needed once parsed
     return ConvertTree(root, requireDictionary);
 }
 
+CFPropertyListRef CreateFromBytes(std::string_view bytes, bool requireDictionary, Format *format) {
+    std::string copy(bytes);
+    return CreateFromOwnedBytes(copy, requireDictionary, format);
+}
+
 bool Serialize(CFPropertyListRef value, Format format, std::string &out) {
+    if (format == Format::kBinary) {
+        out.clear();
+        return binaryplist::Encode(value, out);
+    }
     plist_t root = ToNode(value, 0);
     if (root == nullptr) return false;
     PlistPtr owned(root, plist_free);
     char *bytes = nullptr;
     uint32_t length = 0;
-    if (format == Format::kBinary) {
-        plist_to_bin(root, &bytes, &length);
-        if (bytes == nullptr) return false;
-        out.assign(bytes, length);
-        plist_to_bin_free(bytes);
-    } else {
-        plist_to_xml(root, &bytes, &length);
-        if (bytes == nullptr) return false;
-        out.assign(bytes, length);
-        plist_to_xml_free(bytes);
-    }
+    plist_to_xml(root, &bytes, &length);
+    if (bytes == nullptr) return false;
+    out.assign(bytes, length);
+    plist_to_xml_free(bytes);
     return true;
 }
 

@@ -1,5 +1,5 @@
-// Conversion between plist bytes (XML or binary, through libplist) and our
-// own objects.
+// Conversion between plist bytes (XML through libplist, binary through our
+// own codec) and our objects.
 #ifndef LOGINNOTICE_PLISTCODEC_H
 #define LOGINNOTICE_PLISTCODEC_H
 
