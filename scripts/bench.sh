@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Builds the Release benchmarks and prints the table of figures against the
+# peers (plistutil, python3's plistlib, a bare GTK 3 dialog, zenity). Starts
+# Xvfb for the window figures when there is no display.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+bash "$root/scripts/install-deps.sh"
+bash "$root/scripts/install-deps.sh" "$root/scripts/bench-packages.txt"
+export BUILD_DIR=$root/build-bench
+bash "$root/scripts/build.sh" -DCMAKE_BUILD_TYPE=Release -DLOGINNOTICE_BENCH=ON -DLOGINNOTICE_TESTS=OFF -DLOGINNOTICE_APP=ON >/dev/null
+data=${BENCH_DATA:-$root/build-bench/bench-data}
+mkdir -p "$data"
+if [[ -z "${DISPLAY:-}" ]]; then
+  exec xvfb-run -a -s "-screen 0 1280x800x24" python3 "$root/bench/run.py" "$BUILD_DIR" "$data"
+fi
+python3 "$root/bench/run.py" "$BUILD_DIR" "$data"
