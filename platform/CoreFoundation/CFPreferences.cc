@@ -19,6 +19,10 @@ struct Domain {
     prefs::FileContents file;
     // In the order set; a NULL value removes the key.
     std::vector<std::pair<CFStringRef, CFTypeRef>> pending;
+    // A value set while the file could not be read may have been built on
+    // the "nothing stored" that the failed read gave (a list started afresh);
+    // writing it once the file reads again would drop what the file holds.
+    bool pendingOnUnreadable = false;
 };
 
 std::mutex gMutex;
@@ -37,6 +41,7 @@ void DropPending(Domain &d) {
         if (value != nullptr) CFRelease(value);
     }
     d.pending.clear();
+    d.pendingOnUnreadable = false;
 }
 
 // Brings the cached parse up to date with the file.
@@ -132,6 +137,7 @@ void CFPreferencesSetValue(CFStringRef key, CFPropertyListRef value, CFStringRef
     CFTypeRef frozen = value != nullptr ? CreateFrozen(value, 0) : nullptr;
     std::lock_guard<std::mutex> guard(gMutex);
     Domain &d = gDomains[where.path];
+    if (d.loaded && d.file.state == prefs::FileState::kUnreadable) d.pendingOnUnreadable = true;
     for (auto &[k, v] : d.pending) {
         if (CFEqual(k, key)) {
             if (v != nullptr) CFRelease(v);
@@ -148,6 +154,7 @@ Boolean CFPreferencesSynchronize(CFStringRef applicationID, CFStringRef userName
     std::lock_guard<std::mutex> guard(gMutex);
     Domain &d = gDomains[where.path];
     if (d.pending.empty()) return true;
+    if (d.pendingOnUnreadable) return false;
 
     const mode_t fileMode = where.anyUser ? 0644 : 0600;
     if (!prefs::EnsureFolder(where.folder, where.anyUser ? 0755 : 0700)) return false;
