@@ -60,14 +60,17 @@ std::string LoginItemsFilePath(bool allUsers) {
 }
 
 std::string DescribeReadProblem(const std::string &file) {
-    if (file.empty()) return "";
-    int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return errno == ENOENT ? "" : std::strerror(errno);
     struct stat st;
-    std::string problem;
-    if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) problem = "it is a folder, not a file";
+    if (lstat(file.c_str(), &st) != 0) return errno == ENOENT ? "" : std::strerror(errno);
+    // The service reads none of these, and shows such a list as empty.
+    if (S_ISLNK(st.st_mode)) return "it is a symbolic link, which is not followed";
+    if (S_ISDIR(st.st_mode)) return "it is a folder, not a file";
+    if (!S_ISREG(st.st_mode)) return "it is not a regular file";
+    // O_NONBLOCK: should the file turn into a FIFO meanwhile, do not wait.
+    int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) return std::strerror(errno);
     close(fd);
-    return problem;
+    return "";
 }
 
 std::string DescribeWriteProblem(const std::string &file) {

@@ -14,7 +14,8 @@
 std::string LoginItemsFilePath(bool allUsers);
 
 // Why the file cannot be read, as a short phrase ("Permission denied"), or ""
-// when it is missing or readable.
+// when it is missing or a readable regular file. A file that is there but
+// not a plist the service can parse is not detected: it reads as no list.
 std::string DescribeReadProblem(const std::string &file);
 
 // Why the file cannot be replaced, as a short phrase, or "" when nothing

@@ -220,10 +220,30 @@ class Failures(CommandTestCase):
                     self.check(args, 1, stdout="", stderr=r"holds something other than a list of entries")
 
     def test_list_that_cannot_be_read(self):
-        os.makedirs(self.box.user_file)  # a folder where the file should be
-        for args in (["list"], ["count"], ["add", "/x.app"]):
-            with self.subTest(args=args):
-                self.check(args, 1, stdout="", stderr=r"cannot read your login-item list .*: it is a folder")
+        # What the preferences service will not read must not pass for an
+        # empty list, nor be replaced by a new one.
+        target = os.path.join(self.box.root, "elsewhere.plist")
+        with open(target, "wb") as f:
+            plistlib.dump({KEY: [EXAMPLE]}, f)
+        makers = [
+            ("a folder, not a file", lambda p: os.mkdir(p)),
+            ("a symbolic link, which is not followed", lambda p: os.symlink(target, p)),
+            ("not a regular file", lambda p: os.mkfifo(p)),
+        ]
+        os.makedirs(os.path.dirname(self.box.user_file))
+        for reason, make in makers:
+            make(self.box.user_file)
+            for args in (["list"], ["list", "--json"], ["count"], ["show", "0"], ["add", "/x.app"],
+                         ["remove", "0"], ["remove-path", "/Applications/Example.app"]):
+                with self.subTest(reason=reason, args=args):
+                    self.check(args, 1, stdout="", stderr=r"cannot read your login-item list \(%s\): it is %s$"
+                               % (re.escape(self.box.user_file), re.escape(reason)))
+            if os.path.isdir(self.box.user_file) and not os.path.islink(self.box.user_file):
+                os.rmdir(self.box.user_file)
+            else:
+                os.remove(self.box.user_file)
+        with open(target, "rb") as f:
+            self.assertEqual(plistlib.load(f)[KEY], [EXAMPLE])
 
     def test_save_that_fails(self):
         # A file where the preferences folder should be: even root cannot save.
