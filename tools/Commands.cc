@@ -11,9 +11,14 @@
 #include <cstring>
 #include <memory>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
+
+// The longest path, in bytes, that the store's reads with a buffer of
+// kLoginItemBufferSize bytes return.
+constexpr size_t kLongestPath = kLoginItemBufferSize - 2;
 
 struct CFReleaser {
     void operator()(const void *object) const { CFRelease(object); }
@@ -84,11 +89,10 @@ std::string EntryFault(CFTypeRef entry) {
     CFTypeRef path = CFDictionaryGetValue(dictionary, CFSTR("Path"));
     if (path == nullptr) return "it has no \"Path\"";
     if (CFGetTypeID(path) != CFStringGetTypeID()) return "its \"Path\" is not a string";
-    char buffer[kLoginItemBufferSize];
-    // The report's reads fit kLoginItemBufferSize - 2 bytes of text.
-    if (!CFStringGetCString(static_cast<CFStringRef>(path), buffer, kLoginItemBufferSize - 1,
+    char buffer[kLongestPath + 1];
+    if (!CFStringGetCString(static_cast<CFStringRef>(path), buffer, sizeof buffer,
                             kCFStringEncodingUTF8)) {
-        return "its path is longer than " + std::to_string(kLoginItemBufferSize - 2) + " bytes";
+        return "its path is longer than " + std::to_string(kLongestPath) + " bytes";
     }
     CFTypeRef hide = CFDictionaryGetValue(dictionary, CFSTR("Hide"));
     if (hide == nullptr) return "it has no \"Hide\" flag";
@@ -113,9 +117,16 @@ ExitStatus ReportFailure(const Scope &scope, CFIndex from) {
     return Fail("cannot print " + ListName(scope) + " whole; it changed while it was read");
 }
 
-ExitStatus SaveFailure(const Scope &scope, const std::string &what) {
+// listRead: the list as read before the change (null when none was found).
+ExitStatus SaveFailure(const Scope &scope, const std::string &what, const CFOwned &listRead) {
     std::string message = "cannot " + what + ": saving " + ListName(scope) + " failed";
     std::string reason = DescribeWriteProblem(scope.file);
+    struct stat st;
+    if (reason.empty() && !listRead && stat(scope.file.c_str(), &st) == 0) {
+        // The service never replaces a file it cannot parse, and such a file
+        // reads as holding no list.
+        reason = "the file holds no list that can be read; it may be damaged";
+    }
     if (!reason.empty()) message += " (" + reason + ")";
     if (scope.allUsers && geteuid() != 0) message += "; changing it needs root, try sudo";
     return Fail(message);
@@ -195,10 +206,16 @@ ExitStatus Add(const Scope &scope, const std::string &given, bool hide) {
     std::string path, problem;
     if (!MakeAbsolutePath(given, &path, &problem)) return Fail(problem);
     if (!IsUtf8(path)) return Fail("cannot add the path: it is not valid UTF-8");
+    // Such an entry could be stored, but neither printed nor removed by path
+    // afterwards: the reads that the report and remove-path use hold only
+    // this much.
+    if (path.size() > kLongestPath) {
+        return Fail("cannot add the path: it is longer than " + std::to_string(kLongestPath) + " bytes");
+    }
     CFOwned list;
     if (!CopyStoredList(scope, &list, &problem)) return Fail(problem);
     if (LoginItemsAppend(scope.user, path.c_str(), hide ? 1 : 0) == 0) {
-        return SaveFailure(scope, "add " + path);
+        return SaveFailure(scope, "add " + path, list);
     }
     return kExitSuccess;
 }
@@ -210,7 +227,7 @@ ExitStatus Remove(const Scope &scope, const std::string &indexText) {
     CFIndex index = IndexValue(indexText);
     if (index >= CountOf(list)) return PastTheEnd(scope, indexText, CountOf(list));
     if (LoginItemsRemoveAt(scope.user, index) == 0) {
-        return SaveFailure(scope, "remove the entry at index " + indexText);
+        return SaveFailure(scope, "remove the entry at index " + indexText, list);
     }
     return kExitSuccess;
 }
@@ -222,6 +239,10 @@ ExitStatus RemovePath(const Scope &scope, const std::string &given) {
     CFOwned list;
     if (!CopyStoredList(scope, &list, &problem)) return Fail(problem);
     if (CountWithPath(list, path) == 0) return Fail("no entry in " + ListName(scope) + " has the path " + path);
+    if (path.size() > kLongestPath) {
+        return Fail("cannot remove entries by a path longer than " + std::to_string(kLongestPath) +
+                    " bytes; remove them by INDEX");
+    }
 
     int removed = RemoveLoginItemsWithPath(scope.user, path.c_str());
     // A removal whose save failed stays visible in this process's view, so
@@ -236,7 +257,7 @@ ExitStatus RemovePath(const Scope &scope, const std::string &given) {
         return Fail("cannot remove every entry with the path " + path + ": " + Entries(left) +
                     " left in " + ListName(scope));
     }
-    return SaveFailure(scope, "remove the entries with the path " + path);
+    return SaveFailure(scope, "remove the entries with the path " + path, list);
 }
 
 }  // namespace

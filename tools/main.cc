@@ -24,7 +24,7 @@ const char kHelp[] =
     "\n"
     "A relative PATH is made absolute: the current folder is put in front of it,\n"
     "and empty and \".\" pieces are left out. An absolute PATH is used exactly as\n"
-    "given. PATH need not exist and must be valid UTF-8.\n"
+    "given. PATH need not exist; it must be valid UTF-8 and at most 1023 bytes.\n"
     "\n"
     "Options:\n"
     "      --all-users        use the list for all users of this machine (changing\n"

@@ -181,6 +181,28 @@ class Failures(CommandTestCase):
                 with self.subTest(command=command, path=path):
                     self.check([command, path], 1, stdout="", stderr=r"not valid UTF-8")
 
+    def test_paths_longer_than_the_list_can_show(self):
+        # 1023 bytes is the longest path the report and remove-path can read.
+        fits, too_long = "/" + "p" * 1022, "/" + "p" * 1023
+        self.check(["add", fits], 0, stdout="", after=[{"Hide": False, "Path": fits}])
+        self.check(["add", too_long], 1, stdout="", stderr=r"cannot add the path: it is longer than 1023 bytes$")
+        self.box.write([{"Hide": False, "Path": too_long}, EXAMPLE])
+        self.check(["remove-path", too_long], 1, stdout="",
+                   stderr=r"cannot remove entries by a path longer than 1023 bytes; remove them by INDEX$")
+
+    def test_damaged_file_is_not_replaced(self):
+        os.makedirs(os.path.dirname(self.box.user_file))
+        for content in (b"not a plist", b"<?xml version='1.0'?><plist><dict><key>A"):
+            with self.subTest(content=content):
+                with open(self.box.user_file, "wb") as f:
+                    f.write(content)
+                result = self.box.run(["add", "/x.app"])
+                self.assertEqual(result.returncode, 1)
+                self.assertRegex(result.stderr.decode(), r"^loginitems: cannot add /x.app: saving your login-item "
+                                 r"list \(.*\) failed \(the file holds no list that can be read; it may be damaged\)\n$")
+                with open(self.box.user_file, "rb") as f:
+                    self.assertEqual(f.read(), content)
+
     def test_remove_path_without_a_match(self):
         self.box.write(self.TWO)
         for path in ["/Applications/Other.app", "/Applications/Example.app/", "/applications/example.app"]:
