@@ -30,7 +30,7 @@ struct Scope {
     bool allUsers;
     UserScope user;
     CFStringRef host;
-    std::string file;  // for messages; may be ""
+    std::string file;  // where the list is kept, for messages
 };
 
 Scope ScopeFor(bool allUsers) {
