@@ -52,7 +52,14 @@ bool WriteAll(int fd, const std::string &bytes) {
 }
 
 std::string TempPath(const std::string &folder, const std::string &path) {
-    static std::mt19937_64 random{std::random_device{}() ^ static_cast<uint64_t>(getpid())};
+    // Reseeded in a forked child, which would otherwise pick the very names
+    // its parent picks next (and a name a dead child left behind is taken).
+    static pid_t seededFor = 0;
+    static std::mt19937_64 random;
+    if (seededFor != getpid()) {
+        seededFor = getpid();
+        random.seed(std::random_device{}() ^ static_cast<uint64_t>(seededFor));
+    }
     static const char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
     std::string name = path.substr(path.rfind('/') + 1);
     std::string suffix;
@@ -147,8 +154,14 @@ void Unlock(int fd) {
 }
 
 bool ReplaceFile(const std::string &folder, const std::string &path, const std::string &bytes, mode_t mode) {
-    std::string temp = TempPath(folder, path);
-    int fd = Ops().open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, mode);
+    std::string temp;
+    int fd = -1;
+    // A name in use (left by a process that died) is not a reason to fail.
+    for (int attempt = 0; attempt < 8 && fd < 0; attempt++) {
+        temp = TempPath(folder, path);
+        fd = Ops().open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, mode);
+        if (fd < 0 && errno != EEXIST) return false;
+    }
     if (fd < 0) return false;
     // fchmod because the umask may have narrowed the mode open was given.
     bool ok = Ops().fchmod(fd, mode) == 0 && WriteAll(fd, bytes) && Ops().fsync(fd) == 0;
