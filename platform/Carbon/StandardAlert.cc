@@ -155,6 +155,9 @@ OSStatus CreateStandardAlert(AlertType alertType, CFStringRef error, CFStringRef
         gtk_message_dialog_set_image(GTK_MESSAGE_DIALOG(dialog), image);
         gtk_widget_show(image);
         G_GNUC_END_IGNORE_DEPRECATIONS
+        // Setting an image makes the dialog forget its kind, which
+        // accessibility tools announce; give it back.
+        g_object_set(dialog, "message-type", kTypes[alertType], nullptr);
     }
     GtkWindow *window = GTK_WINDOW(dialog);
     // The title names the alert in the taskbar, where an attention request
@@ -166,6 +169,12 @@ OSStatus CreateStandardAlert(AlertType alertType, CFStringRef error, CFStringRef
     gtk_window_set_application(window, CarbonApplication());
     *outAlert = new OpaqueDialogPtr{dialog, param->position};
     return noErr;
+}
+
+void DisposeDialog(DialogRef theDialog) {
+    if (theDialog == nullptr) return;
+    gtk_widget_destroy(theDialog->dialog);
+    delete theDialog;
 }
 
 ModalFilterUPP NewModalFilterUPP(ModalFilterProcPtr userRoutine) { return userRoutine; }

@@ -159,6 +159,9 @@ OSStatus GetStandardAlertDefaultParams(AlertStdCFStringAlertParamRec *param, UIn
 OSStatus CreateStandardAlert(AlertType alertType, CFStringRef error, CFStringRef explanation,
                              const AlertStdCFStringAlertParamRec *param, DialogRef *outAlert);
 
+/* Disposes of an alert that will not be run. */
+void DisposeDialog(DialogRef theDialog);
+
 typedef Boolean (*ModalFilterProcPtr)(DialogRef theDialog, EventRecord *theEvent,
                                       DialogItemIndex *itemHit);
 typedef ModalFilterProcPtr ModalFilterUPP;

@@ -1,0 +1,265 @@
+// The stand-in's nib services and the application's alert on a real
+// (private) X display, in process: run by ctest inside xsession.py.
+#include <Carbon/Carbon.h>
+#include <gtest/gtest.h>
+
+#include <gdk/gdkkeysyms.h>
+#include <gtk/gtk.h>
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "AttentionAlert.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+CFStringRef MakeString(const std::string &text) {
+    return CFStringCreateWithCString(nullptr, text.c_str(), kCFStringEncodingUTF8);
+}
+
+CFBundleRef CreateBundle(const std::string &path) {
+    CFStringRef string = MakeString(path);
+    CFURLRef url = CFURLCreateWithFileSystemPath(nullptr, string, kCFURLPOSIXPathStyle, true);
+    CFRelease(string);
+    CFBundleRef bundle = CFBundleCreate(nullptr, url);
+    CFRelease(url);
+    return bundle;
+}
+
+const char kMenuModel[] = R"(<interface><menu id="MenuBar">
+  <submenu><attribute name="label">File</attribute><item><attribute name="label">Quit</attribute></item></submenu>
+  <submenu><attribute name="label">Help</attribute></submenu>
+</menu><object class="GtkLabel" id="Label"/></interface>)";
+
+const char kMenuWidgets[] = R"(<interface><object class="GtkMenuBar" id="MenuBar">
+  <child><object class="GtkMenuItem"><property name="label">File</property>
+    <child type="submenu"><object class="GtkMenu">
+      <child><object class="GtkMenuItem"><property name="label">Open</property></object></child>
+      <child><object class="GtkSeparatorMenuItem"/></child>
+      <child><object class="GtkMenuItem"><property name="label">Quit</property></object></child>
+    </object></child></object></child>
+  <child><object class="GtkMenuItem"><property name="label">Edit</property></object></child>
+  <child><object class="GtkMenuItem"><property name="label">Help</property></object></child>
+</object></interface>)";
+
+struct NibCase {
+    const char *name;
+    const char *contents;  // nullptr: no file
+    const char *object;
+    OSStatus created;
+    OSStatus installed;
+    int topLevelItems;
+};
+
+const NibCase kNibCases[] = {
+    {"NoFile", nullptr, "MenuBar", kIBCarbonRuntimeCantFindNibFile, 0, 0},
+    {"NotXml", "this is not a nib", "MenuBar", kIBCarbonRuntimeCantReadNibFile, 0, 0},
+    {"UnknownClass", "<interface><object class=\"NoSuchWidget\" id=\"MenuBar\"/></interface>", "MenuBar",
+     kIBCarbonRuntimeCantReadNibFile, 0, 0},
+    {"NoSuchObject", kMenuModel, "MainMenu", noErr, kIBCarbonRuntimeCantFindObject, 0},
+    {"NotAMenuBar", kMenuModel, "Label", noErr, kIBCarbonRuntimeObjectNotOfRequestedType, 0},
+    {"MenuModel", kMenuModel, "MenuBar", noErr, noErr, 2},
+    {"MenuBarWidget", kMenuWidgets, "MenuBar", noErr, noErr, 3},
+};
+
+class NibTest : public ::testing::TestWithParam<NibCase> {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/loginnotice-nib-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        root_ = pattern;
+    }
+    void TearDown() override { fs::remove_all(root_); }
+    std::string root_;
+};
+
+void PrintTo(const NibCase &c, std::ostream *os) { *os << c.name; }
+
+TEST_P(NibTest, EachFailureHasItsOwnStatus) {
+    const NibCase &c = GetParam();
+    if (c.contents != nullptr) std::ofstream(root_ + "/Regmain.ui") << c.contents;
+    CFBundleRef bundle = CreateBundle(root_);
+    ASSERT_NE(bundle, nullptr);
+    IBNibRef nib = reinterpret_cast<IBNibRef>(1);
+    EXPECT_EQ(CreateNibReferenceWithCFBundle(bundle, CFSTR("Regmain"), &nib), c.created);
+    CFRelease(bundle);
+    if (c.created != noErr) {
+        EXPECT_EQ(nib, nullptr);
+        return;
+    }
+    ASSERT_NE(nib, nullptr);
+    CFStringRef object = MakeString(c.object);
+    EXPECT_EQ(SetMenuBarFromNib(nib, object), c.installed);
+    CFRelease(object);
+    DisposeNibReference(nib);
+    // The installed menu bar outlives the nib.
+    if (c.installed == noErr) {
+        EXPECT_EQ(_CarbonGetMenuBarItemCount(), c.topLevelItems);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Nibs, NibTest, ::testing::ValuesIn(kNibCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST(ShippedNib, InstallsItsMenuBar) {
+    CFBundleRef bundle = CreateBundle(LOGINNOTICE_BUNDLE_DIR);
+    ASSERT_NE(bundle, nullptr);
+    IBNibRef nib = nullptr;
+    ASSERT_EQ(CreateNibReferenceWithCFBundle(bundle, CFSTR("Regmain"), &nib), noErr);
+    EXPECT_EQ(SetMenuBarFromNib(nib, CFSTR("MenuBar")), noErr);
+    DisposeNibReference(nib);
+    CFRelease(bundle);
+    EXPECT_GT(_CarbonGetMenuBarItemCount(), 0);
+}
+
+TEST(StandardAlert, DefaultsAndRefusedParameters) {
+    AlertStdCFStringAlertParamRec p;
+    EXPECT_EQ(GetStandardAlertDefaultParams(&p, 2), paramErr);
+    ASSERT_EQ(GetStandardAlertDefaultParams(&p, kStdCFStringAlertVersionOne), noErr);
+    EXPECT_EQ(p.version, 1u);
+    EXPECT_FALSE(p.movable);
+    EXPECT_FALSE(p.helpButton);
+    EXPECT_EQ(p.defaultText, kAlertDefaultOKText);
+    EXPECT_EQ(p.cancelText, nullptr);
+    EXPECT_EQ(p.otherText, nullptr);
+    EXPECT_EQ(p.defaultButton, kAlertStdAlertOKButton);
+    EXPECT_EQ(p.position, kWindowDefaultPosition);
+
+    const struct {
+        const char *name;
+        void (*change)(AlertStdCFStringAlertParamRec *);
+        AlertType type;
+    } refused[] = {
+        {"version", [](AlertStdCFStringAlertParamRec *q) { q->version = 2; }, kAlertCautionAlert},
+        {"help button", [](AlertStdCFStringAlertParamRec *q) { q->helpButton = true; }, kAlertCautionAlert},
+        {"cancel button", [](AlertStdCFStringAlertParamRec *q) { q->cancelText = CFSTR("Cancel"); }, kAlertCautionAlert},
+        {"other button", [](AlertStdCFStringAlertParamRec *q) { q->otherText = CFSTR("Other"); }, kAlertCautionAlert},
+        {"no OK button", [](AlertStdCFStringAlertParamRec *q) { q->defaultText = nullptr; }, kAlertCautionAlert},
+        {"alert type", [](AlertStdCFStringAlertParamRec *) {}, 7},
+    };
+    for (const auto &r : refused) {
+        AlertStdCFStringAlertParamRec q = p;
+        r.change(&q);
+        DialogRef alert = reinterpret_cast<DialogRef>(1);
+        EXPECT_EQ(CreateStandardAlert(r.type, CFSTR("m"), CFSTR("e"), &q, &alert), paramErr) << r.name;
+        EXPECT_EQ(alert, nullptr) << r.name;
+    }
+    DialogRef alert = nullptr;
+    EXPECT_EQ(CreateStandardAlert(kAlertCautionAlert, nullptr, CFSTR("e"), &p, &alert), paramErr);
+    EXPECT_EQ(CreateStandardAlert(kAlertCautionAlert, CFSTR("m"), nullptr, nullptr, nullptr), paramErr);
+    ASSERT_EQ(CreateStandardAlert(kAlertCautionAlert, CFSTR("m"), nullptr, nullptr, &alert), noErr);
+    DisposeDialog(alert);
+    EXPECT_EQ(RunStandardAlert(nullptr, nullptr, nullptr), paramErr);
+}
+
+GtkMessageDialog *ShownAlert() {
+    GList *windows = gtk_window_list_toplevels();
+    GtkMessageDialog *found = nullptr;
+    for (GList *l = windows; l != nullptr; l = l->next) {
+        if (GTK_IS_MESSAGE_DIALOG(l->data) && gtk_widget_get_mapped(GTK_WIDGET(l->data))) {
+            found = GTK_MESSAGE_DIALOG(l->data);
+        }
+    }
+    g_list_free(windows);
+    return found;
+}
+
+std::string StringProperty(gpointer object, const char *name) {
+    gchar *value = nullptr;
+    g_object_get(object, name, &value, nullptr);
+    std::string text = value ? value : "<null>";
+    g_free(value);
+    return text;
+}
+
+// What the alert looked like while it was up; filled by WatchAlert.
+struct Observed {
+    bool seen = false;
+    bool urgentWhileBehind = false;
+    bool installedWhileBehind = false;
+    std::string text, secondaryText, title;
+    GtkMessageType type = GTK_MESSAGE_OTHER;
+    bool skipsTaskbar = true, decorated = false;
+    int x = -1, y = -1, width = 0, height = 0;
+    GdkRectangle workArea{};
+    int polls = 0;
+};
+
+// Polls the main loop until the alert has been drawn (its first update event
+// installs the request, and nothing has focused it), records what it shows,
+// then presses Return on it through GTK's own event path.
+gboolean WatchAlert(gpointer data) {
+    auto *seen = static_cast<Observed *>(data);
+    GtkMessageDialog *dialog = ShownAlert();
+    if (++seen->polls > 2000) {  // the loop never saw the alert drawn: end the run rather than hang
+        if (dialog != nullptr) gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
+        return G_SOURCE_REMOVE;
+    }
+    if (dialog == nullptr || !gtk_window_get_urgency_hint(GTK_WINDOW(dialog))) return G_SOURCE_CONTINUE;
+    GtkWindow *window = GTK_WINDOW(dialog);
+    seen->seen = true;
+    seen->urgentWhileBehind = gtk_window_get_urgency_hint(window);
+    seen->installedWhileBehind = gAttentionInstalled && _NMGetAttentionRequested();
+    seen->text = StringProperty(dialog, "text");
+    seen->secondaryText = StringProperty(dialog, "secondary-text");
+    seen->title = gtk_window_get_title(window);
+    g_object_get(dialog, "message-type", &seen->type, nullptr);
+    seen->skipsTaskbar = gtk_window_get_skip_taskbar_hint(window);
+    seen->decorated = gtk_window_get_decorated(window);
+    gdk_window_get_origin(gtk_widget_get_window(GTK_WIDGET(dialog)), &seen->x, &seen->y);
+    seen->width = gtk_widget_get_allocated_width(GTK_WIDGET(dialog));
+    seen->height = gtk_widget_get_allocated_height(GTK_WIDGET(dialog));
+    GdkDisplay *screen = gtk_widget_get_display(GTK_WIDGET(dialog));
+    GdkMonitor *monitor = gdk_display_get_primary_monitor(screen);
+    gdk_monitor_get_workarea(monitor ? monitor : gdk_display_get_monitor(screen, 0), &seen->workArea);
+
+    GdkEvent *press = gdk_event_new(GDK_KEY_PRESS);
+    press->key.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(GTK_WIDGET(dialog))));
+    press->key.keyval = GDK_KEY_Return;
+    press->key.hardware_keycode = 36;
+    press->key.send_event = TRUE;
+    GdkDisplay *display = gtk_widget_get_display(GTK_WIDGET(dialog));
+    gdk_event_set_device(press, gdk_seat_get_keyboard(gdk_display_get_default_seat(display)));
+    gtk_main_do_event(press);
+    gdk_event_free(press);
+    return G_SOURCE_REMOVE;
+}
+
+// The whole alert in process: texts from the test program's own bundle
+// (which lacks "explanation"), a caution alert in the taskbar at the alert
+// position, asking for attention while nothing has focused it; Return
+// dismisses it and the request is withdrawn.
+TEST(AttentionAlert, ShowsAsksForAttentionAndWithdrawsWhenDismissed) {
+    setenv("LANGUAGE", "en", 1);
+    Observed seen;
+    guint watch = g_timeout_add(5, WatchAlert, &seen);
+    OSStatus status = RunAttentionAlert();
+    g_source_remove_by_user_data(&seen);
+    (void)watch;
+
+    EXPECT_EQ(status, noErr);
+    ASSERT_TRUE(seen.seen) << "the alert was never drawn with the urgency hint";
+    EXPECT_TRUE(seen.installedWhileBehind);
+    EXPECT_EQ(seen.text, "Test notice \xC3\xA9");
+    EXPECT_EQ(seen.secondaryText, "explanation");  // missing from the table: the key itself
+    EXPECT_EQ(seen.title, seen.text);
+    EXPECT_EQ(seen.type, GTK_MESSAGE_WARNING);
+    EXPECT_FALSE(seen.skipsTaskbar);
+    EXPECT_TRUE(seen.decorated);
+    // Centred across, a third of the free height above (no window manager
+    // here, so the window stands where it asked to).
+    EXPECT_NEAR(seen.x, seen.workArea.x + (seen.workArea.width - seen.width) / 2, 2);
+    EXPECT_NEAR(seen.y, seen.workArea.y + (seen.workArea.height - seen.height) / 3, 2);
+
+    EXPECT_FALSE(gAttentionInstalled);
+    EXPECT_FALSE(_NMGetAttentionRequested());
+    EXPECT_EQ(ShownAlert(), nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,112 @@
+// How the stand-in turns GDK key and focus events into EventRecords, and
+// where it puts an alert; no display needed.
+#include <gdk/gdk.h>
+#include <gdk/gdkkeysyms.h>
+#include <gtest/gtest.h>
+
+#include "AlertPlacement.h"
+#include "EventTranslation.h"
+
+namespace {
+
+TEST(CarbonEvents, CharacterCodes) {
+    const struct {
+        guint keyval;
+        UInt8 expected;
+    } cases[] = {
+        {GDK_KEY_Return, 13},  {GDK_KEY_KP_Enter, 3},  {GDK_KEY_ISO_Enter, 3}, {GDK_KEY_a, 'a'},
+        {GDK_KEY_A, 'A'},      {GDK_KEY_space, ' '},   {GDK_KEY_Escape, 27},   {GDK_KEY_Tab, 9},
+        {GDK_KEY_eacute, 0xE9}, {GDK_KEY_F1, 0},       {GDK_KEY_Shift_L, 0},
+        // Code points above Latin-1 give 0, never their low byte: U+010D
+        // would otherwise read as Return, U+0403 as Enter.
+        {GDK_KEY_ccaron, 0},   {GDK_KEY_Macedonia_GJE, 0}, {GDK_KEY_EuroSign, 0},
+    };
+    for (const auto &c : cases) EXPECT_EQ(CarbonCharCodeForKeyval(c.keyval), c.expected) << gdk_keyval_name(c.keyval);
+}
+
+TEST(CarbonEvents, Modifiers) {
+    EXPECT_EQ(CarbonModifiersForState(static_cast<GdkModifierType>(0)), 0);
+    EXPECT_EQ(CarbonModifiersForState(GDK_SHIFT_MASK), shiftKey);
+    EXPECT_EQ(CarbonModifiersForState(static_cast<GdkModifierType>(GDK_CONTROL_MASK | GDK_MOD1_MASK)),
+              controlKey | optionKey);
+    EXPECT_EQ(CarbonModifiersForState(static_cast<GdkModifierType>(GDK_SUPER_MASK | GDK_LOCK_MASK)), cmdKey | alphaLock);
+    // No key modifier ever sets activeFlag.
+    EXPECT_EQ(CarbonModifiersForState(static_cast<GdkModifierType>(~0u)) & activeFlag, 0);
+}
+
+struct OwnedEvent {
+    explicit OwnedEvent(GdkEventType type) : event(gdk_event_new(type)) {}
+    ~OwnedEvent() { gdk_event_free(event); }
+    GdkEvent *event;
+};
+
+EventRecord Translate(GdkEvent *event, KeyRepeatTracker *keys, bool *translated) {
+    EventRecord record;
+    *translated = CarbonTranslateEvent(event, keys, &record);
+    return record;
+}
+
+TEST(CarbonEvents, KeyPressesRepeatsAndReleases) {
+    KeyRepeatTracker keys;
+    auto key = [&](GdkEventType type, guint keyval, guint16 keycode) {
+        OwnedEvent e(type);
+        e.event->key.keyval = keyval;
+        e.event->key.hardware_keycode = keycode;
+        bool translated;
+        EventRecord r = Translate(e.event, &keys, &translated);
+        EXPECT_TRUE(translated);
+        return r;
+    };
+    EventRecord r = key(GDK_KEY_PRESS, GDK_KEY_Return, 36);
+    EXPECT_EQ(r.what, keyDown);
+    EXPECT_EQ(r.message, (36u << 8) | 13u);
+    EXPECT_EQ(key(GDK_KEY_PRESS, GDK_KEY_Return, 36).what, autoKey);  // held: X repeats the press
+    EXPECT_EQ(key(GDK_KEY_PRESS, GDK_KEY_KP_Enter, 104).what, keyDown);  // another key is a fresh press
+    EXPECT_EQ(key(GDK_KEY_PRESS, GDK_KEY_Return, 36).what, autoKey);
+    EXPECT_EQ(key(GDK_KEY_RELEASE, GDK_KEY_Return, 36).what, keyUp);
+    r = key(GDK_KEY_PRESS, GDK_KEY_Return, 36);
+    EXPECT_EQ(r.what, keyDown);
+    EXPECT_EQ(key(GDK_KEY_PRESS, GDK_KEY_KP_Enter, 104).message & charCodeMask, 3u);
+}
+
+TEST(CarbonEvents, FocusBecomesActivation) {
+    KeyRepeatTracker keys;
+    bool translated;
+    OwnedEvent in(GDK_FOCUS_CHANGE);
+    in.event->focus_change.in = TRUE;
+    EventRecord r = Translate(in.event, &keys, &translated);
+    EXPECT_TRUE(translated);
+    EXPECT_EQ(r.what, activateEvt);
+    EXPECT_EQ(r.modifiers & activeFlag, activeFlag);
+    OwnedEvent out(GDK_FOCUS_CHANGE);
+    out.event->focus_change.in = FALSE;
+    r = Translate(out.event, &keys, &translated);
+    EXPECT_EQ(r.what, activateEvt);
+    EXPECT_EQ(r.modifiers & activeFlag, 0);
+
+    OwnedEvent motion(GDK_MOTION_NOTIFY);
+    Translate(motion.event, &keys, &translated);
+    EXPECT_FALSE(translated);
+    EXPECT_EQ(CarbonUpdateEvent().what, updateEvt);
+}
+
+TEST(CarbonAlertPlacement, ThirdAboveTwoThirdsBelow) {
+    const struct {
+        GdkRectangle area;
+        int width, height;
+        UInt16 position;
+        int x, y;
+    } cases[] = {
+        {{0, 0, 1024, 768}, 400, 168, kWindowAlertPositionMainScreen, 312, 200},
+        {{0, 0, 1024, 768}, 400, 168, kWindowCenterMainScreen, 312, 300},
+        {{1920, 30, 1280, 994}, 600, 400, kWindowAlertPositionMainScreen, 2260, 228},
+        {{0, 0, 640, 480}, 800, 600, kWindowAlertPositionMainScreen, 0, 0},
+    };
+    for (const auto &c : cases) {
+        GdkPoint p = CarbonAlertOrigin(c.area, c.width, c.height, c.position);
+        EXPECT_EQ(p.x, c.x);
+        EXPECT_EQ(p.y, c.y);
+    }
+}
+
+}  // namespace
