@@ -7,6 +7,9 @@ namespace plistguard {
 bool IsBinary(std::string_view bytes) { return bytes.substr(0, 6) == "bplist"; }
 
 bool XmlWithinLimits(std::string_view s) {
+    // XML text cannot hold a NUL; libplist would cut the string at it and a
+    // later write would store the cut text.
+    if (s.find('\0') != std::string_view::npos) return false;
     unsigned depth = 0;
     uint64_t elements = 0;
     size_t i = 0;

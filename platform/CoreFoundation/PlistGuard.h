@@ -17,8 +17,8 @@ constexpr uint64_t kMaxValues = 4'000'000;   // values after references are expa
 
 bool IsBinary(std::string_view bytes);
 
-// True when the XML text nests containers no deeper than kMaxDepth and holds
-// no more than kMaxValues elements.
+// True when the XML text holds no NUL byte, nests containers no deeper than
+// kMaxDepth and holds no more than kMaxValues elements.
 bool XmlWithinLimits(std::string_view bytes);
 
 // True when the binary plist is structurally sound (trailer, offsets and
