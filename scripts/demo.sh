@@ -1,9 +1,42 @@
 #!/usr/bin/env bash
-# The main job, for now a short demonstration through the store.
+# The main job: builds LoginNotice.app, puts it twice into a temporary demo
+# login-item list among other entries, runs it for real, and shows the list
+# before and after. On a desktop the alert appears for you to confirm; without
+# a display it runs on a private X display (Xvfb), saves a screenshot of the
+# alert and confirms it with a key press.
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
+root=$(cd "$(dirname "$0")/.." && pwd -P)
 bash "$root/scripts/install-deps.sh"
 bash "$root/scripts/build.sh"
+build=${BUILD_DIR:-$root/build}
+# The bundle finds itself by its real path; list it under the same one.
+bundle=$(realpath "$build/LoginNotice.app")
+executable=$bundle/Contents/MacOS/LoginNotice
+tool=$build/tools/loginitems
+
+# A demo list of our own, so the real login items are never touched.
 demo=$(mktemp -d)
 trap 'rm -rf "$demo"' EXIT
-XDG_CONFIG_HOME=$demo/home XDG_CONFIG_DIRS=$demo/etc "$root/build/loginitems-demo"
+export XDG_CONFIG_HOME=$demo/home XDG_CONFIG_DIRS=$demo/etc
+for path in /Applications/Mail.app "$bundle" /opt/Notes.app "$bundle"; do
+  "$tool" add "$path" >/dev/null
+done
+
+echo "== The demo login-item list before:"
+"$tool" list
+echo
+
+status=0
+if [[ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]]; then
+  echo "== Starting LoginNotice: confirm its alert with Return, Enter or OK."
+  "$executable" || status=$?
+else
+  echo "== No display here: running LoginNotice on a private X display."
+  python3 "$root/scripts/run-alert-headless.py" "$executable" "$build/alert.png" || status=$?
+fi
+echo "== LoginNotice exited with status $status."
+echo
+
+echo "== The demo login-item list after (its own entries are gone):"
+"$tool" list
+exit "$status"
