@@ -131,7 +131,17 @@ FileContents ReadDomainFile(const std::string &path) {
 bool EnsureFolder(const std::string &folder, mode_t mode) {
     for (size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
         std::string part = folder.substr(0, slash);
-        if (Ops().mkdir(part.c_str(), mode) != 0 && errno != EEXIST) return false;
+        if (Ops().mkdir(part.c_str(), mode) == 0) {
+            // The umask may have narrowed the mode; an all-users folder that
+            // only root can enter would hide the list from everyone else.
+            int fd = Ops().open(part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC, 0);
+            if (fd < 0) return false;
+            bool ok = Ops().fchmod(fd, mode) == 0;
+            Ops().close(fd);
+            if (!ok) return false;
+        } else if (errno != EEXIST) {
+            return false;
+        }
         if (slash == std::string::npos) break;
     }
     return true;
