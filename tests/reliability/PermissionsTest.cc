@@ -1,0 +1,234 @@
+// File modes and ownership, as seen by an unprivileged user: a list the user
+// may not write is left alone and the change reports failure; new files and
+// folders get their modes whatever the umask; an existing file keeps its
+// mode; a symbolic link at the domain path or the lock path is never
+// followed. The test process runs as root (as CI does): it prepares the
+// files, and a forked child drops to the unprivileged user for each check.
+#include "FaultyFileOps.h"
+#include "LoginItems.h"
+#include "PrefsFixture.h"
+
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr uid_t kNobody = 65534;
+
+// Collects what went wrong in a child, where gtest's own checks would be lost.
+class Findings {
+public:
+    void Check(bool ok, const std::string &what) {
+        if (!ok) text_ += what + "\n";
+    }
+    const std::string &Text() const { return text_; }
+
+private:
+    std::string text_;
+};
+
+class PermissionsTest : public PrefsTest {
+protected:
+    void SetUp() override {
+        if (geteuid() != 0) GTEST_SKIP() << "needs root to prepare files owned by another user";
+        PrefsTest::SetUp();
+        // The unprivileged user may pass through the test folder and owns its
+        // own configuration folder; the all-users folder stays root's.
+        chmod(root_.c_str(), 0755);
+        fs::create_directories(home_);
+        Chown(home_);
+        fs::create_directories(system_);
+    }
+
+    static void Chown(const std::string &path) {
+        ASSERT_EQ(lchown(path.c_str(), kNobody, kNobody), 0) << path;
+        if (!fs::is_directory(fs::symlink_status(path))) return;
+        for (const auto &entry : fs::recursive_directory_iterator(path)) {
+            ASSERT_EQ(lchown(entry.path().c_str(), kNobody, kNobody), 0) << entry.path();
+        }
+    }
+
+    // Runs body in a child as the unprivileged user with the given umask and
+    // reports its findings as test failures.
+    void AsNobody(mode_t mask, const std::function<void(Findings &)> &body) {
+        int pipeFds[2];
+        ASSERT_EQ(pipe(pipeFds), 0);
+        pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            close(pipeFds[0]);
+            Findings findings;
+            if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0 || geteuid() != kNobody) {
+                findings.Check(false, "could not become the unprivileged user");
+            } else {
+                umask(mask);
+                _CFPreferencesResetForTesting();
+                body(findings);
+            }
+            const std::string &text = findings.Text();
+            if (write(pipeFds[1], text.data(), text.size()) < 0) _exit(2);
+            _exit(0);
+        }
+        close(pipeFds[1]);
+        std::string text;
+        char chunk[512];
+        for (ssize_t n; (n = read(pipeFds[0], chunk, sizeof chunk)) > 0;) text.append(chunk, static_cast<size_t>(n));
+        close(pipeFds[0]);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child died, status " << status;
+        EXPECT_EQ(text, "") << "as the unprivileged user";
+    }
+
+    std::string AllUsersFolder() const { return system_ + "/preferences/ByHost"; }
+
+    static mode_t ModeOf(const std::string &path) {
+        struct stat st {};
+        lstat(path.c_str(), &st);
+        return st.st_mode & 07777;
+    }
+};
+
+TEST_F(PermissionsTest, AnAllUsersListTheUserMayNotWriteIsLeftAlone) {
+    const std::string list = ListDocument(Entry("/everyone/Tool.app", false));
+    const struct {
+        const char *name;
+        bool lockFileWritable;  // a lock file anyone may open is already there
+    } cases[] = {{"NoLockFile", false}, {"WritableLockFile", true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(system_ + "/preferences");
+        WriteFileBytes(AllUsersListPath(), list);
+        chmod(AllUsersListPath().c_str(), 0644);
+        if (c.lockFileWritable) {
+            WriteFileBytes(AllUsersListPath() + ".lock", "");
+            chmod((AllUsersListPath() + ".lock").c_str(), 0666);
+        }
+        const auto before = FolderEntries(AllUsersFolder());
+
+        AsNobody(022, [&](Findings &f) {
+            f.Check(LoginItemsCount(kCFPreferencesAnyUser) == 1, "the all-users list cannot be read");
+            f.Check(LoginItemsAppend(kCFPreferencesAnyUser, "/mine/App.app", 0) == 0, "append reported success");
+            f.Check(LoginItemsRemoveAt(kCFPreferencesAnyUser, 0) == 0, "remove reported success");
+            // The user's own list is still theirs to change.
+            f.Check(LoginItemsAppend(kCFPreferencesCurrentUser, "/mine/App.app", 0) == 1, "own list not writable");
+        });
+
+        EXPECT_EQ(ReadFileBytes(AllUsersListPath()), list);
+        EXPECT_EQ(ModeOf(AllUsersListPath()), 0644u);
+        EXPECT_EQ(FolderEntries(AllUsersFolder()), before) << "something was left in the all-users folder";
+    }
+}
+
+TEST_F(PermissionsTest, NewFilesAndFoldersGetTheirModesWhateverTheUmask) {
+    for (mode_t mask : {022, 077, 0}) {
+        SCOPED_TRACE("umask " + std::to_string(mask));
+        fs::remove_all(home_ + "/preferences");
+        fs::remove_all(system_);
+        fs::create_directories(system_);
+        Chown(system_);  // so that the user may create the all-users list here
+
+        AsNobody(mask, [&](Findings &f) {
+            f.Check(LoginItemsAppend(kCFPreferencesCurrentUser, "/a", 0) == 1, "own list not written");
+            f.Check(LoginItemsAppend(kCFPreferencesAnyUser, "/b", 0) == 1, "all-users list not written");
+        });
+
+        EXPECT_EQ(ModeOf(UserListPath()), 0600u);
+        EXPECT_EQ(ModeOf(home_ + "/preferences"), 0700u);
+        EXPECT_EQ(ModeOf(AllUsersListPath()), 0644u);
+        EXPECT_EQ(ModeOf(system_ + "/preferences"), 0755u);
+        EXPECT_EQ(ModeOf(AllUsersFolder()), 0755u);
+    }
+}
+
+TEST_F(PermissionsTest, AnExistingFileKeepsItsMode) {
+    for (mode_t mode : {0600, 0640, 0644, 0660, 0604}) {
+        SCOPED_TRACE("mode " + std::to_string(mode));
+        fs::remove_all(home_ + "/preferences");
+        WriteFileBytes(UserListPath(), ListDocument(Entry("/a", false)));
+        chmod(UserListPath().c_str(), mode);
+        Chown(home_);
+
+        AsNobody(077, [&](Findings &f) {
+            f.Check(LoginItemsAppend(kCFPreferencesCurrentUser, "/b", 0) == 1, "append failed");
+        });
+
+        EXPECT_EQ(ModeOf(UserListPath()), mode);
+        struct stat st {};
+        ASSERT_EQ(stat(UserListPath().c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, kNobody);
+    }
+}
+
+// The policy for a symbolic link at the domain path: it is not followed.
+// The domain reads as empty and cannot be written; link and target stay.
+TEST_F(PermissionsTest, ASymbolicLinkAtTheDomainPathIsNeverFollowed) {
+    const std::string list = ListDocument(Entry("/elsewhere/App.app", false));
+    const std::string usersOwn = root_ + "/users-own.plist";
+    const std::string rootsOwn = root_ + "/roots-own.plist";
+    const struct {
+        const char *name;
+        std::string target;
+    } cases[] = {{"ToTheUsersOwnFile", usersOwn}, {"ToRootsFile", rootsOwn}, {"Dangling", root_ + "/missing.plist"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(home_ + "/preferences");
+        fs::create_directories(home_ + "/preferences");
+        WriteFileBytes(usersOwn, list);
+        WriteFileBytes(rootsOwn, list);
+        chmod(rootsOwn.c_str(), 0644);
+        ASSERT_EQ(symlink(c.target.c_str(), UserListPath().c_str()), 0);
+        Chown(home_);
+        ASSERT_EQ(lchown(usersOwn.c_str(), kNobody, kNobody), 0);
+
+        AsNobody(022, [&](Findings &f) {
+            char buffer[kLoginItemBufferSize];
+            f.Check(LoginItemsCount(kCFPreferencesCurrentUser) == 0, "the link was followed for reading");
+            f.Check(LoginItemsGetProperty(kCFPreferencesCurrentUser, kLoginItemPathProperty, 0, buffer,
+                                          sizeof buffer) == -1,
+                    "an entry was read through the link");
+            f.Check(LoginItemsAppend(kCFPreferencesCurrentUser, "/b", 0) == 0, "append reported success");
+            f.Check(LoginItemsRemoveAt(kCFPreferencesCurrentUser, 0) == 0, "remove reported success");
+        });
+
+        EXPECT_EQ(fs::read_symlink(UserListPath()), c.target);
+        EXPECT_EQ(ReadFileBytes(usersOwn), list);
+        EXPECT_EQ(ReadFileBytes(rootsOwn), list);
+        EXPECT_FALSE(FileExists(root_ + "/missing.plist"));
+        EXPECT_EQ(TempFiles(home_ + "/preferences"), std::vector<std::string>{});
+    }
+}
+
+// Root changing the all-users list must not write through a link that a
+// user planted at the list's path or at its lock's path.
+TEST_F(PermissionsTest, RootDoesNotWriteThroughALinkAUserPlanted) {
+    const std::string victim = root_ + "/victim";
+    const std::string contents = "root's own file\n";
+    for (const std::string suffix : {"", ".lock"}) {
+        SCOPED_TRACE("link at the list path" + suffix);
+        fs::remove_all(system_ + "/preferences");
+        fs::create_directories(AllUsersFolder());
+        WriteFileBytes(victim, contents);
+        if (!suffix.empty()) WriteFileBytes(AllUsersListPath(), ListDocument(Entry("/a", false)));
+        ASSERT_EQ(symlink(victim.c_str(), (AllUsersListPath() + suffix).c_str()), 0);
+        ASSERT_EQ(lchown((AllUsersListPath() + suffix).c_str(), kNobody, kNobody), 0);
+        ResetService();
+
+        EXPECT_EQ(LoginItemsAppend(kCFPreferencesAnyUser, "/b", 0), 0);
+        EXPECT_EQ(ReadFileBytes(victim), contents);
+        EXPECT_TRUE(fs::is_symlink(fs::symlink_status(AllUsersListPath() + suffix)));
+        EXPECT_EQ(TempFiles(AllUsersFolder()), std::vector<std::string>{});
+        ResetService();
+    }
+}
+
+}  // namespace
