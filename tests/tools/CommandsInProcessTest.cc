@@ -1,19 +1,24 @@
-// Every path through the commands, run in process: whatever a command
-// obtained from a Create or Copy call is released by the time it returns.
+// Every path through the commands, run in process: each ends with the right
+// status, and whatever it obtained from a Create or Copy call is released by
+// the time it returns.
 // Each case runs in a forked child over a fresh temporary XDG folder, with
-// its output sent to /dev/null.
+// its output sent to /dev/null; some make the preferences service's renames
+// fail, so that saves fail part-way.
 #include "CommandLine.h"
 #include "Commands.h"
 
+#include <CoreFoundation/CFPreferencesFileOps.h>
 #include <CoreFoundation/CoreFoundation.h>
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <ostream>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -27,13 +32,32 @@ struct Case {
     std::vector<std::string> args;
     const char *list;  // plist XML for the key's value; nullptr: no file
     int status;
+    int failingRename = 0;  // N > 0: the N-th rename fails; -N: every rename from the N-th on
+    const char *leftAfter = nullptr;  // a path whose entries must all be gone from the file
 };
+
+// Fails renames as the case asks, so that saves fail in the middle of a
+// command, as on a full disk.
+int gFailingRename = 0;
+int gRenames = 0;
+int FailingRename(const char *from, const char *to) {
+    gRenames++;
+    if (gRenames == gFailingRename || (gFailingRename < 0 && gRenames >= -gFailingRename)) {
+        errno = EIO;
+        return -1;
+    }
+    return rename(from, to);
+}
 
 const char kTwo[] =
     "<array><dict><key>Hide</key><false/><key>Path</key><string>/a/A.app</string></dict>"
     "<dict><key>Hide</key><true/><key>Path</key><string>/b/B.app</string>"
     "<key>Extra</key><dict><key>n</key><integer>1</integer><key>d</key><data>AAE=</data>"
     "<key>t</key><date>2024-05-01T08:30:00Z</date><key>r</key><real>0.5</real></dict></dict></array>";
+const char kXYX[] =
+    "<array><dict><key>Hide</key><false/><key>Path</key><string>/x/X.app</string></dict>"
+    "<dict><key>Hide</key><false/><key>Path</key><string>/y/Y.app</string></dict>"
+    "<dict><key>Hide</key><false/><key>Path</key><string>/x/X.app</string></dict></array>";
 const char kNoHide[] = "<array><dict><key>Path</key><string>/a/A.app</string></dict></array>";
 const char kNotAList[] = "<string>nope</string>";
 
@@ -59,11 +83,19 @@ const Case kCases[] = {
     {{"remove-path", "/bad\xff"}, kTwo, 1},
     {{"--all-users", "add", "/c/C.app"}, nullptr, 0},
     {{"--all-users", "list", "--json"}, nullptr, 0},
+    // Saves that fail.
+    {{"add", "/c/C.app"}, kTwo, 1, -1},
+    {{"remove", "0"}, kTwo, 1, -1},
+    {{"remove-path", "/x/X.app"}, kXYX, 1, -1},
+    // The first removal is saved, the second is not; nor is anything after.
+    {{"remove-path", "/x/X.app"}, kXYX, 1, -2},
+    // Only the second removal's save fails: saving once more writes it.
+    {{"remove-path", "/x/X.app"}, kXYX, 0, 2, "/x/X.app"},
 };
 
-class CommandsReleaseTest : public testing::TestWithParam<Case> {};
+class CommandsInProcessTest : public testing::TestWithParam<Case> {};
 
-TEST_P(CommandsReleaseTest, ReleasesEverythingItObtained) {
+TEST_P(CommandsInProcessTest, EndsWithTheRightStatusAndReleasesEverything) {
     const Case &c = GetParam();
     char pattern[] = "/tmp/commands-release-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
@@ -94,6 +126,11 @@ TEST_P(CommandsReleaseTest, ReleasesEverythingItObtained) {
         for (std::string &word : words) argv.push_back(word.data());
         argv.push_back(nullptr);
 
+        _CFPreferencesFileOps ops = *_CFPreferencesGetFileOps();
+        ops.rename = FailingRename;
+        gFailingRename = c.failingRename;
+        if (c.failingRename != 0) _CFPreferencesSetFileOps(&ops);
+
         _CFPreferencesResetForTesting();
         CFIndex before = _CFGetLiveObjectCount();
         CommandLine line;
@@ -106,6 +143,12 @@ TEST_P(CommandsReleaseTest, ReleasesEverythingItObtained) {
     }
     int status = 0;
     waitpid(child, &status, 0);
+    if (c.leftAfter != nullptr) {
+        std::ifstream file(root / "home" / "preferences" / "loginwindow.plist");
+        std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(text.find(c.leftAfter), std::string::npos) << text;
+        EXPECT_NE(text.find("/y/Y.app"), std::string::npos) << text;
+    }
     std::filesystem::remove_all(root);
     ASSERT_TRUE(WIFEXITED(status)) << "the command crashed";
     EXPECT_NE(WEXITSTATUS(status), 91) << "the command line was refused";
@@ -128,6 +171,6 @@ std::string CaseName(const testing::TestParamInfo<Case> &info) {
     return name + std::to_string(info.index);
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryPath, CommandsReleaseTest, testing::ValuesIn(kCases), CaseName);
+INSTANTIATE_TEST_SUITE_P(EveryPath, CommandsInProcessTest, testing::ValuesIn(kCases), CaseName);
 
 }  // namespace
