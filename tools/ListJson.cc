@@ -205,7 +205,6 @@ void AppendValue(std::string *out, CFTypeRef value, int depth) {
 void AppendEntry(std::string *out, CFTypeRef entry, CFIndex index) {
     const int depth = 1;
     *out += "{";
-    bool first = true;
     CFTypeRef path = nullptr, hide = nullptr;
     CFDictionaryRef dictionary = nullptr;
     if (CFGetTypeID(entry) == CFDictionaryGetTypeID()) {
@@ -216,7 +215,7 @@ void AppendEntry(std::string *out, CFTypeRef entry, CFIndex index) {
 
     AppendIndent(out, depth + 1);
     *out += "\"index\": " + std::to_string(index);
-    first = false;
+    bool first = false;
     AppendMember(out, &first, depth + 1, "path", path);
     std::string pathText;
     bool hasName = path != nullptr && CFGetTypeID(path) == CFStringGetTypeID() &&
