@@ -262,4 +262,36 @@ TEST(AttentionAlert, ShowsAsksForAttentionAndWithdrawsWhenDismissed) {
     EXPECT_EQ(ShownAlert(), nullptr);
 }
 
+// A filter that claims every drawing with item 2, which the one-button
+// alert must not take as a dismissal.
+int gDrawings = 0;
+Boolean ClaimDrawingsAsItemTwo(DialogRef, EventRecord *event, DialogItemIndex *itemHit) {
+    if (event->what != updateEvt) return false;
+    gDrawings++;
+    *itemHit = kAlertStdAlertCancelButton;
+    return true;
+}
+
+gboolean ClickOKOnceDrawn(gpointer data) {
+    auto *polls = static_cast<int *>(data);
+    GtkMessageDialog *dialog = ShownAlert();
+    if (dialog == nullptr || (gDrawings == 0 && ++*polls < 2000)) return G_SOURCE_CONTINUE;
+    gtk_button_clicked(GTK_BUTTON(gtk_dialog_get_widget_for_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK)));
+    return G_SOURCE_REMOVE;
+}
+
+TEST(StandardAlert, OnlyItemOneDismissesAndTheButtonGivesIt) {
+    DialogRef alert = nullptr;
+    ASSERT_EQ(CreateStandardAlert(kAlertNoteAlert, CFSTR("m"), CFSTR("e"), nullptr, &alert), noErr);
+    gDrawings = 0;
+    int polls = 0;
+    g_timeout_add(5, ClickOKOnceDrawn, &polls);
+    DialogItemIndex item = 0;
+    EXPECT_EQ(RunStandardAlert(alert, NewModalFilterUPP(ClaimDrawingsAsItemTwo), &item), noErr);
+    g_source_remove_by_user_data(&polls);
+    EXPECT_GT(gDrawings, 0);
+    EXPECT_EQ(item, kAlertStdAlertOKButton);
+    EXPECT_EQ(ShownAlert(), nullptr);
+}
+
 }  // namespace

@@ -184,6 +184,12 @@ class AlertTest(unittest.TestCase):
         self.run_alert([os.path.join(bundle, "Contents", "MacOS", "LoginNotice")], bundle,
                        {"LANGUAGE": "en_GB", "LANG": "C.UTF-8"}, "alt+F4", read_texts("en"), switch_away=False)
 
+    def test_escape_counts_as_ok(self):
+        bundle = os.path.realpath(ARGS.bundle)
+        self.seed(bundle)
+        self.run_alert([os.path.join(bundle, "Contents", "MacOS", "LoginNotice")], bundle,
+                       {"LANGUAGE": "en", "LANG": "C.UTF-8"}, "Escape", read_texts("en"), switch_away=False)
+
     def test_missing_nib_gives_its_status_and_still_removes(self):
         bundle = self.copy_bundle(self.root)
         os.remove(os.path.join(bundle, "Contents", "Resources", "Regmain.ui"))
