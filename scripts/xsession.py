@@ -64,6 +64,9 @@ class XSession:
         self.display = ":" + number.decode().strip()
         self.env = dict(os.environ, DISPLAY=self.display)
         self.env.pop("WAYLAND_DISPLAY", None)
+        # A private display has no accessibility bus; without this GTK may
+        # warn about it on standard error, which the tests read.
+        self.env["NO_AT_BRIDGE"] = "1"
         if window_manager:
             config = os.path.join(self.folder, "rc.xml")
             with open(config, "w") as f:
