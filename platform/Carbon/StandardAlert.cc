@@ -192,7 +192,7 @@ OSStatus RunStandardAlert(DialogRef inAlert, ModalFilterUPP filterProc, DialogIt
     g_signal_connect(dialog, "draw", G_CALLBACK(OnDraw), &run);
     g_signal_connect(dialog, "response", G_CALLBACK(OnResponse), &run);
     g_signal_connect(dialog, "delete-event", G_CALLBACK(OnDelete), &run);
-    gulong destroyHandler = g_signal_connect(dialog, "destroy", G_CALLBACK(OnDestroy), &run);
+    g_signal_connect(dialog, "destroy", G_CALLBACK(OnDestroy), &run);
     // Our own reference keeps the object valid until we are done with it,
     // whoever destroys the window.
     g_object_ref(dialog);
@@ -203,7 +203,8 @@ OSStatus RunStandardAlert(DialogRef inAlert, ModalFilterUPP filterProc, DialogIt
     g_main_loop_run(run.loop);
 
     CarbonSetApplicationWindow(nullptr);
-    g_signal_handler_disconnect(dialog, destroyHandler);
+    // The handlers point at this stack frame; none may outlive it.
+    g_signal_handlers_disconnect_by_data(dialog, &run);
     gtk_widget_destroy(dialog);
     g_object_unref(dialog);
     // Take the window off the screen now, not at the next main loop turn,
