@@ -237,6 +237,8 @@ gboolean WatchAlert(gpointer data) {
 // dismisses it and the request is withdrawn.
 TEST(AttentionAlert, ShowsAsksForAttentionAndWithdrawsWhenDismissed) {
     setenv("LANGUAGE", "en", 1);
+    CFBundleGetMainBundle();  // made once per process, kept for good
+    CFIndex liveBefore = _CFGetLiveObjectCount();
     Observed seen;
     guint watch = g_timeout_add(5, WatchAlert, &seen);
     OSStatus status = RunAttentionAlert();
@@ -260,6 +262,7 @@ TEST(AttentionAlert, ShowsAsksForAttentionAndWithdrawsWhenDismissed) {
     EXPECT_FALSE(gAttentionInstalled);
     EXPECT_FALSE(_NMGetAttentionRequested());
     EXPECT_EQ(ShownAlert(), nullptr);
+    EXPECT_EQ(_CFGetLiveObjectCount(), liveBefore) << "the alert's texts were not released";
 }
 
 // A filter that claims every drawing with item 2, which the one-button
