@@ -26,7 +26,9 @@ struct Domain {
 };
 
 std::mutex gMutex;
-std::unordered_map<std::string, Domain> gDomains;
+// Never destroyed: the service's values stay reachable until the process
+// ends, instead of being dropped unreleased by a destructor at exit.
+std::unordered_map<std::string, Domain> &gDomains = *new std::unordered_map<std::string, Domain>();
 std::atomic<long> gParseCount{0};
 
 void DropFile(Domain &d) {
