@@ -23,7 +23,7 @@ OPENBOX_CONFIG = """<?xml version="1.0" encoding="UTF-8"?>
 </openbox_config>
 """
 
-DEADLINE_SECONDS = 30
+DEADLINE_SECONDS = 60
 
 
 class XError(Exception):

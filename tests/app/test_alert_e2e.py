@@ -121,10 +121,15 @@ class AlertTest(unittest.TestCase):
 
     def start_other_window(self, x):
         """Another application holding the focus, as at login."""
+        log = open(os.path.join(self.root, "xmessage.log"), "w+")
         other = subprocess.Popen(["xmessage", "-name", "other", "another application"], env=x.env,
-                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        self.addCleanup(lambda: (other.terminate(), other.wait()))
-        window = x.wait_for_window_of_class("other")
+                                 stdout=subprocess.DEVNULL, stderr=log)
+        self.addCleanup(lambda: (other.terminate(), other.wait(), log.close()))
+        try:
+            window = x.wait_for_window_of_class("other")
+        except Exception:
+            log.seek(0)
+            raise AssertionError("xmessage showed no window (exit status %s): %s" % (other.poll(), log.read()))
         x.activate(window)
         return window
 
