@@ -78,3 +78,55 @@ INSTANTIATE_TEST_SUITE_P(Tables, StringsFileTest, ::testing::ValuesIn(kCases),
                          [](const auto &info) { return std::string(info.param.name); });
 
 }  // namespace
+
+namespace {
+
+// Every value the reader returns becomes a string object, which must hold
+// well-formed UTF-8.
+bool IsUTF8(const std::string &s) {
+    for (size_t i = 0; i < s.size();) {
+        auto c = static_cast<unsigned char>(s[i]);
+        size_t n = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
+        if (n == 0 || i + n > s.size()) return false;
+        for (size_t k = 1; k < n; ++k) {
+            if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
+        }
+        i += n;
+    }
+    return true;
+}
+
+const std::string kValidTable =
+    "\xEF\xBB\xBF/* The alert. */\n\"message\" = \"Caf\xC3\xA9 \\\"quoted\\\"\";\n"
+    "// a line comment\nexplanation = \"Line\\nbreak \\U00e9\\UD83D\\UDE00\";\n\"same\";\n";
+
+TEST(StringsFileDamage, EveryTruncationGivesPairsOfTheWholeFile) {
+    StringsTable whole;
+    ASSERT_TRUE(ParseStringsFile(kValidTable, &whole));
+    ASSERT_EQ(whole.size(), 3u);
+    for (size_t n = 0; n <= kValidTable.size(); ++n) {
+        StringsTable part;
+        ParseStringsFile(kValidTable.substr(0, n), &part);
+        for (const auto &[key, value] : part) {
+            auto found = whole.find(key);
+            ASSERT_NE(found, whole.end()) << "cut at " << n << ": invented key " << key;
+            EXPECT_EQ(found->second, value) << "cut at " << n << ": truncated value for " << key;
+        }
+    }
+}
+
+TEST(StringsFileDamage, EveryBitFlipGivesWellFormedText) {
+    for (size_t i = 0; i < kValidTable.size(); ++i) {
+        for (int bit = 0; bit < 8; ++bit) {
+            std::string damaged = kValidTable;
+            damaged[i] = static_cast<char>(damaged[i] ^ (1 << bit));
+            StringsTable table;
+            ParseStringsFile(damaged, &table);
+            for (const auto &[key, value] : table) {
+                ASSERT_TRUE(IsUTF8(key) && IsUTF8(value)) << "byte " << i << " bit " << bit;
+            }
+        }
+    }
+}
+
+}  // namespace
