@@ -146,6 +146,8 @@ class AlertTest(unittest.TestCase):
                 wait_for(lambda: x.urgent(alert), "the urgency hint")
                 self.assertEqual(x.active_window(), other)
                 wait_for(lambda: x.demands_attention(alert), "the window manager to show the request")
+                # In the taskbar, where the request shows.
+                self.assertNotIn("SKIP_TASKBAR", x.xprop("-id", str(alert), "_NET_WM_STATE"))
                 if screenshot:
                     x.screenshot(screenshot)
                 x.activate(alert)
