@@ -36,6 +36,27 @@ struct Budget {
     }
 };
 
+// Frees the items of a converted dictionary, leaving it empty in its
+// parent. The first item goes each time, which libplist removes without a
+// search.
+void Hollow(plist_t node) {
+    if (plist_get_node_type(node) != PLIST_DICT) return;
+    for (;;) {
+        plist_dict_iter it = nullptr;
+        plist_dict_new_iter(node, &it);
+        char *key = nullptr;
+        plist_t value = nullptr;
+        plist_dict_next_item(node, it, &key, &value);
+        free(it);
+        if (value == nullptr || key == nullptr) {
+            free(key);
+            return;
+        }
+        plist_dict_remove_item(node, key);
+        free(key);
+    }
+}
+
 // Converts one node; containers recurse at most kMaxDepth deep (the guard
 // already bounds the depth, this bound holds whatever libplist returns).
 CFTypeRef FromNode(plist_t node, unsigned depth, Budget &budget) {
@@ -81,11 +102,17 @@ CFTypeRef FromNode(plist_t node, unsigned depth, Budget &budget) {
     }
     case PLIST_ARRAY: {
         CFMutableArrayRef array = CFArrayCreateMutable(nullptr, 0, &kCFTypeArrayCallBacks);
-        // Each child is freed as soon as it is converted, so the two trees
-        // never both hold the whole list. Taking the first child each time
-        // is cheap in libplist; indexing from the back is not.
+        // Walked with an iterator, children left in place: removing the
+        // first child to free it early makes libplist move every later one,
+        // which is quadratic in the list (hours for a few million values).
+        // The children's contents are still freed as soon as converted.
+        plist_array_iter it = nullptr;
+        plist_array_new_iter(node, &it);
         bool ok = true;
-        for (plist_t child; (child = plist_array_get_item(node, 0)) != nullptr;) {
+        for (;;) {
+            plist_t child = nullptr;
+            plist_array_next_item(node, it, &child);
+            if (child == nullptr) break;
             CFTypeRef item = FromNode(child, depth + 1, budget);
             if (item == nullptr) {
                 ok = false;
@@ -93,8 +120,9 @@ CFTypeRef FromNode(plist_t node, unsigned depth, Budget &budget) {
             }
             CFArrayAppendValue(array, item);
             CFRelease(item);
-            plist_array_remove_item(node, 0);
+            Hollow(child);
         }
+        free(it);
         if (!ok) {
             CFRelease(array);
             return nullptr;
