@@ -29,6 +29,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -102,14 +103,16 @@ int CopyInPlace(const char *from, const char *to) {
     return unlink(from);
 }
 
-[[noreturn]] void Writer(bool inPlace) {
+// Changes the list for ever, or (changes > 0) that many times and exits.
+[[noreturn]] void Writer(bool inPlace, int changes = 0) {
     static _CFPreferencesFileOps ops = *_CFPreferencesGetFileOps();
     if (inPlace) {
         ops.rename = CopyInPlace;
         _CFPreferencesSetFileOps(&ops);
     }
     char buffer[kLoginItemBufferSize];
-    for (;;) {
+    for (int done = 0;; done++) {
+        if (changes > 0 && done == changes) _exit(0);
         int count = LoginItemsCount(kCFPreferencesCurrentUser);
         if (count > kWindow) {
             if (LoginItemsRemoveAt(kCFPreferencesCurrentUser, 0) != 1) _exit(5);
@@ -152,9 +155,24 @@ int main(int argc, char **argv) {
     setenv("XDG_CONFIG_HOME", (root + "/home").c_str(), 1);
     setenv("XDG_CONFIG_DIRS", (root + "/etc").c_str(), 1);
 
+    // Kills come within a few changes' time, so they land at every step of
+    // a change however fast this machine (or this build) makes one.
+    const int kCalibrationChanges = 20;
+    auto start = std::chrono::steady_clock::now();
+    pid_t calibration = fork();
+    if (calibration < 0) return 2;
+    if (calibration == 0) Writer(inPlace, kCalibrationChanges);
+    int calibrationStatus = 0;
+    waitpid(calibration, &calibrationStatus, 0);
+    auto perChange = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start) /
+                     kCalibrationChanges;
+    std::filesystem::remove_all(folder);
+    if (!WIFEXITED(calibrationStatus) || WEXITSTATUS(calibrationStatus) != 0) {
+        fprintf(stderr, "a writer could not make %d changes\n", kCalibrationChanges);
+        return 1;
+    }
     std::mt19937 random(seed);
-    // Up to a few writes' time, so kills land at every step of a write.
-    std::uniform_int_distribution<int> delayMicroseconds(0, 25000);
+    std::uniform_int_distribution<long> delayMicroseconds(0, std::max<long>(1000, 3 * perChange.count()));
     long torn = 0, uncommitted = 0, backwards = 0, leftTemp = 0, writerFailures = 0, lastSeen = 0, lastOfXml = 0;
     for (long round = 0; round < kills; round++) {
         if (round == kills / 2) {
@@ -167,7 +185,8 @@ int main(int argc, char **argv) {
         pid_t pid = fork();
         if (pid < 0) return 2;
         if (pid == 0) Writer(inPlace);
-        struct timespec pause = {0, delayMicroseconds(random) * 1000L};
+        long delay = delayMicroseconds(random);
+        struct timespec pause = {delay / 1000000, (delay % 1000000) * 1000L};
         nanosleep(&pause, nullptr);
         kill(pid, SIGKILL);
         int status = 0;
@@ -199,7 +218,8 @@ int main(int argc, char **argv) {
     }
     std::filesystem::remove_all(root);
 
-    printf("kills: %ld (seed %u)\n", kills, seed);
+    printf("kills: %ld (seed %u), within %ld us of the writer starting, one change taking %ld us\n", kills, seed,
+           delayMicroseconds.max(), static_cast<long>(perChange.count()));
     printf("writers%s got to entry %ld on an XML file, %ld on a binary file\n", inPlace ? " (copying in place)" : "",
            lastOfXml, lastSeen);
     printf("kills that left a temporary file: %ld\n", leftTemp);
