@@ -102,7 +102,7 @@ TEST_F(BoundedMemoryTest, FilesAtTheEdgeOfTheLimitsStayWithinBoundedMemory) {
         long idle = GrowthOfAChild(false);
         long peak = GrowthOfAChild(true);
         ASSERT_GE(peak, 0) << "the child crashed";
-        if (kMeasured) EXPECT_LT(peak - idle, kBoundMiB);
+        EXPECT_TRUE(!kMeasured || peak - idle < kBoundMiB) << peak - idle << " MiB";
         printf("  %-28s %6zu KiB of file, %4ld MiB at the peak\n", c.name, size / 1024, peak - idle);
     }
 }
