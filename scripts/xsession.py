@@ -74,7 +74,9 @@ class XSession:
             self.processes.append(subprocess.Popen(
                 ["openbox", "--config-file", config], env=self.env,
                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
-            wait_for(lambda: "window id" in self.xprop("-root", "_NET_SUPPORTING_WM_CHECK"),
+            # Openbox publishes its client list last in its start-up; a
+            # window mapped before then may never be managed.
+            wait_for(lambda: "_NET_CLIENT_LIST(WINDOW)" in self.xprop("-root", "_NET_CLIENT_LIST"),
                      "the window manager")
 
     def close(self):
