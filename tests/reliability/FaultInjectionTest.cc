@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <set>
 
 namespace {
@@ -45,6 +46,7 @@ TEST_F(FaultInjectionTest, EachFailingCallLeavesTheFileAsItWasOrTheChangeWhole) 
     // Calls that a change cannot do without; failing any of them must fail it.
     const std::set<FileOp> essential = {FileOp::kOpen,  FileOp::kWrite, FileOp::kFsync,
                                         FileOp::kClose, FileOp::kRename, FileOp::kFlock};
+    int injected = 0, failed = 0;
     for (const ListState &state : ReadableListStates()) {
         for (Change change : kAllChanges) {
             if (change == Change::kRemoveFirst && state.paths.empty()) continue;
@@ -57,20 +59,22 @@ TEST_F(FaultInjectionTest, EachFailingCallLeavesTheFileAsItWasOrTheChangeWhole) 
                     ASSERT_LT(k, 100) << "the change never stops making calls";
                     Prepare(state);
                     int result;
-                    bool injected;
+                    bool hit;
                     {
                         FaultyFileOps faults;
                         faults.FailNth(op, k, ErrorFor(op));
                         result = MakeChange(change);
-                        injected = faults.Failed();
+                        hit = faults.Failed();
                     }
-                    if (!injected) {
+                    if (!hit) {
                         EXPECT_EQ(result, 1);
                         EXPECT_EQ(StoredPaths(), expected);
                         break;
                     }
+                    injected++;
                     if (result == 0) {
                         failures++;
+                        failed++;
                         ExpectUnchanged(state);
                         ExpectRetryIsSound(state, expected);
                     } else {
@@ -87,6 +91,8 @@ TEST_F(FaultInjectionTest, EachFailingCallLeavesTheFileAsItWasOrTheChangeWhole) 
             }
         }
     }
+    printf("  %d failing calls: %d changes failed and left the file as it was, %d succeeded whole\n", injected,
+           failed, injected - failed);
 }
 
 // A read that fails makes the list look absent, and the store then builds

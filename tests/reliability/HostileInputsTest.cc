@@ -8,6 +8,7 @@
 
 #include <CoreFoundation/CFPreferencesFileOps.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -213,6 +214,7 @@ TEST_F(HostileInputsTest, EveryTruncationOfAValidFile) {
         EXPECT_EQ(Probe(binary.substr(0, length)), Outcome::kUnreadable);
         if (HasFailure()) return;
     }
+    printf("  %zu truncations of an XML file, %zu of a binary one\n", xml.size(), binary.size());
 }
 
 TEST_F(HostileInputsTest, EveryBitFlipOfABinaryFileAndOneFlipPerByteOfAnXmlFile) {
@@ -233,6 +235,8 @@ TEST_F(HostileInputsTest, EveryBitFlipOfABinaryFileAndOneFlipPerByteOfAnXmlFile)
         (Probe(flipped) == Outcome::kUnreadable ? unreadable : changed)++;
         if (HasFailure()) return;
     }
+    printf("  %zu bit flips: %d files refused and left alone, %d read and changed\n", binary.size() * 8 + xml.size(),
+           unreadable, changed);
     // Both kinds happen, or the probe is not seeing what it should.
     EXPECT_GT(unreadable, 0);
     EXPECT_GT(changed, 0);
