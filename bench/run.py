@@ -109,7 +109,9 @@ if os.environ.get("DISPLAY"):
     figures = {}
     for name, cmd in [("LoginNotice", [app]), ("bare GTK 3 dialog", [os.path.join(build, "bench", "bare_dialog")]),
                       ("zenity --warning", ["zenity", "--warning", "--text=This notice appears once."])]:
-        times = [float(x) for x in run([mapwait, "15"] + cmd, env=aenv).split()]
+        # A desktop session has a session bus, which GtkApplication registers
+        # on; without one GDBus first tries to launch one.
+        times = [float(x) for x in run(["dbus-run-session", "--", mapwait, "15"] + cmd, env=aenv).split()]
         figures[name] = statistics.median(times[2:])  # the first runs warm the caches
     shutil.rmtree(empty)
     print()
@@ -117,3 +119,5 @@ if os.environ.get("DISPLAY"):
     print("|---|---:|---:|")
     for name, ms in figures.items():
         print(f"| {name} | {ms:.1f} | {figures['LoginNotice'] / ms:.2f}× |")
+    print()
+    print(f"A bare GTK 3 dialog ÷ zenity: {figures['bare GTK 3 dialog'] / figures['zenity --warning']:.2f}×")
