@@ -104,12 +104,15 @@ int CopyInPlace(const char *from, const char *to) {
 }
 
 // Changes the list for ever, or (changes > 0) that many times and exits.
-[[noreturn]] void Writer(bool inPlace, int changes = 0) {
+// Writes a byte to ready first, so kills are timed from the first change
+// rather than from the fork (slow in some builds).
+[[noreturn]] void Writer(bool inPlace, int ready, int changes = 0) {
     static _CFPreferencesFileOps ops = *_CFPreferencesGetFileOps();
     if (inPlace) {
         ops.rename = CopyInPlace;
         _CFPreferencesSetFileOps(&ops);
     }
+    if (write(ready, "r", 1) != 1) _exit(6);
     char buffer[kLoginItemBufferSize];
     for (int done = 0;; done++) {
         if (changes > 0 && done == changes) _exit(0);
@@ -157,20 +160,33 @@ int main(int argc, char **argv) {
 
     // Kills come within a few changes' time, so they land at every step of
     // a change however fast this machine (or this build) makes one.
-    const int kCalibrationChanges = 20;
-    auto start = std::chrono::steady_clock::now();
-    pid_t calibration = fork();
-    if (calibration < 0) return 2;
-    if (calibration == 0) Writer(inPlace, kCalibrationChanges);
-    int calibrationStatus = 0;
-    waitpid(calibration, &calibrationStatus, 0);
-    auto perChange = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start) /
-                     kCalibrationChanges;
-    std::filesystem::remove_all(folder);
-    if (!WIFEXITED(calibrationStatus) || WEXITSTATUS(calibrationStatus) != 0) {
-        fprintf(stderr, "a writer could not make %d changes\n", kCalibrationChanges);
-        return 1;
+    // A new writer's first change is the slow one (a fresh process touches
+    // its memory anew), and most kills fall on it: time that.
+    const int kCalibrationRuns = 5;
+    int ready[2];
+    if (pipe(ready) != 0) return 2;
+    // Waits for a writer's first change to begin.
+    auto awaitStart = [&] {
+        char byte;
+        return read(ready[0], &byte, 1) == 1;
+    };
+    std::chrono::microseconds firstChange{0};
+    for (int run = 0; run < kCalibrationRuns; run++) {
+        pid_t calibration = fork();
+        if (calibration < 0) return 2;
+        if (calibration == 0) Writer(inPlace, ready[1], 1);
+        awaitStart();
+        auto start = std::chrono::steady_clock::now();
+        int calibrationStatus = 0;
+        waitpid(calibration, &calibrationStatus, 0);
+        firstChange += std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
+        if (!WIFEXITED(calibrationStatus) || WEXITSTATUS(calibrationStatus) != 0) {
+            fprintf(stderr, "a writer could not make a change\n");
+            return 1;
+        }
     }
+    const auto perChange = firstChange / kCalibrationRuns;
+    std::filesystem::remove_all(folder);
     std::mt19937 random(seed);
     std::uniform_int_distribution<long> delayMicroseconds(0, std::max<long>(1000, 3 * perChange.count()));
     long torn = 0, uncommitted = 0, backwards = 0, leftTemp = 0, writerFailures = 0, lastSeen = 0, lastOfXml = 0;
@@ -184,7 +200,8 @@ int main(int argc, char **argv) {
         }
         pid_t pid = fork();
         if (pid < 0) return 2;
-        if (pid == 0) Writer(inPlace);
+        if (pid == 0) Writer(inPlace, ready[1]);
+        if (!awaitStart()) return 2;
         long delay = delayMicroseconds(random);
         struct timespec pause = {delay / 1000000, (delay % 1000000) * 1000L};
         nanosleep(&pause, nullptr);
@@ -218,7 +235,7 @@ int main(int argc, char **argv) {
     }
     std::filesystem::remove_all(root);
 
-    printf("kills: %ld (seed %u), within %ld us of the writer starting, one change taking %ld us\n", kills, seed,
+    printf("kills: %ld (seed %u), within %ld us of a writer's first change, one change taking %ld us\n", kills, seed,
            delayMicroseconds.max(), static_cast<long>(perChange.count()));
     printf("writers%s got to entry %ld on an XML file, %ld on a binary file\n", inPlace ? " (copying in place)" : "",
            lastOfXml, lastSeen);
