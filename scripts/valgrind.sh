@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Runs the store's tests under valgrind memcheck: no memory error and no
+# leak (definite, indirect or possible) may be reported. Builds them without
+# zombie mode, which keeps released objects on purpose (build-valgrind/, or
+# $VALGRIND_BUILD_DIR). Extra arguments go to the test program, e.g.
+# --gtest_filter=WriteTest.*.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${VALGRIND_BUILD_DIR:-$root/build-valgrind}
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLOGINNOTICE_WERROR=ON \
+  -DLOGINNOTICE_CF_ZOMBIES=OFF -DLOGINNOTICE_APP=OFF >/dev/null
+cmake --build "$build" -j"$(nproc)" --target store_tests
+valgrind --tool=memcheck --error-exitcode=99 --leak-check=full \
+  --show-leak-kinds=definite,indirect,possible --errors-for-leak-kinds=definite,indirect,possible \
+  --track-origins=yes --suppressions="$root/scripts/valgrind.supp" \
+  "$build/tests/store/store_tests" "$@"
