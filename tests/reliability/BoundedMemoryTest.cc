@@ -18,8 +18,8 @@ constexpr long kBoundMiB = 1024;
 
 // AddressSanitizer pads and keeps freed memory, so its figures say nothing
 // about the service's; there the files must still not crash or hang. Its
-// realloc always copies, which makes libplist's growth of one huge string
-// quadratic: those cases are left to the other builds.
+// realloc always copies, which makes libplist's growth of a huge string or
+// of a list of millions quadratic: those cases are left to the other builds.
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool kMeasured = false;
 #elif defined(__has_feature)
@@ -84,20 +84,21 @@ TEST_F(BoundedMemoryTest, FilesAtTheEdgeOfTheLimitsStayWithinBoundedMemory) {
     const struct {
         const char *name;
         std::string (*make)();
-        bool hugeString = false;
+        bool slowUnderAsan = false;
     } cases[] = {
         {"200000LevelsDeep",
          [] { return DomainDocument(Repeated("<array>", 200000) + Repeated("</array>", 200000)); }},
         {"ReferenceBombOf2To40Values", [] { return ReferenceBomb(41); }},
         {"4100000Values", [] { return DomainDocument("<array>" + Repeated("<true/>", 4'100'000) + "</array>"); }},
-        {"3900000Values", [] { return DomainDocument("<array>" + Repeated("<true/>", 3'900'000) + "</array>"); }},
+        {"3900000Values", [] { return DomainDocument("<array>" + Repeated("<true/>", 3'900'000) + "</array>"); },
+         true},
         {"A60MiBPath", [] { return ListDocument(Entry(std::string(60u << 20, 'x'), false)); }, true},
         {"A60MiBPathInBinary", [] { return ToBinary(ListDocument(Entry(std::string(60u << 20, 'x'), false))); }, true},
         {"JustPast64MiB", [] { return ListDocument(Entry(std::string((64u << 20) + 1, 'x'), false)); }},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        if (c.hugeString && !kMeasured) continue;
+        if (c.slowUnderAsan && !kMeasured) continue;
         size_t size;
         {
             std::string bytes = c.make();
