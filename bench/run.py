@@ -111,7 +111,9 @@ if os.environ.get("DISPLAY"):
                       ("zenity --warning", ["zenity", "--warning", "--text=This notice appears once."])]:
         # A desktop session has a session bus, which GtkApplication registers
         # on; without one GDBus first tries to launch one.
-        times = [float(x) for x in run(["dbus-run-session", "--", mapwait, "15"] + cmd, env=aenv).split()]
+        out = run(["dbus-run-session", "--", mapwait, "15"] + cmd, env=aenv)
+        # The session's services may print to the same output; keep the figures.
+        times = [float(x) for x in out.split() if x.replace(".", "", 1).isdigit()]
         figures[name] = statistics.median(times[2:])  # the first runs warm the caches
     shutil.rmtree(empty)
     print()

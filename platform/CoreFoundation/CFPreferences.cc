@@ -118,13 +118,13 @@ extern "C" {
 
 CFPropertyListRef CFPreferencesCopyValue(CFStringRef key, CFStringRef applicationID, CFStringRef userName,
                                          CFStringRef hostName) {
-    prefs::Location where;
-    if (key == nullptr || !prefs::Locate(applicationID, userName, hostName, where)) return nullptr;
+    const prefs::Location *where = key != nullptr ? prefs::Locate(applicationID, userName, hostName) : nullptr;
+    if (where == nullptr) return nullptr;
     std::lock_guard<std::mutex> guard(gMutex);
-    Domain &d = gDomains[where.path];
+    Domain &d = gDomains[where->path];
     for (auto &[k, value] : d.pending)
         if (CFEqual(k, key)) return value != nullptr ? CFRetain(value) : nullptr;
-    Refresh(d, where.path);
+    Refresh(d, where->path);
     if (d.file.state != prefs::FileState::kParsed) return nullptr;
     const void *value = CFDictionaryGetValue(d.file.root, key);
     return value != nullptr ? CFRetain(value) : nullptr;
@@ -132,13 +132,12 @@ CFPropertyListRef CFPreferencesCopyValue(CFStringRef key, CFStringRef applicatio
 
 void CFPreferencesSetValue(CFStringRef key, CFPropertyListRef value, CFStringRef applicationID,
                            CFStringRef userName, CFStringRef hostName) {
-    prefs::Location where;
-    if (key == nullptr || CFGetTypeID(key) != kCFStringTypeID ||
-        !prefs::Locate(applicationID, userName, hostName, where))
-        return;
+    if (key == nullptr || CFGetTypeID(key) != kCFStringTypeID) return;
+    const prefs::Location *where = prefs::Locate(applicationID, userName, hostName);
+    if (where == nullptr) return;
     CFTypeRef frozen = value != nullptr ? CreateFrozen(value, 0) : nullptr;
     std::lock_guard<std::mutex> guard(gMutex);
-    Domain &d = gDomains[where.path];
+    Domain &d = gDomains[where->path];
     if (d.loaded && d.file.state == prefs::FileState::kUnreadable) d.pendingOnUnreadable = true;
     for (auto &[k, v] : d.pending) {
         if (CFEqual(k, key)) {
@@ -151,21 +150,21 @@ void CFPreferencesSetValue(CFStringRef key, CFPropertyListRef value, CFStringRef
 }
 
 Boolean CFPreferencesSynchronize(CFStringRef applicationID, CFStringRef userName, CFStringRef hostName) {
-    prefs::Location where;
-    if (!prefs::Locate(applicationID, userName, hostName, where)) return false;
+    const prefs::Location *where = prefs::Locate(applicationID, userName, hostName);
+    if (where == nullptr) return false;
     std::lock_guard<std::mutex> guard(gMutex);
-    Domain &d = gDomains[where.path];
+    Domain &d = gDomains[where->path];
     if (d.pending.empty()) return true;
     if (d.pendingOnUnreadable) return false;
 
-    const mode_t fileMode = where.anyUser ? 0644 : 0600;
-    if (!prefs::EnsureFolder(where.folder, where.anyUser ? 0755 : 0700)) return false;
-    int lock = prefs::Lock(where.path, fileMode);
+    const mode_t fileMode = where->anyUser ? 0644 : 0600;
+    if (!prefs::EnsureFolder(where->folder, where->anyUser ? 0755 : 0700)) return false;
+    int lock = prefs::Lock(where->path, fileMode);
     if (lock < 0) return false;
 
     // Under the lock, the file as another process may just have left it:
     // only this process's keys are applied on top, so theirs survive.
-    Refresh(d, where.path);
+    Refresh(d, where->path);
     bool ok = false;
     if (d.file.state != prefs::FileState::kUnreadable) {
         CFMutableDictionaryRef merged =
@@ -182,13 +181,13 @@ Boolean CFPreferencesSynchronize(CFStringRef applicationID, CFStringRef userName
         // An existing file keeps its mode and its format.
         mode_t mode = existed ? (d.file.identity.mode & 07777) : fileMode;
         ok = plistcodec::Serialize(merged, d.file.format, bytes) &&
-             prefs::ReplaceFile(where.folder, where.path, bytes, mode);
+             prefs::ReplaceFile(where->folder, where->path, bytes, mode);
         if (ok) {
             CFMarkImmutable(merged);
             plistcodec::Format format = d.file.format;
             DropFile(d);
             prefs::FileIdentity written;
-            if (prefs::StatPath(where.path, written, nullptr)) {
+            if (prefs::StatPath(where->path, written, nullptr)) {
                 // What was just written is the parse of the new file.
                 d.file.state = prefs::FileState::kParsed;
                 d.file.root = merged;

@@ -78,20 +78,53 @@ std::string DomainName(CFStringRef applicationID) {
 
 }  // namespace
 
-bool Locate(CFStringRef applicationID, CFStringRef userName, CFStringRef hostName, Location &out) {
-    if (applicationID == nullptr || userName == nullptr || hostName == nullptr) return false;
+namespace {
+
+// What a location was worked out from; the environment is part of it, as
+// tests and programs may change it between calls.
+struct LastLocation {
+    bool valid = false;
+    std::string domain, configHome, configDirs, home;
+    bool anyUser = false, anyHost = false;
+    Location location;
+};
+
+bool SameEnv(const std::string &kept, const char *name) {
+    const char *now = std::getenv(name);
+    return now != nullptr ? kept == now : kept.empty();
+}
+
+std::string Env(const char *name) {
+    const char *value = std::getenv(name);
+    return value != nullptr ? value : "";
+}
+
+}  // namespace
+
+const Location *Locate(CFStringRef applicationID, CFStringRef userName, CFStringRef hostName) {
+    if (applicationID == nullptr || userName == nullptr || hostName == nullptr) return nullptr;
     bool anyUser;
     if (userName == kCFPreferencesCurrentUser) anyUser = false;
     else if (userName == kCFPreferencesAnyUser) anyUser = true;
-    else return false;
+    else return nullptr;
     bool anyHost;
     if (hostName == kCFPreferencesAnyHost) anyHost = true;
     else if (hostName == kCFPreferencesCurrentHost) anyHost = false;
-    else return false;
-    if (CFGetTypeID(applicationID) != CFStringGetTypeID()) return false;
-    std::string domain = DomainName(applicationID);
-    if (!SafeName(domain)) return false;
+    else return nullptr;
+    if (CFGetTypeID(applicationID) != CFStringGetTypeID()) return nullptr;
 
+    // Walking a list asks for the same place once per entry and property;
+    // working it out again each time would cost more than the lookup itself.
+    thread_local LastLocation last;
+    bool named = applicationID != kCFPreferencesAnyApplication && applicationID != kCFPreferencesCurrentApplication;
+    if (last.valid && named && last.anyUser == anyUser && last.anyHost == anyHost &&
+        last.domain == CFStringText(applicationID) && SameEnv(last.configHome, "XDG_CONFIG_HOME") &&
+        SameEnv(last.configDirs, "XDG_CONFIG_DIRS") && SameEnv(last.home, "HOME"))
+        return &last.location;
+
+    std::string domain = DomainName(applicationID);
+    if (!SafeName(domain)) return nullptr;
+    Location &out = last.location;
     out.anyUser = anyUser;
     out.folder = (anyUser ? SystemConfigDir() : UserConfigHome()) + "/preferences";
     if (anyHost) {
@@ -100,7 +133,14 @@ bool Locate(CFStringRef applicationID, CFStringRef userName, CFStringRef hostNam
         out.folder += "/ByHost";
         out.path = out.folder + "/" + domain + "." + HostId() + ".plist";
     }
-    return true;
+    last.valid = named;
+    last.domain = domain;
+    last.anyUser = anyUser;
+    last.anyHost = anyHost;
+    last.configHome = Env("XDG_CONFIG_HOME");
+    last.configDirs = Env("XDG_CONFIG_DIRS");
+    last.home = Env("HOME");
+    return &out;
 }
 
 }  // namespace prefs

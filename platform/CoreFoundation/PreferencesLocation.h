@@ -13,10 +13,11 @@ struct Location {
     bool anyUser = false;
 };
 
-// Where (domain, user, host) is kept; false when user or host is not one of
+// Where (domain, user, host) is kept; NULL when user or host is not one of
 // the scope values, or the domain name could leave the preferences folder
-// (empty, ".", "..", or holding '/').
-bool Locate(CFStringRef applicationID, CFStringRef userName, CFStringRef hostName, Location &out);
+// (empty, ".", "..", or holding '/'). The answer is the calling thread's and
+// stays valid until its next call.
+const Location *Locate(CFStringRef applicationID, CFStringRef userName, CFStringRef hostName);
 
 }  // namespace prefs
 

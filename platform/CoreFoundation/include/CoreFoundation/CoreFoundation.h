@@ -128,7 +128,22 @@ enum {
 
 /* A string constant that lives as long as the process; never released. */
 CFStringRef __CFStringMakeConstantString(const char *cStr);
+#if defined(__GNUC__)
+/* Each use looks its text up once and keeps the answer, as a constant from
+   the compiler would be: key lookups sit on the hottest paths. */
+#define CFSTR(cStr)                                                              \
+    (__extension__({                                                             \
+        static CFStringRef __cfstr;                                              \
+        CFStringRef __cfs = __atomic_load_n(&__cfstr, __ATOMIC_ACQUIRE);         \
+        if (__cfs == NULL) {                                                     \
+            __cfs = __CFStringMakeConstantString("" cStr "");                    \
+            __atomic_store_n(&__cfstr, __cfs, __ATOMIC_RELEASE);                 \
+        }                                                                        \
+        __cfs;                                                                   \
+    }))
+#else
 #define CFSTR(cStr) __CFStringMakeConstantString("" cStr "")
+#endif
 
 /* NULL when the bytes are not valid text in the encoding. Supported
    encodings: ASCII, ISO Latin 1, UTF-8, UTF-16 (with or without byte-order
