@@ -250,8 +250,11 @@ Boolean CFStringGetCString(CFStringRef theString, char *buffer, CFIndex bufferSi
     default:
         return false;
     }
-    // The whole text and its terminating zero must fit.
+    // The whole text and its terminating zero must fit. Text holding a NUL
+    // cannot be had whole as a C string: its reader would see only the part
+    // before it (a path "/X.app\0/more" would pass for "/X.app").
     if (static_cast<CFIndex>(out->size()) + 1 > bufferSize) return false;
+    if (out->find('\0') != std::string::npos) return false;
     std::memcpy(buffer, out->data(), out->size());
     buffer[out->size()] = '\0';
     return true;

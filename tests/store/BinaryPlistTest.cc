@@ -1,6 +1,8 @@
 // The binary plist codec against itself and against libplist: every value
 // type survives a round trip, and what one writes the other reads the same.
 #include "BinaryPlist.h"
+#include "LoginItems.h"
+#include "RemoveLoginItemsWithPath.h"
 #include "PlistCodec.h"
 #include "PrefsFixture.h"
 
@@ -89,6 +91,38 @@ TEST_F(BinaryPlistTest, LongListRoundTripsThroughTheService) {
     EXPECT_TRUE(CFEqual(before, after));
     CFRelease(after);
     CFRelease(before);
+}
+
+// A binary file can hold a path with a NUL in it; read as a C string it
+// would pass for the part before the NUL, and a removal by path would take
+// it for that path.
+TEST_F(BinaryPlistTest, PathHoldingANulIsNotReadAsItsFirstPart) {
+    const std::string own = "/Applications/X.app";
+    const std::string sneaky = own + std::string(1, '\0') + "/more";
+    CFStringRef path = CFStringCreateWithBytes(nullptr, reinterpret_cast<const UInt8 *>(sneaky.data()),
+                                               static_cast<CFIndex>(sneaky.size()), kCFStringEncodingUTF8, false);
+    const void *entryKeys[] = {CFSTR("Hide"), CFSTR("Path")};
+    const void *entryValues[] = {kCFBooleanFalse, path};
+    CFDictionaryRef entry = CFDictionaryCreate(nullptr, entryKeys, entryValues, 2, &kCFTypeDictionaryKeyCallBacks,
+                                               &kCFTypeDictionaryValueCallBacks);
+    const void *items[] = {entry};
+    CFArrayRef list = CFArrayCreate(nullptr, items, 1, &kCFTypeArrayCallBacks);
+    const void *rootKeys[] = {CFSTR("AutoLaunchedApplicationDictionary")};
+    const void *rootValues[] = {list};
+    CFDictionaryRef root = CFDictionaryCreate(nullptr, rootKeys, rootValues, 1, &kCFTypeDictionaryKeyCallBacks,
+                                              &kCFTypeDictionaryValueCallBacks);
+    std::string bytes;
+    ASSERT_TRUE(binaryplist::Encode(root, bytes));
+    CFRelease(root);
+    CFRelease(list);
+    CFRelease(entry);
+    CFRelease(path);
+    WriteFileBytes(UserListPath(), bytes);
+
+    char buffer[kLoginItemBufferSize];
+    EXPECT_EQ(LoginItemsGetProperty(kCFPreferencesCurrentUser, kLoginItemPathProperty, 0, buffer, sizeof buffer), -1);
+    EXPECT_EQ(RemoveLoginItemsWithPath(kCFPreferencesCurrentUser, own.c_str()), 0);
+    EXPECT_EQ(LoginItemsCount(kCFPreferencesCurrentUser), 1);
 }
 
 TEST_F(BinaryPlistTest, MalformedBytesAreRefused) {

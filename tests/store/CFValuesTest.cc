@@ -47,6 +47,15 @@ TEST(CFStringTest, GetCStringNeedsRoomForTextAndZero) {
     CFRelease(s);
 }
 
+TEST(CFStringTest, TextHoldingANulIsNotConvertedInPart) {
+    const UInt8 bytes[] = {'/', 'X', '.', 'a', 'p', 'p', 0, '/', 'm', 'o', 'r', 'e'};
+    CFStringRef s = CFStringCreateWithBytes(nullptr, bytes, sizeof bytes, kCFStringEncodingUTF8, false);
+    ASSERT_NE(s, nullptr);
+    char buffer[64];
+    EXPECT_FALSE(CFStringGetCString(s, buffer, sizeof buffer, kCFStringEncodingUTF8));
+    CFRelease(s);
+}
+
 TEST(CFStringTest, Utf16WithByteOrderMarks) {
     const UInt8 le[] = {0xFF, 0xFE, 'O', 0, 'K', 0};
     const UInt8 be[] = {0xFE, 0xFF, 0, 'O', 0, 'K'};
