@@ -68,29 +68,29 @@ std::string ParseCommandLine(int argc, char *const argv[], CommandLine *line) {
     if (!badOption.empty()) return "unknown option '" + badOption + "'";
     if (operands.empty()) return "missing command";
 
-    const CommandSpec *spec = nullptr;
+    const CommandSpec *chosen = nullptr;
     for (const CommandSpec &candidate : kCommands) {
-        if (operands[0] == candidate.name) spec = &candidate;
+        if (operands[0] == candidate.name) chosen = &candidate;
     }
-    if (spec == nullptr) return "unknown command '" + operands[0] + "'";
-    line->command = spec->command;
+    if (chosen == nullptr) return "unknown command '" + operands[0] + "'";
+    line->command = chosen->command;
 
-    size_t wanted = spec->operand != nullptr ? 2 : 1;
+    size_t wanted = chosen->operand != nullptr ? 2 : 1;
     if (operands.size() < wanted) {
-        return std::string("missing ") + spec->operand + " for '" + spec->name + "'";
+        return std::string("missing ") + chosen->operand + " for '" + chosen->name + "'";
     }
     if (operands.size() > wanted) {
-        return "unexpected argument '" + operands[wanted] + "' for '" + spec->name + "'";
+        return "unexpected argument '" + operands[wanted] + "' for '" + chosen->name + "'";
     }
     if (line->json && line->command != Command::kList) {
-        return std::string("--json goes only with 'list', not '") + spec->name + "'";
+        return std::string("--json goes only with 'list', not '") + chosen->name + "'";
     }
     if (line->hide && line->command != Command::kAdd) {
-        return std::string("--hide goes only with 'add', not '") + spec->name + "'";
+        return std::string("--hide goes only with 'add', not '") + chosen->name + "'";
     }
-    if (spec->operand != nullptr) {
+    if (chosen->operand != nullptr) {
         line->argument = operands[1];
-        bool isIndex = std::string(spec->operand) == "INDEX";
+        bool isIndex = std::string(chosen->operand) == "INDEX";
         if (isIndex && !IsWholeNumber(line->argument)) {
             return "INDEX must be a whole number from 0 up, not '" + line->argument + "'";
         }

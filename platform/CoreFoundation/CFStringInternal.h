@@ -21,6 +21,9 @@ struct __CFString : CFObject {
 // nothing above U+10FFFF).
 bool CFIsValidUTF8(std::string_view bytes);
 
+// Appends code point cp to out as UTF-8.
+void AppendUTF8(std::string &out, uint32_t cp);
+
 // The text of a string reference, checked to be a string.
 const std::string &CFStringText(CFStringRef string);
 
