@@ -185,6 +185,14 @@ bool LoadTable(const __CFBundle *bundle, const std::string &table, StringsTable 
 
 }  // namespace
 
+// An owned URL for the folder at path.
+static CFURLRef CreateDirectoryURL(const std::string &path) {
+    CFStringRef string = CFStringCreateFromUTF8(path);
+    CFURLRef url = CFURLCreateWithFileSystemPath(nullptr, string, kCFURLPOSIXPathStyle, true);
+    CFRelease(string);
+    return url;
+}
+
 extern "C" {
 
 CFTypeID CFBundleGetTypeID(void) { return kCFBundleTypeID; }
@@ -215,19 +223,11 @@ CFBundleRef CFBundleGetMainBundle(void) {
 }
 
 CFURLRef CFBundleCopyBundleURL(CFBundleRef bundle) {
-    const __CFBundle *b = CheckedBundle(bundle, "CFBundleCopyBundleURL");
-    CFStringRef path = CFStringCreateFromUTF8(b->path);
-    CFURLRef url = CFURLCreateWithFileSystemPath(nullptr, path, kCFURLPOSIXPathStyle, true);
-    CFRelease(path);
-    return url;
+    return CreateDirectoryURL(CheckedBundle(bundle, "CFBundleCopyBundleURL")->path);
 }
 
 CFURLRef CFBundleCopyResourcesDirectoryURL(CFBundleRef bundle) {
-    const __CFBundle *b = CheckedBundle(bundle, "CFBundleCopyResourcesDirectoryURL");
-    CFStringRef path = CFStringCreateFromUTF8(b->resources);
-    CFURLRef url = CFURLCreateWithFileSystemPath(nullptr, path, kCFURLPOSIXPathStyle, true);
-    CFRelease(path);
-    return url;
+    return CreateDirectoryURL(CheckedBundle(bundle, "CFBundleCopyResourcesDirectoryURL")->resources);
 }
 
 CFTypeRef CFBundleGetValueForInfoDictionaryKey(CFBundleRef bundle, CFStringRef key) {

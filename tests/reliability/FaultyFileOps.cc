@@ -2,7 +2,6 @@
 
 #include <CoreFoundation/CFPreferencesFileOps.h>
 
-#include <dirent.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -181,17 +180,6 @@ void FaultyFileOps::OnStep(void (*hook)(WriteStep)) { gState.hook = hook; }
 int FaultyFileOps::Calls(FileOp op) const { return gState.calls[static_cast<int>(op)]; }
 
 bool FaultyFileOps::Failed() const { return gState.failed; }
-
-std::vector<std::string> FolderEntries(const std::string &folder) {
-    std::vector<std::string> names;
-    if (DIR *d = opendir(folder.c_str())) {
-        while (dirent *e = readdir(d))
-            if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names.push_back(e->d_name);
-        closedir(d);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 std::vector<std::string> TempFiles(const std::string &folder) {
     std::vector<std::string> temps;

@@ -5,6 +5,8 @@
 #ifndef LOGINNOTICE_TESTS_FAULTYFILEOPS_H
 #define LOGINNOTICE_TESTS_FAULTYFILEOPS_H
 
+#include "PrefsFixture.h"
+
 #include <string>
 #include <vector>
 
@@ -57,8 +59,6 @@ public:
     bool Failed() const;  // whether the n-th call was reached and failed
 };
 
-// Names in folder other than "." and "..", sorted; empty when it is missing.
-std::vector<std::string> FolderEntries(const std::string &folder);
 
 // The temporary files the service may leave in folder: ".<name>.<random>.tmp".
 std::vector<std::string> TempFiles(const std::string &folder);

@@ -5,14 +5,12 @@
 
 #include <CoreFoundation/CFPreferencesFileOps.h>
 
-#include <dirent.h>
 #include <sys/stat.h>
 
 #include <cerrno>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -227,17 +225,6 @@ TEST_F(WriteTest, AFileWhereTheFolderShouldBeFailsTheWrite) {
 int FailingRename(const char *, const char *) {
     errno = EIO;
     return -1;
-}
-
-std::vector<std::string> FolderEntries(const std::string &folder) {
-    std::vector<std::string> names;
-    if (DIR *d = opendir(folder.c_str())) {
-        while (dirent *e = readdir(d))
-            if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names.push_back(e->d_name);
-        closedir(d);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 TEST_F(WriteTest, FailedSynchronizeReportsFailureLeavesFileAndKeepsValueVisible) {

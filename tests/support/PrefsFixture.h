@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 class PrefsTest : public ::testing::Test {
 protected:
@@ -29,6 +30,8 @@ protected:
 std::string ReadFileBytes(const std::string &path);
 void WriteFileBytes(const std::string &path, const std::string &bytes);  // creates folders
 bool FileExists(const std::string &path);
+// The names in folder, sorted, without "." and "..".
+std::vector<std::string> FolderEntries(const std::string &folder);
 std::string MachineId();
 
 // A plist document (XML) holding the login-item list as the given <array>
