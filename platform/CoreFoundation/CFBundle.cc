@@ -30,6 +30,13 @@ bool IsDirectory(const std::string &path) {
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// A FIFO or device in a bundle would block or never end; only regular files
+// (through links) are read.
+bool IsRegularFile(const std::string &path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 bool EndsWith(const std::string &s, const std::string &suffix) {
     return s.size() >= suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
@@ -48,7 +55,7 @@ std::string Basename(const std::string &path) {
 
 // The whole file, or false when it cannot be read or is too large.
 bool ReadFile(const std::string &path, std::string *bytes) {
-    if (!IsDirectory(Dirname(path)) || IsDirectory(path)) return false;
+    if (!IsDirectory(Dirname(path)) || !IsRegularFile(path)) return false;
     std::ifstream in(path, std::ios::binary);
     if (!in) return false;
     std::ostringstream out;
@@ -120,7 +127,13 @@ __CFBundle *CreateBundleAtPath(std::string path) {
     bundle->resources = IsDirectory(contents) ? contents + "/Resources" : path;
     std::string bytes;
     if (ReadFile(infoFolder + "/Info.plist", &bytes)) {
-        bundle->info = static_cast<CFDictionaryRef>(plistcodec::CreateFromBytes(bytes, true, nullptr));
+        CFTypeRef info = plistcodec::CreateFromBytes(bytes, true, nullptr);
+        // Any other root would be handed to dictionary calls that abort.
+        if (info != nullptr && CFGetTypeID(info) == CFDictionaryGetTypeID()) {
+            bundle->info = static_cast<CFDictionaryRef>(info);
+        } else if (info != nullptr) {
+            CFRelease(info);
+        }
     }
     if (bundle->info != nullptr) {
         CFTypeRef id = CFDictionaryGetValue(bundle->info, CFSTR("CFBundleIdentifier"));

@@ -3,6 +3,7 @@
 #include <CoreFoundation/CoreFoundation.h>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -198,6 +199,33 @@ TEST_F(BundleTest, ApplicationAndFlatLayouts) {
     WriteFile(root_ + "/file", "x");
     EXPECT_EQ(CreateBundle(root_ + "/file"), nullptr);
     EXPECT_EQ(CreateBundle(root_ + "/missing"), nullptr);
+}
+
+// Info.plist is outside input: a root that is not a dictionary, or a FIFO
+// that would never give an end, reads as no Info.plist at all.
+TEST_F(BundleTest, InfoPlistThatIsNoDictionaryOrNoFileReadsAsNone) {
+    const struct {
+        const char *name;
+        const char *bytes;  // nullptr: a FIFO
+    } cases[] = {
+        {"array", "<plist version=\"1.0\"><array><string>x</string></array></plist>"},
+        {"string", "<plist version=\"1.0\"><string>CFBundleExecutable</string></plist>"},
+        {"fifo", nullptr},
+    };
+    for (const auto &c : cases) {
+        std::string app = root_ + "/" + c.name + ".app";
+        fs::create_directories(app + "/Contents");
+        if (c.bytes != nullptr) {
+            WriteFile(app + "/Contents/Info.plist", c.bytes);
+        } else {
+            ASSERT_EQ(mkfifo((app + "/Contents/Info.plist").c_str(), 0600), 0);
+        }
+        CFBundleRef bundle = CreateBundle(app);
+        ASSERT_NE(bundle, nullptr) << c.name;
+        EXPECT_EQ(CFBundleGetValueForInfoDictionaryKey(bundle, CFSTR("CFBundleExecutable")), nullptr) << c.name;
+        EXPECT_EQ(CFBundleGetIdentifier(bundle), nullptr) << c.name;
+        CFRelease(bundle);
+    }
 }
 
 // One bundle, many user settings: the table comes from the best-fitting
