@@ -17,6 +17,7 @@ const CommandSpec kCommands[] = {
     {"add", Command::kAdd, "PATH"},
     {"remove", Command::kRemove, "INDEX"},
     {"remove-path", Command::kRemovePath, "PATH"},
+    {"launch", Command::kLaunch, nullptr},
 };
 
 bool IsWholeNumber(const std::string &text) {
@@ -53,6 +54,8 @@ std::string ParseCommandLine(int argc, char *const argv[], CommandLine *line) {
             line->json = true;
         } else if (word == "--hide") {
             line->hide = true;
+        } else if (word == "--dry-run") {
+            line->dryRun = true;
         } else if (badOption.empty()) {
             badOption = word;
         }
@@ -87,6 +90,12 @@ std::string ParseCommandLine(int argc, char *const argv[], CommandLine *line) {
     }
     if (line->hide && line->command != Command::kAdd) {
         return std::string("--hide goes only with 'add', not '") + chosen->name + "'";
+    }
+    if (line->dryRun && line->command != Command::kLaunch) {
+        return std::string("--dry-run goes only with 'launch', not '") + chosen->name + "'";
+    }
+    if (line->allUsers && line->command == Command::kLaunch) {
+        return "--all-users does not go with 'launch', which starts the items of both lists";
     }
     if (chosen->operand != nullptr) {
         line->argument = operands[1];

@@ -5,13 +5,14 @@
 
 #include <string>
 
-enum class Command { kHelp, kVersion, kList, kCount, kShow, kAdd, kRemove, kRemovePath };
+enum class Command { kHelp, kVersion, kList, kCount, kShow, kAdd, kRemove, kRemovePath, kLaunch };
 
 struct CommandLine {
     Command command = Command::kHelp;
     bool allUsers = false;
     bool json = false;
     bool hide = false;
+    bool dryRun = false;
     std::string argument;  // INDEX (digits only) or PATH (not empty), as typed
 };
 

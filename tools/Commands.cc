@@ -1,9 +1,11 @@
 #include "Commands.h"
 
+#include "Launch.h"
 #include "ListJson.h"
 #include "LoginItemsReport.h"
 #include "PreferenceFiles.h"
 #include "RemoveLoginItemsWithPath.h"
+#include "StoredList.h"
 
 #include <cerrno>
 #include <climits>
@@ -20,31 +22,6 @@ namespace {
 // kLoginItemBufferSize bytes return.
 constexpr size_t kLongestPath = kLoginItemBufferSize - 2;
 
-struct CFReleaser {
-    void operator()(const void *object) const { CFRelease(object); }
-};
-// Holds a reference from a Create or Copy call and releases it once.
-using CFOwned = std::unique_ptr<const void, CFReleaser>;
-
-struct Scope {
-    bool allUsers;
-    UserScope user;
-    CFStringRef host;
-    std::string file;  // where the list is kept, for messages
-};
-
-Scope ScopeFor(bool allUsers) {
-    return {allUsers, allUsers ? kCFPreferencesAnyUser : kCFPreferencesCurrentUser,
-            allUsers ? kCFPreferencesCurrentHost : kCFPreferencesAnyHost,
-            LoginItemsFilePath(allUsers)};
-}
-
-std::string ListName(const Scope &scope) {
-    std::string name = scope.allUsers ? "the all-users login-item list" : "your login-item list";
-    if (!scope.file.empty()) name += " (" + scope.file + ")";
-    return name;
-}
-
 ExitStatus Fail(const std::string &message) {
     std::fprintf(stderr, "loginitems: %s\n", message.c_str());
     return kExitFailure;
@@ -52,34 +29,6 @@ ExitStatus Fail(const std::string &message) {
 
 std::string Entries(CFIndex count) {
     return std::to_string(count) + (count == 1 ? " entry" : " entries");
-}
-
-// The stored list as one snapshot: *list is an owned reference, or null when
-// nothing is stored. False, with *problem set, when the list cannot be read
-// or is not a list, so that no command mistakes it for an empty one.
-bool CopyStoredList(const Scope &scope, CFOwned *list, std::string *problem) {
-    CFOwned value(CFPreferencesCopyValue(CFSTR("AutoLaunchedApplicationDictionary"),
-                                         CFSTR("loginwindow"), scope.user, scope.host));
-    if (!value) {
-        std::string reason = DescribeReadProblem(scope.file);
-        if (!reason.empty()) {
-            *problem = "cannot read " + ListName(scope) + ": " + reason;
-            return false;
-        }
-        list->reset();
-        return true;
-    }
-    if (CFGetTypeID(value.get()) != CFArrayGetTypeID()) {
-        *problem = ListName(scope) + " holds something other than a list of entries; "
-                   "it was left as it is";
-        return false;
-    }
-    *list = std::move(value);
-    return true;
-}
-
-CFIndex CountOf(const CFOwned &list) {
-    return list ? CFArrayGetCount(static_cast<CFArrayRef>(list.get())) : 0;
 }
 
 // Why the report cannot print the entry whole, or "" when it could.
@@ -304,6 +253,7 @@ ExitStatus RunCommand(const CommandLine &line) {
         case Command::kAdd: return Add(scope, line.argument, line.hide);
         case Command::kRemove: return Remove(scope, line.argument);
         case Command::kRemovePath: return RemovePath(scope, line.argument);
+        case Command::kLaunch: return LaunchLoginItems(line.dryRun);
         case Command::kHelp:
         case Command::kVersion: break;
     }

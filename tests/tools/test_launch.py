@@ -1,0 +1,283 @@
+#!/usr/bin/env python3
+"""loginitems launch, run as a program over plist files in temporary XDG
+folders: which items start, with which words, in what surroundings, and what
+is said about the ones that cannot. Each test item is a small program that
+records how it was started in a marker file named after its tag."""
+
+import argparse
+import json
+import os
+import plistlib
+import re
+import shlex
+import subprocess
+import sys
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import test_loginitems  # noqa: E402
+from test_loginitems import Sandbox  # noqa: E402
+
+# Records its words, session, standard input, folder and open descriptors.
+RECORDER = """#!%(python)s
+import json, os, sys
+TAG = %(tag)r
+fds = sorted(int(name) for name in os.listdir("/proc/self/fd"))
+record = {"argv": sys.argv, "pid": os.getpid(), "sid": os.getsid(0), "cwd": os.getcwd(),
+          "stdin": os.readlink("/proc/self/fd/0"), "fds": fds}
+marker = os.path.join(os.environ["LAUNCH_MARKERS"], TAG)
+with open(marker + ".tmp", "w") as f:
+    json.dump(record, f)
+os.rename(marker + ".tmp", marker)
+"""
+
+DEADLINE = 60
+
+
+class LaunchBox(Sandbox):
+    def __init__(self):
+        super().__init__()
+        self.user_home = os.path.join(self.root, "user-home")
+        self.markers = os.path.join(self.root, "markers")
+        self.items = os.path.join(self.root, "items")
+        self.bin = os.path.join(self.root, "bin")
+        for folder in (self.user_home, self.markers, self.items, self.bin):
+            os.mkdir(folder)
+
+    def env(self):
+        env = super().env()
+        env["HOME"] = self.user_home
+        env["LAUNCH_MARKERS"] = self.markers
+        env["PATH"] = self.bin + os.pathsep + env.get("PATH", "/usr/bin:/bin")
+        env.pop("DISPLAY", None)
+        env.pop("WAYLAND_DISPLAY", None)
+        return env
+
+    def recorder(self, path, tag, mode=0o755):
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "w") as f:
+            f.write(RECORDER % {"python": sys.executable, "tag": tag})
+        os.chmod(path, mode)
+        return path
+
+    def bundle(self, name, tag, executable="Main"):
+        app = os.path.join(self.items, name)
+        os.makedirs(os.path.join(app, "Contents", "MacOS"))
+        with open(os.path.join(app, "Contents", "Info.plist"), "wb") as f:
+            plistlib.dump({"CFBundleExecutable": executable, "CFBundleIdentifier": "org.example." + tag}, f)
+        self.recorder(os.path.join(app, "Contents", "MacOS", executable), tag)
+        return app
+
+    def desktop(self, name, lines):
+        path = os.path.join(self.items, name)
+        with open(path, "w") as f:
+            f.write("[Desktop Entry]\n" + "".join(line + "\n" for line in lines))
+        return path
+
+    def launch(self, *args, extra_fd=None):
+        """Runs the launcher with its output in files, not pipes: started
+        items keep standard output and error, and a pipe would stay open."""
+        out_path, err_path = os.path.join(self.root, "out"), os.path.join(self.root, "err")
+        with open(out_path, "wb") as out, open(err_path, "wb") as err:
+            result = subprocess.run([test_loginitems.BINARY, "launch"] + list(args), env=self.env(),
+                                    cwd=self.work, stdout=out, stderr=err, timeout=DEADLINE,
+                                    pass_fds=[extra_fd] if extra_fd is not None else [])
+        with open(out_path) as out, open(err_path) as err:
+            return result.returncode, out.read(), err.read()
+
+    def record(self, tag):
+        """What the item with tag recorded, once it has."""
+        marker = os.path.join(self.markers, tag)
+        end = time.monotonic() + DEADLINE
+        while not os.path.exists(marker):
+            if time.monotonic() > end:
+                raise AssertionError("the item %r never started" % tag)
+            time.sleep(0.02)
+        with open(marker) as f:
+            return json.load(f)
+
+    def started(self):
+        return sorted(name for name in os.listdir(self.markers) if not name.endswith(".tmp"))
+
+
+def entries(paths, hide=False):
+    return [{"Hide": hide, "Path": p} for p in paths]
+
+
+class LaunchTest(unittest.TestCase):
+    def setUp(self):
+        self.box = LaunchBox()
+        self.addCleanup(self.box.close)
+
+    def test_every_kind_of_item(self):
+        box = self.box
+        odd_folder = os.path.join(box.items, "folder with 'quote\" and spaces")
+        os.mkdir(odd_folder)
+        tools_folder = os.path.join(box.items, "work dir")
+        os.mkdir(tools_folder)
+        cases = [
+            # (path stored in the list, tag, expected argv after argv[0], expected cwd or None)
+            (box.bundle("Tool.app", "bundle", executable="Tool Main"), "bundle", [], None),
+            (box.recorder(os.path.join(box.items, "tool"), "exe"), "exe", [], None),
+            (box.recorder(os.path.join(odd_folder, "it's a \"tool\""), "odd"), "odd", [], None),
+            # Not a full path: taken from the home folder, never read as an option.
+            ("-dash-item", "dash", [], None),
+            (box.desktop("notes.desktop", [
+                "Type=Application",
+                "Name=Notes",
+                "Exec=\"%s\" --name \"two words\" 'single' 100%%%% %%U --file=%%f \"$HOME\" ;"
+                % box.recorder(os.path.join(box.bin, "notes app"), "desktop"),
+                "Path=" + tools_folder]),
+             "desktop", ["--name", "two words", "'single'", "100%", "--file=", "$HOME", ";"], tools_folder),
+            (box.desktop("on-path.desktop", ["Type=Application", "Exec=-on-path -x %F"]),
+             "on-path", ["-x"], None),
+        ]
+        box.recorder(os.path.join(box.user_home, "-dash-item"), "dash")
+        box.recorder(os.path.join(box.bin, "-on-path"), "on-path")
+        bad = [
+            (os.path.join(box.items, "missing.app"), "it does not exist"),
+            (os.path.join(box.items, "Empty.app"), "it is a folder without Contents/Info.plist"),
+            (box.recorder(os.path.join(box.items, "not-executable"), "never", mode=0o644), "it is not executable"),
+            (box.desktop("hidden.desktop", ["Type=Application", "Hidden=true", "Exec=true"]), "it is marked Hidden=true"),
+        ]
+        os.mkdir(os.path.join(box.items, "Empty.app"))
+        no_hash_bang = os.path.join(box.items, "no-hash-bang")
+        with open(no_hash_bang, "w") as f:
+            f.write("touch %s/never\n" % box.markers)
+        os.chmod(no_hash_bang, 0o755)
+        bad.append((no_hash_bang, "cannot start .*no-hash-bang: it is not a program this system can run"))
+
+        # Good and bad items mixed, so that each bad one sits between good ones.
+        listed = []
+        for i, case in enumerate(cases):
+            listed.append(case[0])
+            if i < len(bad):
+                listed.append(bad[i][0])
+        box.write(entries(listed))
+        # Held open, without close-on-exec, by whoever started the launcher.
+        # (A high number: the recorder's own listing of /proc/self/fd takes
+        # the lowest free one.)
+        opened = os.open(os.devnull, os.O_RDONLY)
+        stray = os.dup2(opened, 40)
+        os.close(opened)
+        self.addCleanup(os.close, stray)
+        status, out, err = box.launch(extra_fd=stray)
+
+        self.assertEqual(status, 1, err)
+        self.assertEqual(out, "")
+        lines = err.splitlines()
+        self.assertEqual(len(lines), len(bad), err)
+        for (path, reason), line in zip(bad, lines):
+            self.assertRegex(line, "^loginitems: skipped " + re_escape(path) + ": " + reason)
+        for path, tag, args, cwd in cases:
+            record = box.record(tag)
+            self.assertEqual(record["argv"][1:], args, tag)
+            self.assertEqual(record["sid"], record["pid"], tag + " runs in a session of its own")
+            self.assertEqual(record["stdin"], "/dev/null", tag)
+            self.assertNotIn(stray, record["fds"], tag)
+            self.assertEqual(record["cwd"], cwd or box.work, tag)
+        self.assertEqual(box.record("bundle")["argv"][0],
+                         os.path.join(box.items, "Tool.app", "Contents", "MacOS", "Tool Main"))
+        self.assertEqual(box.record("dash")["argv"][0], os.path.join(box.user_home, "-dash-item"))
+        self.assertEqual(box.record("odd")["argv"][0], cases[2][0])
+        self.assertNotIn("never", box.started())
+
+    def test_both_lists_in_order_each_item_once(self):
+        box = self.box
+        a, b, c = (box.recorder(os.path.join(box.items, name), name) for name in "abc")
+        box.write(entries([a, b]), all_users=True)
+        box.write([{"Hide": True, "Path": b}, {"Hide": True, "Path": c}, {"Hide": False, "Path": a},
+                   {"Hide": False, "Path": c}])
+        status, out, err = box.launch("--dry-run")
+        self.assertEqual((status, err), (0, ""))
+        # The first listing of an item decides its Hide flag.
+        self.assertEqual(out, "%s: %s\n%s: %s\n%s: %s (hidden)\n" % (a, a, b, b, c, c))
+
+        status, out, err = box.launch()
+        self.assertEqual((status, out), (0, ""))
+        # Without a display, hiding cannot be asked for; it is said once.
+        self.assertEqual(err.count("\n"), 1, err)
+        self.assertRegex(err, "^loginitems: the items flagged Hide start shown: ")
+        records = [box.record(name) for name in "abc"]
+        time.sleep(0.5)  # a second start of any of them would have shown by now
+        self.assertEqual(box.started(), ["a", "b", "c"])
+        for record in records:
+            self.assertEqual(len(record["argv"]), 1)
+
+    def test_dry_run_starts_nothing_and_names_folders(self):
+        box = self.box
+        app = box.bundle("Tool.app", "bundle")
+        entry = box.desktop("e.desktop", ["Type=Application", "Exec=tool \"a b\"", "Path=/srv/x"])
+        box.write(entries([app, entry, os.path.join(box.items, "gone")]))
+        status, out, err = box.launch("--dry-run")
+        self.assertEqual(status, 1)
+        self.assertEqual(out, "%s: %s\n%s: tool 'a b' (in /srv/x)\n"
+                         % (app, shlex.quote(os.path.join(app, "Contents", "MacOS", "Main")), entry))
+        self.assertEqual(err, "loginitems: skipped %s: it does not exist\n" % os.path.join(box.items, "gone"))
+        time.sleep(0.5)
+        self.assertEqual(box.started(), [])
+
+    def test_does_not_wait_for_what_it_starts(self):
+        box = self.box
+        sleeper = os.path.join(box.items, "sleeper")
+        with open(sleeper, "w") as f:
+            f.write("#!/bin/sh\necho $$ > \"$LAUNCH_MARKERS/sleeper.pid\"\nexec sleep 600\n")
+        os.chmod(sleeper, 0o755)
+        box.write(entries([sleeper]))
+        status, out, err = box.launch()  # times out if it waited
+        self.assertEqual((status, out, err), (0, "", ""))
+        pid_file = os.path.join(box.markers, "sleeper.pid")
+        end = time.monotonic() + DEADLINE
+        text = ""
+        while not text.endswith("\n"):
+            self.assertLess(time.monotonic(), end, "the sleeper never started")
+            time.sleep(0.02)
+            if os.path.exists(pid_file):
+                with open(pid_file) as f:
+                    text = f.read()
+        os.kill(int(text), 15)  # still running after the launcher is done
+
+    def test_lists_and_entries_that_give_no_item(self):
+        box = self.box
+        a = box.recorder(os.path.join(box.items, "a"), "a")
+        os.makedirs(box.user_file)  # the user's list cannot be read
+        box.write(entries([a]) + [{"Hide": False}, {"Path": 7}, "not an entry", {"Path": ""}],
+                  all_users=True)
+        status, out, err = box.launch()
+        self.assertEqual((status, out), (1, ""))
+        lines = err.splitlines()
+        self.assertEqual(len(lines), 5, err)
+        for index, line in zip(range(1, 5), lines):
+            self.assertRegex(line, r"^loginitems: skipped the entry at index %d of the all-users login-item list"
+                             % index)
+        self.assertRegex(lines[4], r"^loginitems: cannot read your login-item list .*none of its items were started")
+        box.record("a")
+
+    def test_nothing_listed(self):
+        self.assertEqual(self.box.launch(), (0, "", ""))
+        self.assertEqual(self.box.launch("--dry-run"), (0, "", ""))
+
+    def test_wrong_command_lines(self):
+        for args in (["--all-users"], ["extra"], ["--hide"]):
+            status, out, err = self.box.launch(*args)
+            self.assertEqual((status, out), (2, ""), args)
+            self.assertRegex(err, "^loginitems: .*\n$")
+        result = self.box.run(["list", "--dry-run"])
+        self.assertEqual(result.returncode, 2)
+
+
+def re_escape(text):
+    return re.escape(text)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--binary", required=True)
+    args, rest = parser.parse_known_args()
+    test_loginitems.BINARY = os.path.abspath(args.binary)
+    unittest.main(argv=[sys.argv[0]] + rest)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,140 @@
+#include "DesktopEntry.h"
+
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include <sys/stat.h>
+
+namespace {
+
+// Real entries are a few kilobytes; this keeps a stray file from being read
+// whole.
+constexpr off_t kMaxEntryBytes = 1024 * 1024;
+
+// The field codes the specification defines; all but "%%" stand for file
+// names, URLs, the icon, the name or the entry's location, none of which a
+// login start has to give.
+bool IsFieldCode(char c) {
+    static const std::string kCodes = "fFuUdDnNickvm";
+    return kCodes.find(c) != std::string::npos;
+}
+
+std::string Trim(const std::string &text) {
+    size_t start = text.find_first_not_of(" \t");
+    if (start == std::string::npos) return "";
+    size_t end = text.find_last_not_of(" \t\r");
+    return text.substr(start, end - start + 1);
+}
+
+// The keys of the [Desktop Entry] group; localized keys (Name[de]) are not
+// needed for starting and are left out, and the first of repeated keys wins.
+bool ReadMainGroup(std::istream &in, std::map<std::string, std::string> *keys) {
+    bool inGroup = false, seenGroup = false;
+    std::string line;
+    while (std::getline(in, line)) {
+        std::string text = Trim(line);
+        if (text.empty() || text[0] == '#') continue;
+        if (text[0] == '[') {
+            inGroup = text == "[Desktop Entry]";
+            seenGroup = seenGroup || inGroup;
+            continue;
+        }
+        size_t equals = text.find('=');
+        if (!inGroup || equals == std::string::npos) continue;
+        std::string key = Trim(text.substr(0, equals));
+        if (key.find('[') != std::string::npos) continue;
+        keys->emplace(key, Trim(text.substr(equals + 1)));
+    }
+    return seenGroup;
+}
+
+}  // namespace
+
+std::string UnescapeDesktopValue(const std::string &value) {
+    std::string out;
+    for (size_t i = 0; i < value.size(); i++) {
+        if (value[i] != '\\' || i + 1 == value.size()) {
+            out += value[i];
+            continue;
+        }
+        char next = value[++i];
+        switch (next) {
+            case 's': out += ' '; break;
+            case 'n': out += '\n'; break;
+            case 't': out += '\t'; break;
+            case 'r': out += '\r'; break;
+            case '\\': out += '\\'; break;
+            // Any other escape belongs to the Exec quoting; keep it for that.
+            default: out += '\\'; out += next; break;
+        }
+    }
+    return out;
+}
+
+std::string SplitExecLine(const std::string &exec, std::vector<std::string> *argv) {
+    argv->clear();
+    std::string word;
+    bool inWord = false;    // something (even "") makes this a word
+    for (size_t i = 0; i < exec.size(); i++) {
+        char c = exec[i];
+        if (c == ' ' || c == '\t' || c == '\n') {
+            if (inWord) argv->push_back(word);
+            word.clear();
+            inWord = false;
+        } else if (c == '"') {
+            inWord = true;
+            size_t j = i + 1;
+            for (; j < exec.size() && exec[j] != '"'; j++) {
+                if (exec[j] == '\\' && j + 1 < exec.size() &&
+                    std::string("\"`$\\").find(exec[j + 1]) != std::string::npos) {
+                    j++;
+                }
+                word += exec[j];
+            }
+            if (j == exec.size()) return "its Exec line has a quote that is not closed";
+            i = j;
+        } else if (c == '%') {
+            if (i + 1 == exec.size()) return "its Exec line ends in a lone '%'";
+            char code = exec[++i];
+            if (code == '%') {
+                word += '%';
+                inWord = true;
+            } else if (!IsFieldCode(code)) {
+                return std::string("its Exec line has the unknown field code %") + code;
+            }
+        } else {
+            word += c;
+            inWord = true;
+        }
+    }
+    if (inWord) argv->push_back(word);
+    return "";
+}
+
+std::string ReadDesktopEntry(const std::string &file, DesktopEntry *entry) {
+    *entry = DesktopEntry();
+    struct stat st;
+    if (::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return "it is not a regular file";
+    if (st.st_size > kMaxEntryBytes) return "it is larger than a desktop entry can be";
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return "it cannot be read";
+    std::map<std::string, std::string> keys;
+    if (!ReadMainGroup(in, &keys)) return "it has no [Desktop Entry] group";
+    if (in.bad()) return "it cannot be read";
+
+    auto type = keys.find("Type");
+    if (type == keys.end() || type->second != "Application") {
+        return "it is not an application entry (Type=Application)";
+    }
+    auto hidden = keys.find("Hidden");
+    if (hidden != keys.end() && hidden->second == "true") return "it is marked Hidden=true";
+    auto exec = keys.find("Exec");
+    if (exec == keys.end() || exec->second.empty()) return "it has no Exec line";
+    std::string problem = SplitExecLine(UnescapeDesktopValue(exec->second), &entry->argv);
+    if (!problem.empty()) return problem;
+    if (entry->argv.empty()) return "its Exec line names no program";
+    auto path = keys.find("Path");
+    if (path != keys.end()) entry->folder = UnescapeDesktopValue(path->second);
+    return "";
+}

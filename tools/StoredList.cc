@@ -1,0 +1,40 @@
+#include "StoredList.h"
+
+#include "PreferenceFiles.h"
+
+Scope ScopeFor(bool allUsers) {
+    return {allUsers, allUsers ? kCFPreferencesAnyUser : kCFPreferencesCurrentUser,
+            allUsers ? kCFPreferencesCurrentHost : kCFPreferencesAnyHost,
+            LoginItemsFilePath(allUsers)};
+}
+
+std::string ListName(const Scope &scope) {
+    std::string name = scope.allUsers ? "the all-users login-item list" : "your login-item list";
+    if (!scope.file.empty()) name += " (" + scope.file + ")";
+    return name;
+}
+
+bool CopyStoredList(const Scope &scope, CFOwned *list, std::string *problem) {
+    CFOwned value(CFPreferencesCopyValue(CFSTR("AutoLaunchedApplicationDictionary"),
+                                         CFSTR("loginwindow"), scope.user, scope.host));
+    if (!value) {
+        std::string reason = DescribeReadProblem(scope.file);
+        if (!reason.empty()) {
+            *problem = "cannot read " + ListName(scope) + ": " + reason;
+            return false;
+        }
+        list->reset();
+        return true;
+    }
+    if (CFGetTypeID(value.get()) != CFArrayGetTypeID()) {
+        *problem = ListName(scope) + " holds something other than a list of entries; "
+                   "it was left as it is";
+        return false;
+    }
+    *list = std::move(value);
+    return true;
+}
+
+CFIndex CountOf(const CFOwned &list) {
+    return list ? CFArrayGetCount(static_cast<CFArrayRef>(list.get())) : 0;
+}
