@@ -72,12 +72,30 @@ std::string UnescapeDesktopValue(const std::string &value) {
     return out;
 }
 
+namespace {
+
+// One '%' sequence at exec[*i] (the '%'): "%%" adds a '%', a field code adds
+// nothing. Desktops expand these inside quotes too, so this does as well.
+std::string TakeFieldCode(const std::string &exec, size_t *i, std::string *word) {
+    if (*i + 1 == exec.size()) return "its Exec line ends in a lone '%'";
+    char code = exec[++*i];
+    if (code == '%') {
+        *word += '%';
+    } else if (!IsFieldCode(code)) {
+        return std::string("its Exec line has the unknown field code %") + code;
+    }
+    return "";
+}
+
+}  // namespace
+
 std::string SplitExecLine(const std::string &exec, std::vector<std::string> *argv) {
     argv->clear();
     std::string word;
-    bool inWord = false;    // something (even "") makes this a word
+    bool inWord = false;  // text or quotes were seen: even "" makes a word
     for (size_t i = 0; i < exec.size(); i++) {
         char c = exec[i];
+        std::string problem;
         if (c == ' ' || c == '\t' || c == '\n') {
             if (inWord) argv->push_back(word);
             word.clear();
@@ -85,24 +103,25 @@ std::string SplitExecLine(const std::string &exec, std::vector<std::string> *arg
         } else if (c == '"') {
             inWord = true;
             size_t j = i + 1;
-            for (; j < exec.size() && exec[j] != '"'; j++) {
+            for (; j < exec.size() && exec[j] != '"' && problem.empty(); j++) {
+                if (exec[j] == '%') {
+                    problem = TakeFieldCode(exec, &j, &word);
+                    continue;
+                }
                 if (exec[j] == '\\' && j + 1 < exec.size() &&
                     std::string("\"`$\\").find(exec[j + 1]) != std::string::npos) {
                     j++;
                 }
                 word += exec[j];
             }
-            if (j == exec.size()) return "its Exec line has a quote that is not closed";
+            if (!problem.empty()) return problem;
+            if (j >= exec.size()) return "its Exec line has a quote that is not closed";
             i = j;
         } else if (c == '%') {
-            if (i + 1 == exec.size()) return "its Exec line ends in a lone '%'";
-            char code = exec[++i];
-            if (code == '%') {
-                word += '%';
-                inWord = true;
-            } else if (!IsFieldCode(code)) {
-                return std::string("its Exec line has the unknown field code %") + code;
-            }
+            size_t before = word.size();
+            problem = TakeFieldCode(exec, &i, &word);
+            if (!problem.empty()) return problem;
+            inWord = inWord || word.size() != before;
         } else {
             word += c;
             inWord = true;

@@ -19,8 +19,8 @@ std::string ReadDesktopEntry(const std::string &file, DesktopEntry *entry /* out
 
 // Splits an Exec value, its string escapes already undone, into words: words
 // are separated by spaces, a double-quoted word keeps its spaces and takes
-// \" \` \$ \\ as the character, "%%" outside quotes is "%" and every other
-// field code is dropped (a word made of field codes only disappears).
+// \" \` \$ \\ as the character, "%%" is "%" and every other field code is
+// dropped (an unquoted word made of field codes only disappears).
 // Returns "" or what is wrong (an open quote, an unknown field code).
 std::string SplitExecLine(const std::string &exec, std::vector<std::string> *argv /* out */);
 

@@ -30,7 +30,7 @@ TEST(SplitExecLineTest, WordsQuotesAndFieldCodes) {
         {"app \"\"", {"app", ""}},
         {"app \"say \\\"hi\\\"\"", {"app", "say \"hi\""}},
         {"app \"\\$HOME \\`x\\` \\\\\"", {"app", "$HOME `x` \\"}},
-        {"app \"%f\"", {"app", "%f"}},              // quoted text is never a field code
+        {"app \"%f\" \"50%%\"", {"app", "", "50%"}},  // codes count inside quotes too
         {"app a\"b c\"d", {"app", "ab cd"}},         // quotes join with what touches them
         {"app $HOME ~ ; | > *", {"app", "$HOME", "~", ";", "|", ">", "*"}},  // no shell meaning
         {"-app -x", {"-app", "-x"}},
@@ -51,6 +51,8 @@ TEST(SplitExecLineTest, BrokenLinesSayWhy) {
         {"app \"ends in backslash\\\"", "quote that is not closed"},
         {"app %x", "unknown field code %x"},
         {"app %", "lone '%'"},
+        {"app \"%q\"", "unknown field code %q"},
+        {"app \"%", "lone '%'"},
     };
     for (const auto &c : cases) {
         Words words;

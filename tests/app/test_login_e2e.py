@@ -1,0 +1,128 @@
+#!/usr/bin/env python3
+"""Two simulated logins on a private X display, with everything installed by
+cmake --install: the desktop's autostart runs the installed entry's Exec
+line; the launcher starts LoginNotice.app from the current user's list; the
+alert shows; Return dismisses it; the list no longer holds the bundle; the
+second login starts nothing.
+
+    test_login_e2e.py --build BUILD [unittest args]
+"""
+import argparse
+import os
+import re
+import shlex
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts"))
+from xsession import XSession, wait_for  # noqa: E402
+from test_alert_e2e import Lists  # noqa: E402
+
+BUILD = None
+
+
+def exec_words(entry):
+    """The Exec line of a desktop entry, split as a desktop does: string
+    escapes, then quoting, then %% for %."""
+    with open(entry) as f:
+        exec_line = next(line for line in f if line.startswith("Exec="))[len("Exec="):].rstrip("\n")
+    exec_line = exec_line.replace("\\\\", "\\")
+    return [word.replace("%%", "%") for word in shlex.split(exec_line)]
+
+
+class LoginTest(unittest.TestCase):
+    def setUp(self):
+        self.root = tempfile.mkdtemp(prefix="loginnotice-login-")
+        self.addCleanup(shutil.rmtree, self.root, True)
+        # A prefix that needs quoting in the autostart entry.
+        self.prefix = os.path.join(self.root, "install root's \"prefix\" 100%")
+        subprocess.run(["cmake", "--install", BUILD, "--prefix", self.prefix], check=True,
+                       stdout=subprocess.DEVNULL)
+        self.lists = Lists(self.root)
+        self.bundle = os.path.join(self.prefix, "lib", "loginnotice", "LoginNotice.app")
+        self.loginitems = os.path.join(self.prefix, "bin", "loginitems")
+        self.autostart = os.path.join(self.prefix, "etc", "xdg", "autostart", "loginitems-launch.desktop")
+
+    def env(self, x):
+        env = dict(x.env, **self.lists.env())
+        env["HOME"] = self.root
+        for name in ("LANGUAGE", "LC_ALL", "LC_MESSAGES"):
+            env.pop(name, None)
+        env["LANG"] = "C.UTF-8"
+        return env
+
+    def run_logged(self, command, env):
+        """Runs command with its output in a file: what it starts inherits
+        that output and would hold a pipe open."""
+        log = os.path.join(self.root, "login.log")
+        with open(log, "wb") as out:
+            status = subprocess.run(command, env=env, stdout=out, stderr=subprocess.STDOUT,
+                                    timeout=60).returncode
+        with open(log) as f:
+            return status, f.read()
+
+    def running_from_prefix(self):
+        found = []
+        for pid in filter(str.isdigit, os.listdir("/proc")):
+            try:
+                if os.readlink("/proc/%s/exe" % pid).startswith(self.prefix + "/"):
+                    found.append(int(pid))
+            except OSError:
+                pass
+        return found
+
+    @staticmethod
+    def alerts(x):
+        out = x.run("xdotool", "search", "--onlyvisible", "--classname", "^LoginNotice$", check=False)
+        return [int(window) for window in out.split()]
+
+    def test_two_logins_show_the_notice_once(self):
+        with XSession(window_manager=True) as x:
+            env = self.env(x)
+            status, output = self.run_logged([self.loginitems, "add", self.bundle], env)
+            self.assertEqual((status, output), (0, ""))
+            self.assertEqual(self.lists.paths(self.lists.user), [self.bundle])
+
+            # What the desktop runs at login, checked the way a person would.
+            words = exec_words(self.autostart)
+            self.assertEqual(words, [self.loginitems, "launch"])
+            status, output = self.run_logged([self.loginitems, "launch", "--dry-run"], env)
+            self.assertEqual(status, 0, output)
+            self.assertTrue(output.startswith(self.bundle + ": ") and output.endswith("\n"), output)
+            self.assertEqual(shlex.split(output[len(self.bundle) + 2:]),
+                             [os.path.join(self.bundle, "Contents", "MacOS", "LoginNotice")])
+
+            # First login.
+            status, output = self.run_logged(words, env)
+            self.assertEqual((status, output), (0, ""))
+            alert = wait_for(lambda: (self.alerts(x) or [None])[0], "the alert")
+            self.assertEqual(x.window_name(alert), "This is a one-time notice from LoginNotice.")
+            x.activate(alert)
+            x.key("Return")
+            wait_for(lambda: self.lists.paths(self.lists.user) == [], "the bundle to leave the list")
+            wait_for(lambda: not self.running_from_prefix(), "LoginNotice to exit")
+            self.assertEqual(self.alerts(x), [])
+
+            # Second login: nothing is listed, so nothing starts.
+            status, output = self.run_logged([self.loginitems, "launch", "--dry-run"], env)
+            self.assertEqual((status, output), (0, ""))
+            status, output = self.run_logged(words, env)
+            self.assertEqual((status, output), (0, ""))
+            self.assertEqual(self.running_from_prefix(), [])
+            self.assertEqual(self.lists.paths(self.lists.user), [])
+
+
+def main():
+    global BUILD
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--build", required=True)
+    args, rest = parser.parse_known_args()
+    BUILD = os.path.abspath(args.build)
+    unittest.main(argv=[sys.argv[0]] + rest)
+
+
+if __name__ == "__main__":
+    main()
