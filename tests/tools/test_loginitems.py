@@ -524,10 +524,11 @@ class Completion(CommandTestCase):
             self.skipTest("no bash")
         self.box.write([EXAMPLE, {"Hide": True, "Path": "/opt/With Space.app"}])
         cases = [
-            (["loginitems", ""], ["add", "count", "list", "remove", "remove-path", "show"]),
+            (["loginitems", ""], ["add", "count", "launch", "list", "remove", "remove-path", "show"]),
             (["loginitems", "re"], ["remove", "remove-path"]),
             (["loginitems", "list", "--j"], ["--json"]),
             (["loginitems", "add", "/x", "--h"], ["--help", "--hide"]),
+            (["loginitems", "launch", "--d"], ["--dry-run"]),
             (["loginitems", "show", ""], ["0", "1"]),
             (["loginitems", "remove-path", ""], ["/Applications/Example.app", "/opt/With Space.app"]),
             (["loginitems", "--all-users", "show", ""], []),
