@@ -2,14 +2,17 @@
  * from standard input opens one more top-level window, marked with this
  * process's id and host as toolkits mark theirs, and answers with the
  * window's id on a line of its own. End of input ends the program.
+ * With --stay, as a login item started with nothing on its input: one window
+ * opens at once, and the program runs until it is killed.
  *
- *     HideWindowsShowWindow [HOST]    HOST: the machine the windows claim
+ *     HideWindowsShowWindow [--stay] [HOST]    HOST: the machine the windows claim
  */
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <poll.h>
 #include <stdio.h>
+#include <string.h>
 #include <unistd.h>
 
 static void SetText(Display *display, Window window, const char *text, Atom property) {
@@ -36,11 +39,19 @@ static Window OpenWindow(Display *display, const char *host) {
 }
 
 int main(int argc, char **argv) {
-    const char *host = argc > 1 ? argv[1] : NULL;
+    int stay = argc > 1 && strcmp(argv[1], "--stay") == 0;
+    const char *host = argc > 1 + stay ? argv[1 + stay] : NULL;
     Display *display = XOpenDisplay(NULL);
     if (display == NULL) {
         fprintf(stderr, "HideWindowsShowWindow: cannot open the display\n");
         return 1;
+    }
+    if (stay) {
+        OpenWindow(display, host);
+        for (;;) {
+            XEvent event;
+            XNextEvent(display, &event);
+        }
     }
     struct pollfd wait[2] = {{STDIN_FILENO, POLLIN, 0}, {ConnectionNumber(display), POLLIN, 0}};
     for (;;) {
