@@ -7,7 +7,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <set>
 #include <vector>
 
@@ -44,17 +43,14 @@ bool CollectItems(const Scope &scope, std::vector<Item> *items) {
             whole = false;
             continue;
         }
-        CFStringRef string = static_cast<CFStringRef>(path);
-        CFIndex size = CFStringGetMaximumSizeForEncoding(CFStringGetLength(string), kCFStringEncodingUTF8) + 1;
-        std::string text(static_cast<size_t>(size), '\0');
+        std::string text;
         // A path holding a NUL byte cannot name a file; refusing it keeps its
         // first part from being started in its place.
-        if (!CFStringGetCString(string, text.data(), size, kCFStringEncodingUTF8)) {
+        if (!StringToUtf8(static_cast<CFStringRef>(path), &text)) {
             Skip(where, "its path holds a NUL character");
             whole = false;
             continue;
         }
-        text.resize(std::strlen(text.c_str()));
         if (text.empty()) {
             Skip(where, "its path is empty");
             whole = false;

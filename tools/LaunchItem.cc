@@ -25,14 +25,6 @@ std::string ExecutableProblem(const std::string &path) {
     return "";
 }
 
-std::string Utf8Text(CFStringRef string) {
-    CFIndex size = CFStringGetMaximumSizeForEncoding(CFStringGetLength(string), kCFStringEncodingUTF8) + 1;
-    std::string buffer(static_cast<size_t>(size), '\0');
-    if (!CFStringGetCString(string, buffer.data(), size, kCFStringEncodingUTF8)) return "";
-    buffer.resize(std::strlen(buffer.c_str()));
-    return buffer;
-}
-
 std::string ResolveBundle(const std::string &path, LaunchCommand *command) {
     struct stat st;
     std::string info = path + "/Contents/Info.plist";
@@ -50,10 +42,11 @@ std::string ResolveBundle(const std::string &path, LaunchCommand *command) {
     if (name == nullptr || CFGetTypeID(name) != CFStringGetTypeID()) {
         return "its Contents/Info.plist names no executable (CFBundleExecutable)";
     }
-    std::string executable = Utf8Text(static_cast<CFStringRef>(name));
+    std::string executable;
     // The name comes from a file anyone may have written; it must stay a
     // name in Contents/MacOS, not a way out of it.
-    if (executable.empty() || executable == "." || executable == ".." ||
+    if (!StringToUtf8(static_cast<CFStringRef>(name), &executable) || executable.empty() ||
+        executable == "." || executable == ".." ||
         executable.find('/') != std::string::npos) {
         return "its Contents/Info.plist names an executable that is not a plain file name";
     }

@@ -2,6 +2,8 @@
 
 #include "PreferenceFiles.h"
 
+#include <cstring>
+
 Scope ScopeFor(bool allUsers) {
     return {allUsers, allUsers ? kCFPreferencesAnyUser : kCFPreferencesCurrentUser,
             allUsers ? kCFPreferencesCurrentHost : kCFPreferencesAnyHost,
@@ -37,4 +39,15 @@ bool CopyStoredList(const Scope &scope, CFOwned *list, std::string *problem) {
 
 CFIndex CountOf(const CFOwned &list) {
     return list ? CFArrayGetCount(static_cast<CFArrayRef>(list.get())) : 0;
+}
+
+bool StringToUtf8(CFStringRef string, std::string *text) {
+    CFIndex size = CFStringGetMaximumSizeForEncoding(CFStringGetLength(string), kCFStringEncodingUTF8) + 1;
+    text->assign(static_cast<size_t>(size), '\0');
+    if (!CFStringGetCString(string, text->data(), size, kCFStringEncodingUTF8)) {
+        text->clear();
+        return false;
+    }
+    text->resize(std::strlen(text->c_str()));
+    return true;
 }

@@ -35,4 +35,8 @@ bool CopyStoredList(const Scope &scope, CFOwned *list /* out */, std::string *pr
 // The number of entries in a snapshot (0 for none).
 CFIndex CountOf(const CFOwned &list);
 
+// The string as UTF-8 of any length. False when it holds a NUL character,
+// which no path and no file name may.
+bool StringToUtf8(CFStringRef string, std::string *text /* out */);
+
 #endif

@@ -254,6 +254,16 @@ class LaunchTest(unittest.TestCase):
         self.assertRegex(lines[4], r"^loginitems: cannot read your login-item list .*none of its items were started")
         box.record("a")
 
+    def test_path_holding_a_nul_starts_nothing(self):
+        box = self.box
+        a = box.recorder(os.path.join(box.items, "a"), "a")
+        # Cut at the NUL, the path would name a real item.
+        box.write(entries([a + "\0/more"]), fmt=plistlib.FMT_BINARY)
+        status, out, err = box.launch("--dry-run")
+        self.assertEqual((status, out), (1, ""))
+        self.assertRegex(err, r"^loginitems: skipped the entry at index 0 of your login-item list .*: "
+                              r"its path holds a NUL character\n$")
+
     def test_nothing_listed(self):
         self.assertEqual(self.box.launch(), (0, "", ""))
         self.assertEqual(self.box.launch("--dry-run"), (0, "", ""))
