@@ -75,6 +75,16 @@ bool FullPath(const std::string &path, std::string *full) {
     return true;
 }
 
+// What makes two listings the same item: "X.app", "X.app/" and a link to
+// X.app all start the same program. A path that does not resolve is its own.
+std::string Identity(const std::string &full) {
+    char *real = ::realpath(full.c_str(), nullptr);
+    if (real == nullptr) return full;
+    std::string identity = real;
+    std::free(real);
+    return identity;
+}
+
 }  // namespace
 
 ExitStatus LaunchLoginItems(bool dryRun) {
@@ -91,7 +101,7 @@ ExitStatus LaunchLoginItems(bool dryRun) {
             whole = false;
             continue;
         }
-        if (!seen.insert(full).second) continue;
+        if (!seen.insert(Identity(full)).second) continue;
         LaunchCommand command;
         std::string problem = ResolveLaunchItem(full, &command);
         if (!problem.empty()) {

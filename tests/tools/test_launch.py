@@ -205,6 +205,18 @@ class LaunchTest(unittest.TestCase):
         for record in records:
             self.assertEqual(len(record["argv"]), 1)
 
+    def test_one_item_under_several_names_starts_once(self):
+        box = self.box
+        app = box.bundle("Tool.app", "bundle")
+        link = os.path.join(box.items, "link.app")
+        os.symlink(app, link)
+        box.write(entries([app + "/", link]), all_users=True)
+        box.write(entries([app, os.path.join(box.items, ".", "Tool.app")]))
+        status, out, err = box.launch("--dry-run")
+        self.assertEqual((status, err), (0, ""))
+        self.assertEqual(out.count("\n"), 1, out)
+        self.assertTrue(out.startswith(app + "/: "), out)
+
     def test_dry_run_starts_nothing_and_names_folders(self):
         box = self.box
         app = box.bundle("Tool.app", "bundle")
