@@ -88,6 +88,11 @@ std::string Identity(const std::string &full) {
 }  // namespace
 
 ExitStatus LaunchLoginItems(bool dryRun) {
+    // A session manager names the autostart program it runs, and startup
+    // notification the launch it tracks; both belong to this run, and an
+    // item that took them over would pose as the launcher.
+    unsetenv("DESKTOP_AUTOSTART_ID");
+    unsetenv("DESKTOP_STARTUP_ID");
     std::vector<Item> items;
     bool whole = CollectItems(ScopeFor(true), &items);
     whole = CollectItems(ScopeFor(false), &items) && whole;

@@ -25,7 +25,9 @@ import json, os, sys
 TAG = %(tag)r
 fds = sorted(int(name) for name in os.listdir("/proc/self/fd"))
 record = {"argv": sys.argv, "pid": os.getpid(), "sid": os.getsid(0), "cwd": os.getcwd(),
-          "stdin": os.readlink("/proc/self/fd/0"), "fds": fds}
+          "stdin": os.readlink("/proc/self/fd/0"), "fds": fds,
+          "ids": [os.environ.get(name) for name in ("DESKTOP_AUTOSTART_ID", "DESKTOP_STARTUP_ID")],
+          "markers": os.environ.get("LAUNCH_MARKERS")}
 marker = os.path.join(os.environ["LAUNCH_MARKERS"], TAG)
 with open(marker + ".tmp", "w") as f:
     json.dump(record, f)
@@ -75,12 +77,13 @@ class LaunchBox(Sandbox):
             f.write("[Desktop Entry]\n" + "".join(line + "\n" for line in lines))
         return path
 
-    def launch(self, *args, extra_fd=None):
+    def launch(self, *args, extra_fd=None, env=None):
         """Runs the launcher with its output in files, not pipes: started
         items keep standard output and error, and a pipe would stay open."""
         out_path, err_path = os.path.join(self.root, "out"), os.path.join(self.root, "err")
         with open(out_path, "wb") as out, open(err_path, "wb") as err:
-            result = subprocess.run([test_loginitems.BINARY, "launch"] + list(args), env=self.env(),
+            result = subprocess.run([test_loginitems.BINARY, "launch"] + list(args),
+                                    env=dict(self.env(), **(env or {})),
                                     cwd=self.work, stdout=out, stderr=err, timeout=DEADLINE,
                                     pass_fds=[extra_fd] if extra_fd is not None else [])
         with open(out_path) as out, open(err_path) as err:
@@ -162,7 +165,9 @@ class LaunchTest(unittest.TestCase):
         stray = os.dup2(opened, 40)
         os.close(opened)
         self.addCleanup(os.close, stray)
-        status, out, err = box.launch(extra_fd=stray)
+        # The session manager's and startup notification's names for this run.
+        ids = {"DESKTOP_AUTOSTART_ID": "launcher-session-id", "DESKTOP_STARTUP_ID": "launcher-startup-id"}
+        status, out, err = box.launch(extra_fd=stray, env=ids)
 
         self.assertEqual(status, 1, err)
         self.assertEqual(out, "")
@@ -177,6 +182,8 @@ class LaunchTest(unittest.TestCase):
             self.assertEqual(record["stdin"], "/dev/null", tag)
             self.assertNotIn(stray, record["fds"], tag)
             self.assertEqual(record["cwd"], cwd or box.work, tag)
+            self.assertEqual(record["ids"], [None, None], tag)
+            self.assertEqual(record["markers"], box.markers, tag + " keeps the rest of the environment")
         self.assertEqual(box.record("bundle")["argv"][0],
                          os.path.join(box.items, "Tool.app", "Contents", "MacOS", "Tool Main"))
         self.assertEqual(box.record("dash")["argv"][0], os.path.join(box.user_home, "-dash-item"))
