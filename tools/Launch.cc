@@ -34,28 +34,23 @@ bool CollectItems(const Scope &scope, std::vector<Item> *items) {
     bool whole = true;
     for (CFIndex i = 0; i < CountOf(list); i++) {
         CFTypeRef entry = CFArrayGetValueAtIndex(static_cast<CFArrayRef>(list.get()), i);
-        std::string where = "the entry at index " + std::to_string(i) + " of " + ListName(scope);
+        auto skipEntry = [&](const char *why) {
+            Skip("the entry at index " + std::to_string(i) + " of " + ListName(scope), why);
+            whole = false;
+        };
         CFTypeRef path = CFGetTypeID(entry) == CFDictionaryGetTypeID()
                              ? CFDictionaryGetValue(static_cast<CFDictionaryRef>(entry), CFSTR("Path"))
                              : nullptr;
-        if (path == nullptr || CFGetTypeID(path) != CFStringGetTypeID()) {
-            Skip(where, "it has no \"Path\" text");
-            whole = false;
-            continue;
-        }
         std::string text;
-        // A path holding a NUL byte cannot name a file; refusing it keeps its
-        // first part from being started in its place.
-        if (!StringToUtf8(static_cast<CFStringRef>(path), &text)) {
-            Skip(where, "its path holds a NUL character");
-            whole = false;
-            continue;
+        if (path == nullptr || CFGetTypeID(path) != CFStringGetTypeID()) {
+            skipEntry("it has no \"Path\" text");
+        } else if (!StringToUtf8(static_cast<CFStringRef>(path), &text)) {
+            // Cut at the NUL, the path would start another item in its place.
+            skipEntry("its path holds a NUL character");
+        } else if (text.empty()) {
+            skipEntry("its path is empty");
         }
-        if (text.empty()) {
-            Skip(where, "its path is empty");
-            whole = false;
-            continue;
-        }
+        if (text.empty()) continue;
         CFTypeRef hide = CFDictionaryGetValue(static_cast<CFDictionaryRef>(entry), CFSTR("Hide"));
         items->push_back({text, hide == kCFBooleanTrue});
     }
