@@ -12,7 +12,7 @@ namespace {
 // whole.
 constexpr off_t kMaxEntryBytes = 1024 * 1024;
 
-// The field codes the specification defines; all but "%%" stand for file
+// The field codes of the desktop-entry format; all but "%%" stand for file
 // names, URLs, the icon, the name or the entry's location, none of which a
 // login start has to give.
 bool IsFieldCode(char c) {
