@@ -1,6 +1,7 @@
 #include "DesktopEntry.h"
 
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 
@@ -138,9 +139,14 @@ std::string ReadDesktopEntry(const std::string &file, DesktopEntry *entry) {
     if (st.st_size > kMaxEntryBytes) return "it is larger than a desktop entry can be";
     std::ifstream in(file, std::ios::binary);
     if (!in) return "it cannot be read";
-    std::map<std::string, std::string> keys;
-    if (!ReadMainGroup(in, &keys)) return "it has no [Desktop Entry] group";
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (in.bad()) return "it cannot be read";
+    // Words end at a NUL on their way to the program: "/bin/x\0y" would run
+    // /bin/x.
+    if (bytes.find('\0') != std::string::npos) return "it holds a NUL byte";
+    std::istringstream text(bytes);
+    std::map<std::string, std::string> keys;
+    if (!ReadMainGroup(text, &keys)) return "it has no [Desktop Entry] group";
 
     auto type = keys.find("Type");
     if (type == keys.end() || type->second != "Application") {

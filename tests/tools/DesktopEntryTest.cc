@@ -135,6 +135,9 @@ TEST_F(DesktopEntryFileTest, FileThatIsNoEntryFile) {
     std::string fifo = root_ + "/fifo.desktop";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     EXPECT_EQ(ReadDesktopEntry(fifo, &entry), "it is not a regular file");  // would block
+    std::string nul = Write(std::string("[Desktop Entry]\nType=Application\nExec=/bin/true\0 --more\n", 56));
+    EXPECT_EQ(ReadDesktopEntry(nul, &entry), "it holds a NUL byte");
+    EXPECT_TRUE(entry.argv.empty());
     std::string big = Write("[Desktop Entry]\nType=Application\nExec=x\n" + std::string(2 << 20, '#'));
     EXPECT_NE(ReadDesktopEntry(big, &entry).find("larger"), std::string::npos);
 }
