@@ -159,6 +159,13 @@ std::string ReadDesktopEntry(const std::string &file, DesktopEntry *entry) {
     std::string problem = SplitExecLine(UnescapeDesktopValue(exec->second), &entry->argv);
     if (!problem.empty()) return problem;
     if (entry->argv.empty()) return "its Exec line names no program";
+    // A full path or a bare name looked up in PATH; "bin/x" would depend on
+    // the folder the launcher happens to run in.
+    const std::string &program = entry->argv[0];
+    if (program[0] != '/' && program.find('/') != std::string::npos) {
+        entry->argv.clear();
+        return "its Exec line names the program by a relative path";
+    }
     auto path = keys.find("Path");
     if (path != keys.end()) entry->folder = UnescapeDesktopValue(path->second);
     return "";

@@ -13,8 +13,8 @@ struct DesktopEntry {
 
 // Reads the [Desktop Entry] group of file. Returns "" with *entry filled, or
 // why the file cannot be started: not a readable regular file, no
-// Type=Application, Hidden=true, no Exec line, or an Exec line that breaks
-// the quoting rules.
+// Type=Application, Hidden=true, no Exec line, an Exec line that breaks
+// the quoting rules or names its program by a relative path.
 std::string ReadDesktopEntry(const std::string &file, DesktopEntry *entry /* out */);
 
 // Splits an Exec value, its string escapes already undone, into words: words

@@ -116,6 +116,8 @@ TEST_F(DesktopEntryFileTest, EntriesThatMustNotStart) {
         {"[Desktop Entry]\nType=Application\nExec=\n", "no Exec line"},
         {"[Desktop Entry]\nType=Application\nExec=%U\n", "names no program"},
         {"[Desktop Entry]\nType=Application\nExec=\"x\n", "not closed"},
+        {"[Desktop Entry]\nType=Application\nExec=bin/x\n", "relative path"},
+        {"[Desktop Entry]\nType=Application\nExec=./x\n", "relative path"},
         {"[Other]\nType=Application\nExec=x\n", "no [Desktop Entry] group"},
         {"Type=Application\nExec=x\n", "no [Desktop Entry] group"},
         {"", "no [Desktop Entry] group"},
