@@ -143,6 +143,9 @@ class LaunchTest(unittest.TestCase):
             (os.path.join(box.items, "Empty.app"), "it is a folder without Contents/Info.plist"),
             (box.recorder(os.path.join(box.items, "not-executable"), "never", mode=0o644), "it is not executable"),
             (box.desktop("hidden.desktop", ["Type=Application", "Hidden=true", "Exec=true"]), "it is marked Hidden=true"),
+            (box.desktop("no-folder.desktop", ["Type=Application", "Exec=" + os.path.join(box.items, "tool"),
+                                               "Path=" + os.path.join(box.items, "gone")]),
+             r"cannot start .*/tool: No such file or directory \(program .*/tool, folder .*/items/gone\)"),
         ]
         os.mkdir(os.path.join(box.items, "Empty.app"))
         no_hash_bang = os.path.join(box.items, "no-hash-bang")
@@ -174,7 +177,7 @@ class LaunchTest(unittest.TestCase):
         lines = err.splitlines()
         self.assertEqual(len(lines), len(bad), err)
         for (path, reason), line in zip(bad, lines):
-            self.assertRegex(line, "^loginitems: skipped " + re_escape(path) + ": " + reason)
+            self.assertRegex(line, "^loginitems: skipped " + re.escape(path) + ": " + reason)
         for path, tag, args, cwd in cases:
             record = box.record(tag)
             self.assertEqual(record["argv"][1:], args, tag)
@@ -294,10 +297,6 @@ class LaunchTest(unittest.TestCase):
             self.assertRegex(err, "^loginitems: .*\n$")
         result = self.box.run(["list", "--dry-run"])
         self.assertEqual(result.returncode, 2)
-
-
-def re_escape(text):
-    return re.escape(text)
 
 
 def main():
