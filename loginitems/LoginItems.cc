@@ -31,6 +31,15 @@ CFArrayRef CopyList(UserScope user, bool *unreadable) {
     return static_cast<CFArrayRef>(value);
 }
 
+// A change is a read, an edit of the copy and a write of the whole list; the
+// domain's lock held across all three keeps another writer from coming
+// between them and having its change overwritten. Retrying when the list
+// changed meanwhile was not chosen: an index read from one version of the
+// list means another entry in the next, so a caller walking the list needs
+// it to hold still for the whole walk, which only the lock gives.
+bool LockList(UserScope user) { return _CFPreferencesLockDomain(kLoginWindowDomain, user, HostFor(user)); }
+void UnlockList(UserScope user) { _CFPreferencesUnlockDomain(kLoginWindowDomain, user, HostFor(user)); }
+
 int StoreList(UserScope user, CFArrayRef list) {
     CFPreferencesSetValue(kLoginItemsKey, list, kLoginWindowDomain, user, HostFor(user));
     return CFPreferencesSynchronize(kLoginWindowDomain, user, HostFor(user)) ? 1 : 0;
@@ -115,6 +124,10 @@ int LoginItemsAppend(UserScope user, const char *path, unsigned char hide) {
     if (path == nullptr) return 0;
     CFStringRef pathString = CFStringCreateWithCString(nullptr, path, kCFStringEncodingUTF8);
     if (pathString == nullptr) return 0;
+    if (!LockList(user)) {
+        CFRelease(pathString);
+        return 0;
+    }
     int result = 0;
     bool unreadable;
     CFArrayRef list = CopyList(user, &unreadable);
@@ -135,17 +148,22 @@ int LoginItemsAppend(UserScope user, const char *path, unsigned char hide) {
         if (items != nullptr) CFRelease(items);
         CFRelease(list);
     }
+    UnlockList(user);
     CFRelease(pathString);
     return result;
 }
 
 int LoginItemsRemoveAt(UserScope user, CFIndex index) {
-    if (index < 0 || index > LoginItemsCount(user) - 1) return 0;
+    if (index < 0) return 0;
     if (!IsKnownUser(user)) return 0;
-    bool unreadable;
-    CFArrayRef list = CopyList(user, &unreadable);
-    if (list == nullptr) return 0;
+    if (!LockList(user)) return 0;
     int result = 0;
+    bool unreadable;
+    CFArrayRef list = index <= LoginItemsCount(user) - 1 ? CopyList(user, &unreadable) : nullptr;
+    if (list == nullptr) {
+        UnlockList(user);
+        return 0;
+    }
     CFMutableArrayRef items = CFArrayCreateMutableCopy(nullptr, 0, list);
     if (items != nullptr) {
         if (index < CFArrayGetCount(items)) {
@@ -155,6 +173,7 @@ int LoginItemsRemoveAt(UserScope user, CFIndex index) {
         CFRelease(items);
     }
     CFRelease(list);
+    UnlockList(user);
     return result;
 }
 

@@ -4,6 +4,11 @@
 
 extern "C" int RemoveLoginItemsWithPath(UserScope user, const char *path) {
     if (path == nullptr) return 0;
+    // Held over the whole pass: the indices below are right only while no
+    // other process removes or inserts entries in front of them. The store
+    // keeps the current user's list for any host, the all-users one per host.
+    CFStringRef host = user == kCFPreferencesAnyUser ? kCFPreferencesCurrentHost : kCFPreferencesAnyHost;
+    if (!_CFPreferencesLockDomain(CFSTR("loginwindow"), user, host)) return 0;
     // The counters are as wide as an index: 16-bit ones would wrap past
     // 32,767 entries and leave matching entries behind.
     CFIndex count = LoginItemsCount(user);
@@ -18,5 +23,6 @@ extern "C" int RemoveLoginItemsWithPath(UserScope user, const char *path) {
         last = LoginItemsRemoveAt(user, index);
         if (last == 1) removed++;
     }
+    _CFPreferencesUnlockDomain(CFSTR("loginwindow"), user, host);
     return removed > 0 ? 1 : last;
 }

@@ -69,7 +69,14 @@ ExitStatus ReportFailure(const Scope &scope, CFIndex from) {
 // listRead: the list as read before the change (null when none was found).
 ExitStatus SaveFailure(const Scope &scope, const std::string &what, const CFOwned &listRead) {
     std::string message = "cannot " + what + ": saving " + ListName(scope) + " failed";
-    std::string reason = DescribeWriteProblem(scope.file);
+    // What the service met is the best answer; the look at the folder only
+    // guesses.
+    std::string reason;
+    CFOwned problem(_CFPreferencesCopyWriteProblem(CFSTR("loginwindow"), scope.user, scope.host));
+    if (problem) StringToUtf8(static_cast<CFStringRef>(problem.get()), &reason);
+    const bool locked = reason.rfind("it is locked", 0) == 0;
+    if (locked) return Fail(message + ": " + reason);
+    if (reason.empty()) reason = DescribeWriteProblem(scope.file);
     struct stat st;
     if (reason.empty() && !listRead && stat(scope.file.c_str(), &st) == 0) {
         // The service never replaces a file it cannot parse, and such a file

@@ -6,8 +6,11 @@
 #include "CFStringInternal.h"
 #include "PreferencesFile.h"
 #include "PreferencesLocation.h"
+#include "PreferencesLock.h"
 
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <mutex>
 #include <unordered_map>
 #include <vector>
@@ -23,9 +26,17 @@ struct Domain {
     // the "nothing stored" that the failed read gave (a list started afresh);
     // writing it once the file reads again would drop what the file holds.
     bool pendingOnUnreadable = false;
+    // The domain's lock while this process holds it: a caller's read-change-
+    // write and the synchronize inside it share one flock (a second one on
+    // another descriptor of the same file would wait for the first).
+    int lockFd = -1;
+    int lockDepth = 0;
+    // Why the last lock or synchronize failed; empty after one succeeded.
+    std::string problem;
 };
 
 std::mutex gMutex;
+std::atomic<int> gLockTimeoutMs{prefs::kDefaultLockTimeoutMs};
 // Never destroyed: the service's values stay reachable until the process
 // ends, instead of being dropped unreleased by a destructor at exit.
 std::unordered_map<std::string, Domain> &gDomains = *new std::unordered_map<std::string, Domain>();
@@ -63,6 +74,26 @@ void Refresh(Domain &d, const std::string &path) {
     gParseCount.fetch_add(1, std::memory_order_relaxed);
     d.file = prefs::ReadDomainFile(path);
     d.loaded = true;
+}
+
+// Takes the domain's flock (not re-entrant: callers check lockDepth).
+// What was parsed before it is dropped, so the change is built on the file
+// as it is now: a file replaced since can reuse a freed inode and match the
+// cached size and times, which would pass for the same version.
+bool TakeLock(Domain &d, const prefs::Location &where) {
+    if (!prefs::EnsureFolder(where.folder, where.anyUser ? 0755 : 0700)) {
+        d.problem = std::strerror(errno);
+        return false;
+    }
+    d.lockFd = prefs::Lock(where.folder, where.path, gLockTimeoutMs.load(), &d.problem);
+    if (d.lockFd < 0) return false;
+    DropFile(d);
+    return true;
+}
+
+void ReleaseLock(Domain &d) {
+    prefs::Unlock(d.lockFd);
+    d.lockFd = -1;
 }
 
 // An immutable equivalent of value (retained): mutable containers and
@@ -154,13 +185,13 @@ Boolean CFPreferencesSynchronize(CFStringRef applicationID, CFStringRef userName
     if (where == nullptr) return false;
     std::lock_guard<std::mutex> guard(gMutex);
     Domain &d = gDomains[where->path];
+    d.problem.clear();
     if (d.pending.empty()) return true;
     if (d.pendingOnUnreadable) return false;
 
     const mode_t fileMode = where->anyUser ? 0644 : 0600;
-    if (!prefs::EnsureFolder(where->folder, where->anyUser ? 0755 : 0700)) return false;
-    int lock = prefs::Lock(where->path, fileMode);
-    if (lock < 0) return false;
+    const bool ownLock = d.lockDepth == 0;
+    if (ownLock && !TakeLock(d, *where)) return false;
 
     // Under the lock, the file as another process may just have left it:
     // only this process's keys are applied on top, so theirs survive.
@@ -178,10 +209,15 @@ Boolean CFPreferencesSynchronize(CFStringRef applicationID, CFStringRef userName
         }
         std::string bytes;
         bool existed = d.file.state == prefs::FileState::kParsed;
-        // An existing file keeps its mode and its format.
-        mode_t mode = existed ? (d.file.identity.mode & 07777) : fileMode;
-        ok = plistcodec::Serialize(merged, d.file.format, bytes) &&
-             prefs::ReplaceFile(where->folder, where->path, bytes, mode);
+        // An existing file keeps its mode, owner and format; never setuid,
+        // setgid or sticky bits, which a list has no use for.
+        mode_t mode = existed ? (d.file.identity.mode & 0777) : fileMode;
+        const prefs::Owner *keep = existed ? &d.file.identity.owner : nullptr;
+        ok = plistcodec::Serialize(merged, d.file.format, bytes);
+        if (ok && !prefs::ReplaceFile(where->folder, where->path, bytes, mode, keep)) {
+            d.problem = std::strerror(errno);
+            ok = false;
+        }
         if (ok) {
             CFMarkImmutable(merged);
             plistcodec::Format format = d.file.format;
@@ -200,8 +236,45 @@ Boolean CFPreferencesSynchronize(CFStringRef applicationID, CFStringRef userName
         }
         if (merged != nullptr) CFRelease(merged);
     }
-    prefs::Unlock(lock);
+    if (ownLock) ReleaseLock(d);
     return ok;
+}
+
+Boolean _CFPreferencesLockDomain(CFStringRef applicationID, CFStringRef userName, CFStringRef hostName) {
+    const prefs::Location *where = prefs::Locate(applicationID, userName, hostName);
+    if (where == nullptr) return false;
+    std::lock_guard<std::mutex> guard(gMutex);
+    Domain &d = gDomains[where->path];
+    if (d.lockDepth > 0) {
+        d.lockDepth++;
+        return true;
+    }
+    d.problem.clear();
+    if (!TakeLock(d, *where)) return false;
+    d.lockDepth = 1;
+    return true;
+}
+
+void _CFPreferencesUnlockDomain(CFStringRef applicationID, CFStringRef userName, CFStringRef hostName) {
+    const prefs::Location *where = prefs::Locate(applicationID, userName, hostName);
+    if (where == nullptr) return;
+    std::lock_guard<std::mutex> guard(gMutex);
+    auto found = gDomains.find(where->path);
+    if (found == gDomains.end() || found->second.lockDepth == 0) return;
+    if (--found->second.lockDepth == 0) ReleaseLock(found->second);
+}
+
+CFStringRef _CFPreferencesCopyWriteProblem(CFStringRef applicationID, CFStringRef userName, CFStringRef hostName) {
+    const prefs::Location *where = prefs::Locate(applicationID, userName, hostName);
+    if (where == nullptr) return nullptr;
+    std::lock_guard<std::mutex> guard(gMutex);
+    auto found = gDomains.find(where->path);
+    if (found == gDomains.end() || found->second.problem.empty()) return nullptr;
+    return CFStringCreateWithCString(nullptr, found->second.problem.c_str(), kCFStringEncodingUTF8);
+}
+
+void _CFPreferencesSetLockTimeout(int milliseconds) {
+    gLockTimeoutMs.store(milliseconds >= 0 ? milliseconds : prefs::kDefaultLockTimeoutMs);
 }
 
 void _CFPreferencesResetForTesting(void) {
@@ -209,6 +282,7 @@ void _CFPreferencesResetForTesting(void) {
     for (auto &[path, d] : gDomains) {
         DropFile(d);
         DropPending(d);
+        if (d.lockFd >= 0) ReleaseLock(d);
     }
     gDomains.clear();
 }

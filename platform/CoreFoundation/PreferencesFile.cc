@@ -1,6 +1,7 @@
 #include "PreferencesFile.h"
 
 #include "PlistGuard.h"
+#include "StaleTemporaries.h"
 
 #include <CoreFoundation/CFPreferencesFileOps.h>
 
@@ -60,12 +61,11 @@ std::string TempPath(const std::string &folder, const std::string &path) {
         seededFor = getpid();
         random.seed(std::random_device{}() ^ static_cast<uint64_t>(seededFor));
     }
-    static const char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
-    std::string name = path.substr(path.rfind('/') + 1);
+    const size_t base = sizeof kTemporaryDigits - 1;
     std::string suffix;
     uint64_t r = random();
-    for (int i = 0; i < 10; i++, r /= 36) suffix += kDigits[r % 36];
-    return folder + "/." + name + "." + suffix + ".tmp";
+    for (size_t i = 0; i < kTemporaryRandomLength; i++, r /= base) suffix += kTemporaryDigits[r % base];
+    return folder + "/" + TemporaryName(path, suffix);
 }
 
 }  // namespace
@@ -78,6 +78,7 @@ FileIdentity FileIdentity::Of(const struct stat &st) {
     id.mtime = st.st_mtim;
     id.ctime = st.st_ctim;
     id.mode = st.st_mode;
+    id.owner = Owner{st.st_uid, st.st_gid};
     return id;
 }
 
@@ -136,8 +137,11 @@ bool EnsureFolder(const std::string &folder, mode_t mode) {
             // only root can enter would hide the list from everyone else.
             int fd = Ops().open(part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC, 0);
             if (fd < 0) return false;
-            bool ok = Ops().fchmod(fd, mode) == 0;
+            std::string parent = part.substr(0, part.rfind('/'));
+            bool ok = TakeFolderOwner(fd, parent.empty() ? "/" : parent) && Ops().fchmod(fd, mode) == 0;
+            int error = errno;
             Ops().close(fd);
+            errno = error;
             if (!ok) return false;
         } else if (errno != EEXIST) {
             return false;
@@ -147,23 +151,9 @@ bool EnsureFolder(const std::string &folder, mode_t mode) {
     return true;
 }
 
-int Lock(const std::string &path, mode_t mode) {
-    std::string lockPath = path + ".lock";
-    int fd = Ops().open(lockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, mode);
-    if (fd < 0) return -1;
-    for (;;) {
-        if (Ops().flock(fd, LOCK_EX) == 0) return fd;
-        if (errno != EINTR) break;
-    }
-    Ops().close(fd);
-    return -1;
-}
-
-void Unlock(int fd) {
-    if (fd >= 0) Ops().close(fd);  // closing the descriptor drops the lock
-}
-
-bool ReplaceFile(const std::string &folder, const std::string &path, const std::string &bytes, mode_t mode) {
+bool ReplaceFile(const std::string &folder, const std::string &path, const std::string &bytes, mode_t mode,
+                 const Owner *keep) {
+    RemoveStaleTemporaries(folder, path);
     std::string temp;
     int fd = -1;
     // A name in use (left by a process that died) is not a reason to fail.
@@ -173,13 +163,23 @@ bool ReplaceFile(const std::string &folder, const std::string &path, const std::
         if (fd < 0 && errno != EEXIST) return false;
     }
     if (fd < 0) return false;
+    // The owner before the mode: changing the owner may clear mode bits.
     // fchmod because the umask may have narrowed the mode open was given.
-    bool ok = Ops().fchmod(fd, mode) == 0 && WriteAll(fd, bytes) && Ops().fsync(fd) == 0;
+    bool ok = (keep != nullptr ? KeepOwner(fd, *keep) : TakeFolderOwner(fd, folder)) &&
+              Ops().fchmod(fd, mode) == 0 && WriteAll(fd, bytes) && Ops().fsync(fd) == 0;
+    int error = errno;
     // Not retried on EINTR: the descriptor may already be closed and reused.
-    if (Ops().close(fd) != 0) ok = false;
-    if (ok && Ops().rename(temp.c_str(), path.c_str()) != 0) ok = false;
+    if (Ops().close(fd) != 0) {
+        if (ok) error = errno;
+        ok = false;
+    }
+    if (ok && Ops().rename(temp.c_str(), path.c_str()) != 0) {
+        error = errno;
+        ok = false;
+    }
     if (!ok) {
         Ops().unlink(temp.c_str());
+        errno = error;
         return false;
     }
     // The new file is in place from here on; syncing the folder makes the

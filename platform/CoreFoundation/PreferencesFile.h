@@ -5,6 +5,7 @@
 #define LOGINNOTICE_PREFERENCESFILE_H
 
 #include "PlistCodec.h"
+#include "PreferencesOwner.h"
 
 #include <sys/stat.h>
 
@@ -21,6 +22,7 @@ struct FileIdentity {
     struct timespec mtime {};
     struct timespec ctime {};
     mode_t mode = 0;
+    Owner owner{};
 
     static FileIdentity Of(const struct stat &st);
     bool SameVersion(const FileIdentity &o) const;
@@ -45,18 +47,18 @@ bool StatPath(const std::string &path, FileIdentity &out, int *error);
 // followed or waited on.
 FileContents ReadDomainFile(const std::string &path);
 
-// Creates the missing folders of path, each with mode.
+// Creates the missing folders of path, each with mode (and, made by root in
+// someone else's folder, that folder's owner). False with errno set.
 bool EnsureFolder(const std::string &folder, mode_t mode);
 
-// Takes the exclusive lock of the domain (a lock file beside it, shared by
-// every process); the descriptor to pass to Unlock, or -1.
-int Lock(const std::string &path, mode_t mode);
-void Unlock(int fd);
-
 // Replaces path with bytes: a new file beside it, written, synced and
-// renamed over it, then the folder synced. On failure the old file is as it
-// was and no temporary file is left.
-bool ReplaceFile(const std::string &folder, const std::string &path, const std::string &bytes, mode_t mode);
+// renamed over it, then the folder synced. The new file gets mode and, when
+// it replaces a file, that file's owner (keep), else the owner a new file in
+// folder takes. Only with the domain's lock held: temporaries that killed
+// writers left are removed first. On failure the old file is as it was, no
+// temporary file is left, and errno says why.
+bool ReplaceFile(const std::string &folder, const std::string &path, const std::string &bytes, mode_t mode,
+                 const Owner *keep);
 
 }  // namespace prefs
 

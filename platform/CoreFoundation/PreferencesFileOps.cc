@@ -10,7 +10,7 @@ namespace {
 int RealOpen(const char *path, int flags, mode_t mode) { return ::open(path, flags, mode); }
 
 const _CFPreferencesFileOps kRealOps = {
-    RealOpen, ::read, ::write, ::fsync, ::close, ::rename, ::unlink, ::mkdir, ::flock, ::fstat, ::fchmod, ::lstat,
+    RealOpen, ::read, ::write, ::fsync, ::close, ::rename, ::unlink, ::mkdir, ::flock, ::fstat, ::fchmod, ::lstat, ::fchown,
 };
 
 const _CFPreferencesFileOps *gOps = &kRealOps;

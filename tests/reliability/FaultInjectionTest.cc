@@ -104,7 +104,8 @@ TEST_F(FaultInjectionTest, AChangeBuiltOnAFailedReadIsNeverWritten) {
     ASSERT_FALSE(state.paths.empty());
     for (FileOp op : {FileOp::kLstat, FileOp::kOpen, FileOp::kRead, FileOp::kFstat}) {
         int failedReads = 0;
-        for (int k = 1; k <= 3; k++) {
+        // The first calls of a kind may be the lock's (its mode and owner).
+        for (int k = 1; k <= 6; k++) {
             SCOPED_TRACE(std::string("call ") + std::to_string(k) + " of " + FileOpName(op) + " fails");
             Prepare(state);
             int result;

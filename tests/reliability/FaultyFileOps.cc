@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr int kOpCount = static_cast<int>(FileOp::kLstat) + 1;
+constexpr int kOpCount = static_cast<int>(FileOp::kFchown) + 1;
 
 struct State {
     const _CFPreferencesFileOps *real = nullptr;
@@ -26,6 +26,7 @@ struct State {
     bool skipLocking = false;
     void (*hook)(WriteStep) = nullptr;
     int tempFd = -1;  // the new file's descriptor while it is open
+    std::string tempPath;  // the last new file this process made
     size_t maxWrite = 0;  // 0: no limit
 };
 
@@ -55,6 +56,7 @@ int Open(const char *path, int flags, mode_t mode) {
     int fd = gState.real->open(path, flags, mode);
     if (fd >= 0 && IsTemp(path)) {
         gState.tempFd = fd;
+        gState.tempPath = path;
         Step(WriteStep::kTempCreated);
     }
     return fd;
@@ -104,6 +106,10 @@ int Rename(const char *from, const char *to) {
 
 int Unlink(const char *path) {
     if (Inject(FileOp::kUnlink)) return -1;
+    if (gState.skipLocking && IsTemp(path) && gState.tempPath != path) {
+        errno = EPERM;
+        return -1;
+    }
     return gState.real->unlink(path);
 }
 
@@ -134,13 +140,18 @@ int Lstat(const char *path, struct stat *st) {
     return gState.real->lstat(path, st);
 }
 
-const _CFPreferencesFileOps kFaultyOps = {Open, Read, Write, Fsync, Close, Rename, Unlink, Mkdir, Flock, Fstat, Fchmod, Lstat};
+int Fchown(int fd, uid_t owner, gid_t group) {
+    if (Inject(FileOp::kFchown)) return -1;
+    return gState.real->fchown(fd, owner, group);
+}
+
+const _CFPreferencesFileOps kFaultyOps = {Open, Read, Write, Fsync, Close, Rename, Unlink, Mkdir, Flock, Fstat, Fchmod, Lstat, Fchown};
 
 }  // namespace
 
 const char *FileOpName(FileOp op) {
     static const char *const kNames[kOpCount] = {"open",   "read",  "write", "fsync",  "close",  "rename",
-                                                 "unlink", "mkdir", "flock", "fstat", "fchmod", "lstat"};
+                                                 "unlink", "mkdir", "flock", "fstat", "fchmod", "lstat", "fchown"};
     return kNames[static_cast<int>(op)];
 }
 

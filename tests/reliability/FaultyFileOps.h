@@ -10,11 +10,14 @@
 #include <string>
 #include <vector>
 
-enum class FileOp { kOpen, kRead, kWrite, kFsync, kClose, kRename, kUnlink, kMkdir, kFlock, kFstat, kFchmod, kLstat };
+enum class FileOp {
+    kOpen, kRead, kWrite, kFsync, kClose, kRename, kUnlink, kMkdir, kFlock, kFstat, kFchmod, kLstat, kFchown
+};
 
 inline constexpr FileOp kAllFileOps[] = {FileOp::kOpen,   FileOp::kRead,  FileOp::kWrite, FileOp::kFsync,
                                          FileOp::kClose,  FileOp::kRename, FileOp::kUnlink, FileOp::kMkdir,
-                                         FileOp::kFlock,  FileOp::kFstat, FileOp::kFchmod, FileOp::kLstat};
+                                         FileOp::kFlock,  FileOp::kFstat, FileOp::kFchmod, FileOp::kLstat,
+                                         FileOp::kFchown};
 
 const char *FileOpName(FileOp op);
 
@@ -49,6 +52,9 @@ public:
     // the first write to the new file are written, the rest never are).
     void StopAt(WriteStep step, int status);
     // flock reports success without locking, as if there were no lock.
+    // Writers then work at once, so a writer's sweep of temporaries (safe
+    // only under the lock) must spare the others' new files: unlinking a
+    // temporary this process did not make fails.
     void SkipLocking();
     // Each write writes at most max bytes, as a pipe or a full disk may.
     void ShortWrites(size_t max);

@@ -26,6 +26,7 @@ typedef struct {
     int (*fstat)(int fd, struct stat *st);
     int (*fchmod)(int fd, mode_t mode);
     int (*lstat)(const char *path, struct stat *st);
+    int (*fchown)(int fd, uid_t owner, gid_t group);
 } _CFPreferencesFileOps;
 
 /* The table in use; the real system calls unless a test replaced it. */

@@ -337,8 +337,29 @@ void CFPreferencesSetValue(CFStringRef key, CFPropertyListRef value, CFStringRef
 Boolean CFPreferencesSynchronize(CFStringRef applicationID, CFStringRef userName,
                                  CFStringRef hostName);
 
+/* Private: holds the domain's lock (the one every process's synchronize
+   takes) until the matching unlock, so that a read, a change built on it and
+   its synchronize are one step no other writer can come between. Re-entrant
+   within a process: each lock needs its unlock, and a synchronize in between
+   uses the lock held. While it is held, reads see the file as it is now.
+   False when the lock cannot be had within the lock timeout (10 s) or its
+   file cannot be opened; _CFPreferencesCopyWriteProblem then says why. */
+Boolean _CFPreferencesLockDomain(CFStringRef applicationID, CFStringRef userName, CFStringRef hostName);
+void _CFPreferencesUnlockDomain(CFStringRef applicationID, CFStringRef userName, CFStringRef hostName);
+/* Private: why the domain's last lock or synchronize in this process failed,
+   as a short phrase to release ("it is locked by another process (pid
+   1234)", or the failed call's error text such as "Permission denied");
+   NULL when it succeeded, or failed for a reason other than the file system
+   (a file that cannot be parsed, a value that cannot be stored). */
+CFStringRef _CFPreferencesCopyWriteProblem(CFStringRef applicationID, CFStringRef userName,
+                                           CFStringRef hostName);
+
+/* Test support, not part of the platform: how long a lock or synchronize
+   waits for another process's lock, in milliseconds (negative: the default,
+   10,000). */
+void _CFPreferencesSetLockTimeout(int milliseconds);
 /* Test support, not part of the platform: drop every cached parse and every
-   pending value of this process. */
+   pending value of this process, and any domain lock it holds. */
 void _CFPreferencesResetForTesting(void);
 /* Test support: how many times a domain file has been parsed. */
 CFIndex _CFPreferencesGetParseCount(void);
