@@ -10,7 +10,9 @@
 // append) or kWindow (after a removal). After each SIGKILL the file is parsed with libplist,
 // independently of the service, and must be such a state, no older than the
 // last one seen. Half the kills work on an XML file, half on a binary one.
-// Exits 0 when no file was torn, unparsable or a state nobody committed.
+// Exits 0 when no file was torn, unparsable or a state nobody committed, and
+// the new files killed writers leave never pile up: each writer removes them
+// once it holds the lock, so at most the last killed writer's is there.
 //
 // --in-place makes the writers copy the new file over the old one in small
 // pieces instead of renaming it, as a careless writer would: the harness
@@ -190,6 +192,7 @@ int main(int argc, char **argv) {
     std::mt19937 random(seed);
     std::uniform_int_distribution<long> delayMicroseconds(0, std::max<long>(1000, 3 * perChange.count()));
     long torn = 0, uncommitted = 0, backwards = 0, leftTemp = 0, writerFailures = 0, lastSeen = 0, lastOfXml = 0;
+    size_t mostTemps = 0;
     for (long round = 0; round < kills; round++) {
         if (round == kills / 2) {
             // The second half starts from a binary list, which stays binary.
@@ -228,10 +231,11 @@ int main(int argc, char **argv) {
             if (now < lastSeen) backwards++;
             lastSeen = now;
         }
-        // A killed writer may leave its new file behind; it is never read.
+        // A killed writer may leave its new file behind; it is never read,
+        // and the next writer removes it.
         std::vector<std::string> temps = TempFiles(folder);
         if (!temps.empty()) leftTemp++;
-        for (const std::string &name : temps) std::filesystem::remove(folder + "/" + name);
+        mostTemps = std::max(mostTemps, temps.size());
     }
     std::filesystem::remove_all(root);
 
@@ -240,11 +244,13 @@ int main(int argc, char **argv) {
     printf("writers%s got to entry %ld on an XML file, %ld on a binary file\n", inPlace ? " (copying in place)" : "",
            lastOfXml, lastSeen);
     printf("kills that left a temporary file: %ld\n", leftTemp);
+    printf("most temporary files at once: %zu\n", mostTemps);
     printf("torn or unparsable files: %ld\n", torn);
     printf("files holding a state no writer committed: %ld\n", uncommitted);
     printf("states older than one seen before: %ld\n", backwards);
     printf("writers that stopped before they were killed: %ld\n", writerFailures);
-    bool ok = torn == 0 && uncommitted == 0 && backwards == 0 && writerFailures == 0 && lastOfXml > 0 && lastSeen > 0;
+    bool ok = torn == 0 && uncommitted == 0 && backwards == 0 && writerFailures == 0 && lastOfXml > 0 && lastSeen > 0 &&
+              mostTemps <= 1;
     printf("%s\n", ok ? "PASS" : "FAIL");
     return ok ? 0 : 1;
 }

@@ -57,11 +57,13 @@ TEST_F(CrashStepsTest, DeathAtAnyStepLeavesTheOldListOrTheNewOne) {
                     EXPECT_EQ(StoredPaths(), AfterChange(change, state.paths));
                     EXPECT_EQ(TempFiles(Folder()), std::vector<std::string>{});
                 }
-                // The next process finds a list it can read and change.
+                // The next process finds a list it can read and change, and
+                // removes the new file the dead one left.
                 std::vector<std::string> now = StoredPaths();
                 EXPECT_EQ(LoginItemsAppend(kCFPreferencesCurrentUser, kNext, 0), 1);
                 now.push_back(kNext);
                 EXPECT_EQ(StoredPaths(), now);
+                EXPECT_EQ(TempFiles(Folder()), std::vector<std::string>{});
                 if (HasFatalFailure()) return;
             }
         }
