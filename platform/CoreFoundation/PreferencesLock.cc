@@ -33,14 +33,18 @@ mode_t LockMode(const std::string &path) {
 // Tightens a lock file that others may open (left so by earlier versions,
 // which made it as readable as the list) and, for root, gives one in another
 // user's folder to that user. Never through a second hard link, which could
-// be someone else's file. Failures leave it as it is: the wait is bounded.
-void Tidy(int fd, const std::string &folder, mode_t mode) {
+// be someone else's file. A mode that cannot be changed is left (the wait
+// is bounded); a lock file root cannot give to the folder's owner fails,
+// since left root's it would keep that user from changing their own list.
+bool Tidy(int fd, const std::string &folder, mode_t mode) {
     struct stat st;
-    if (Ops().fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1) return;
+    if (Ops().fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1) return true;
     Owner owner;
-    if (geteuid() == 0 && FolderOwner(folder, owner) && owner.uid != 0 && st.st_uid != owner.uid)
-        Ops().fchown(fd, owner.uid, owner.gid);
+    if (geteuid() == 0 && FolderOwner(folder, owner) && owner.uid != 0 && st.st_uid != owner.uid &&
+        Ops().fchown(fd, owner.uid, owner.gid) != 0)
+        return false;
     if ((st.st_mode & 07777) != mode && (geteuid() == 0 || st.st_uid == geteuid())) Ops().fchmod(fd, mode);
+    return true;
 }
 
 std::string LockedText(int fd) {
@@ -60,7 +64,11 @@ int Lock(const std::string &folder, const std::string &path, int timeoutMs, std:
         *problem = std::strerror(errno);
         return -1;
     }
-    Tidy(fd, folder, mode);
+    if (!Tidy(fd, folder, mode)) {
+        *problem = std::strerror(errno);
+        Ops().close(fd);
+        return -1;
+    }
     // Polled rather than a blocking flock, which no timer can end without
     // a signal handler the library has no business installing.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);

@@ -4,6 +4,9 @@
 // mode; a symbolic link at the domain path or the lock path is never
 // followed. The test process runs as root (as CI does): it prepares the
 // files, and a forked child drops to the unprivileged user for each check.
+// Root changing a user's list (sudo keeps XDG_CONFIG_HOME) leaves every file
+// and folder the user's, and no user can stall root's changes through the
+// lock file.
 #include "FaultyFileOps.h"
 #include "LoginItems.h"
 #include "PrefsFixture.h"
@@ -90,6 +93,17 @@ protected:
     }
 
     std::string AllUsersFolder() const { return system_ + "/preferences/ByHost"; }
+
+    static uid_t OwnerOf(const std::string &path) {
+        struct stat st {};
+        lstat(path.c_str(), &st);
+        return st.st_uid;
+    }
+    static gid_t GroupOf(const std::string &path) {
+        struct stat st {};
+        lstat(path.c_str(), &st);
+        return st.st_gid;
+    }
 
     static mode_t ModeOf(const std::string &path) {
         struct stat st {};
@@ -229,6 +243,148 @@ TEST_F(PermissionsTest, RootDoesNotWriteThroughALinkAUserPlanted) {
         EXPECT_EQ(TempFiles(AllUsersFolder()), std::vector<std::string>{});
         ResetService();
     }
+}
+
+TEST_F(PermissionsTest, RootsChangeOfAUsersListKeepsItTheUsersWithoutSpecialBits) {
+    const struct {
+        const char *name;
+        mode_t before, after;
+    } cases[] = {{"Private", 0600, 0600},
+                 {"GroupReadable", 0640, 0640},
+                 {"SetuidSetgidSticky", 06777, 0777},
+                 {"Setuid", 04600, 0600}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(home_ + "/preferences");
+        WriteFileBytes(UserListPath(), ListDocument(Entry("/a", false)));
+        Chown(home_);
+        ASSERT_EQ(chmod(UserListPath().c_str(), c.before), 0);
+        ResetService();
+
+        EXPECT_EQ(LoginItemsAppend(kCFPreferencesCurrentUser, "/b", 0), 1);
+
+        EXPECT_EQ(OwnerOf(UserListPath()), kNobody);
+        EXPECT_EQ(GroupOf(UserListPath()), kNobody);
+        EXPECT_EQ(ModeOf(UserListPath()), c.after);
+        EXPECT_EQ(OwnerOf(UserListPath() + ".lock"), kNobody);
+        AsNobody(022, [&](Findings &f) {
+            f.Check(LoginItemsCount(kCFPreferencesCurrentUser) == 2, "the user cannot read root's change");
+            f.Check(LoginItemsAppend(kCFPreferencesCurrentUser, "/c", 0) == 1, "the user cannot change the list");
+        });
+    }
+}
+
+TEST_F(PermissionsTest, WhatRootCreatesInAUsersFolderIsTheUsers) {
+    const struct {
+        const char *name;
+        bool rootsLockLeft;  // an earlier version left a lock file of root's
+    } cases[] = {{"NothingThere", false}, {"RootsLockFileLeft", true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(home_ + "/preferences");
+        if (c.rootsLockLeft) {
+            fs::create_directories(home_ + "/preferences");
+            Chown(home_);
+            WriteFileBytes(UserListPath() + ".lock", "");
+            chmod((UserListPath() + ".lock").c_str(), 0644);
+        }
+        ResetService();
+
+        EXPECT_EQ(LoginItemsAppend(kCFPreferencesCurrentUser, "/a", 0), 1);
+        // A domain kept per host adds a folder inside the new one.
+        CFPreferencesSetValue(CFSTR("Key"), kCFBooleanTrue, CFSTR("loginwindow"), kCFPreferencesCurrentUser,
+                              kCFPreferencesCurrentHost);
+        EXPECT_TRUE(CFPreferencesSynchronize(CFSTR("loginwindow"), kCFPreferencesCurrentUser, kCFPreferencesCurrentHost));
+
+        const std::string byHost = home_ + "/preferences/ByHost";
+        const std::string byHostFile = byHost + "/loginwindow." + MachineId() + ".plist";
+        for (const std::string &path : {home_ + "/preferences", UserListPath(), UserListPath() + ".lock", byHost,
+                                        byHostFile, byHostFile + ".lock"}) {
+            EXPECT_EQ(OwnerOf(path), kNobody) << path;
+            EXPECT_EQ(GroupOf(path), kNobody) << path;
+        }
+        if (!c.rootsLockLeft) EXPECT_EQ(ModeOf(home_ + "/preferences"), 0700u);
+        EXPECT_EQ(ModeOf(UserListPath()), 0600u);
+        EXPECT_EQ(ModeOf(UserListPath() + ".lock"), 0600u);
+        AsNobody(022, [&](Findings &f) {
+            f.Check(LoginItemsAppend(kCFPreferencesCurrentUser, "/b", 0) == 1, "the user cannot change the list");
+        });
+        EXPECT_EQ(FolderEntries(home_ + "/preferences").size(), 3u) << "something was left beside the list";
+    }
+}
+
+// Root's own files stay root's: the all-users list in root's folder.
+TEST_F(PermissionsTest, RootsNewFilesInRootsFoldersStayRoots) {
+    EXPECT_EQ(LoginItemsAppend(kCFPreferencesAnyUser, "/a", 0), 1);
+    for (const std::string &path : {AllUsersFolder(), AllUsersListPath(), AllUsersListPath() + ".lock"})
+        EXPECT_EQ(OwnerOf(path), 0u) << path;
+}
+
+// Rather no change than a list, folder or lock file of root's in a user's
+// folder, which the user could no longer read or change.
+TEST_F(PermissionsTest, WhenRootCannotGiveAFileToTheUserTheChangeFails) {
+    const struct {
+        const char *name;
+        bool listThere;
+    } cases[] = {{"ExistingList", true}, {"NewList", false}};
+    for (const auto &c : cases) {
+        int failures = 0;
+        for (int k = 1;; k++) {
+            SCOPED_TRACE(std::string(c.name) + ", fchown " + std::to_string(k) + " fails");
+            ASSERT_LT(k, 20);
+            fs::remove_all(home_ + "/preferences");
+            if (c.listThere) WriteFileBytes(UserListPath(), ListDocument(Entry("/a", false)));
+            Chown(home_);
+            const auto before = FolderEntries(home_);
+            const std::string bytes = c.listThere ? ReadFileBytes(UserListPath()) : "";
+            ResetService();
+            int result;
+            bool hit;
+            {
+                FaultyFileOps faults;
+                faults.FailNth(FileOp::kFchown, k, EPERM);
+                result = LoginItemsAppend(kCFPreferencesCurrentUser, "/b", 0);
+                hit = faults.Failed();
+            }
+            if (!hit) {
+                EXPECT_EQ(result, 1);
+                break;
+            }
+            failures++;
+            EXPECT_EQ(result, 0);
+            if (c.listThere) EXPECT_EQ(ReadFileBytes(UserListPath()), bytes);
+            else EXPECT_FALSE(FileExists(UserListPath()));
+            EXPECT_EQ(TempFiles(home_ + "/preferences"), std::vector<std::string>{});
+            // Whatever is left there belongs to the user.
+            for (const std::string &name : FolderEntries(home_ + "/preferences"))
+                if (OwnerOf(home_ + "/preferences/" + name) != kNobody) {
+                    // Only a lock file root could not give away may stay,
+                    // and the next change of root's gives it.
+                    EXPECT_EQ(name, "loginwindow.plist.lock");
+                }
+        }
+        EXPECT_GT(failures, 0) << c.name;
+    }
+}
+
+// Anyone who can open the lock file can flock it and hold root's changes
+// off: root's change makes a lock file that others may read private.
+TEST_F(PermissionsTest, AUserCannotOpenTheLockOfTheAllUsersList) {
+    WriteFileBytes(AllUsersListPath(), ListDocument(Entry("/a", false)));
+    chmod(AllUsersListPath().c_str(), 0644);
+    WriteFileBytes(AllUsersListPath() + ".lock", "");
+    chmod((AllUsersListPath() + ".lock").c_str(), 0644);
+
+    EXPECT_EQ(LoginItemsAppend(kCFPreferencesAnyUser, "/b", 0), 1);
+
+    EXPECT_EQ(ModeOf(AllUsersListPath() + ".lock"), 0600u);
+    EXPECT_EQ(ModeOf(AllUsersListPath()), 0644u);
+    AsNobody(022, [&](Findings &f) {
+        int fd = open((AllUsersListPath() + ".lock").c_str(), O_RDONLY | O_CLOEXEC);
+        f.Check(fd < 0 && errno == EACCES, "the user could open the lock file");
+        if (fd >= 0) close(fd);
+        f.Check(LoginItemsCount(kCFPreferencesAnyUser) == 2, "the user cannot read the all-users list");
+    });
 }
 
 }  // namespace
