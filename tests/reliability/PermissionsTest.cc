@@ -303,7 +303,9 @@ TEST_F(PermissionsTest, WhatRootCreatesInAUsersFolderIsTheUsers) {
             EXPECT_EQ(OwnerOf(path), kNobody) << path;
             EXPECT_EQ(GroupOf(path), kNobody) << path;
         }
-        if (!c.rootsLockLeft) EXPECT_EQ(ModeOf(home_ + "/preferences"), 0700u);
+        if (!c.rootsLockLeft) {
+            EXPECT_EQ(ModeOf(home_ + "/preferences"), 0700u);
+        }
         EXPECT_EQ(ModeOf(UserListPath()), 0600u);
         EXPECT_EQ(ModeOf(UserListPath() + ".lock"), 0600u);
         AsNobody(022, [&](Findings &f) {
