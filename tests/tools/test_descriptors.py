@@ -117,6 +117,8 @@ class Commands(unittest.TestCase):
 
 class Application(unittest.TestCase):
     def test_the_notice_runs_with_null_standard_descriptors(self):
+        if BUNDLE is None:
+            self.skipTest("the application is not built")
         from xsession import XSession
         box = test_loginitems.Sandbox()
         self.addCleanup(box.close)
@@ -138,10 +140,10 @@ def main():
     global BUNDLE
     parser = argparse.ArgumentParser()
     parser.add_argument("--binary", required=True)
-    parser.add_argument("--bundle", required=True)
+    parser.add_argument("--bundle")
     args, rest = parser.parse_known_args()
     test_loginitems.BINARY = os.path.abspath(args.binary)
-    BUNDLE = os.path.abspath(args.bundle)
+    BUNDLE = os.path.abspath(args.bundle) if args.bundle else None
     unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
 
 
