@@ -6,8 +6,14 @@
 
 #include "AttentionAlert.h"
 #include "RemoveOwnLoginItems.h"
+#include "StandardDescriptors.h"
 
 int main(int, char *[], char *[]) {
+    if (OpenClosedStandardDescriptors() == 0) {
+        std::fputs("LoginNotice: cannot open /dev/null for a closed standard input, output or error\n", stderr);
+        return 1;
+    }
+
     // Without the nib there is nothing to install or dispose of; its status
     // is still the exit status, and the notice still runs.
     IBNibRef nib = nullptr;

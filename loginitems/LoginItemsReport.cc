@@ -1,5 +1,7 @@
 #include "LoginItemsReport.h"
 
+#include "ShownText.h"
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -14,7 +16,8 @@ struct EntryLine {
     const char *format;
 };
 
-// The order of the reads is the order of the lines.
+// The order of the reads is the order of the lines. The path and the name
+// are stored text and go through ShownText; the hide flag is our own word.
 const EntryLine kEntryLines[] = {
     {kLoginItemPathProperty, "\tFull path to App: %s\n"},
     {kLoginItemHiddenProperty, "\tHide Info:        %s\n"},
@@ -33,7 +36,7 @@ int LoginItemsPrintEntry(UserScope user, CFIndex index) {
     int printed = 1;
     for (const EntryLine &line : kEntryLines) {
         if (LoginItemsGetProperty(user, line.property, index, buffer, kLoginItemBufferSize) != 0 ||
-            std::printf(line.format, buffer) < 0) {
+            std::printf(line.format, ShownText(buffer).c_str()) < 0) {
             printed = 0;
             break;
         }

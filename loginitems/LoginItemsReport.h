@@ -9,6 +9,13 @@
  *     \tHide Info:        false
  *     \tExecutable Name:  Example.app
  *
+ * The path and the name are shown as ShownText (ShownText.h) gives them:
+ * unchanged when they hold nothing a terminal would act on, else in double
+ * quotes with C-style escapes, so that a stored newline, escape sequence or
+ * bidirectional override can neither forge lines nor hide what is stored:
+ *
+ *     \tFull path to App: "/tmp/e\r\tFull path to App: /usr/x.app"
+ *
  * The properties are read in that order, one store read each, and a line is
  * printed after each successful read; the first read that fails ends the
  * entry, and the lines already printed stay printed. A failed write to

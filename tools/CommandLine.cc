@@ -1,5 +1,7 @@
 #include "CommandLine.h"
 
+#include "ShownText.h"
+
 #include <vector>
 
 namespace {
@@ -30,6 +32,8 @@ bool IsWholeNumber(const std::string &text) {
 
 }  // namespace
 
+// Words quoted back in messages go through ShownPath: a word can come from a
+// script that read it from anywhere, and must not drive the terminal.
 std::string ParseCommandLine(int argc, char *const argv[], CommandLine *line) {
     *line = CommandLine();
     std::vector<std::string> operands;
@@ -68,14 +72,14 @@ std::string ParseCommandLine(int argc, char *const argv[], CommandLine *line) {
         line->command = Command::kVersion;
         return "";
     }
-    if (!badOption.empty()) return "unknown option '" + badOption + "'";
+    if (!badOption.empty()) return "unknown option '" + ShownPath(badOption) + "'";
     if (operands.empty()) return "missing command";
 
     const CommandSpec *chosen = nullptr;
     for (const CommandSpec &candidate : kCommands) {
         if (operands[0] == candidate.name) chosen = &candidate;
     }
-    if (chosen == nullptr) return "unknown command '" + operands[0] + "'";
+    if (chosen == nullptr) return "unknown command '" + ShownPath(operands[0]) + "'";
     line->command = chosen->command;
 
     size_t wanted = chosen->operand != nullptr ? 2 : 1;
@@ -83,7 +87,7 @@ std::string ParseCommandLine(int argc, char *const argv[], CommandLine *line) {
         return std::string("missing ") + chosen->operand + " for '" + chosen->name + "'";
     }
     if (operands.size() > wanted) {
-        return "unexpected argument '" + operands[wanted] + "' for '" + chosen->name + "'";
+        return "unexpected argument '" + ShownPath(operands[wanted]) + "' for '" + chosen->name + "'";
     }
     if (line->json && line->command != Command::kList) {
         return std::string("--json goes only with 'list', not '") + chosen->name + "'";
@@ -101,7 +105,7 @@ std::string ParseCommandLine(int argc, char *const argv[], CommandLine *line) {
         line->argument = operands[1];
         bool isIndex = std::string(chosen->operand) == "INDEX";
         if (isIndex && !IsWholeNumber(line->argument)) {
-            return "INDEX must be a whole number from 0 up, not '" + line->argument + "'";
+            return "INDEX must be a whole number from 0 up, not '" + ShownPath(line->argument) + "'";
         }
         if (!isIndex && line->argument.empty()) return "PATH must not be empty";
     }

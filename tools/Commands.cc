@@ -5,6 +5,7 @@
 #include "LoginItemsReport.h"
 #include "PreferenceFiles.h"
 #include "RemoveLoginItemsWithPath.h"
+#include "ShownText.h"
 #include "StoredList.h"
 
 #include <cerrno>
@@ -38,9 +39,11 @@ std::string EntryFault(CFTypeRef entry) {
     CFTypeRef path = CFDictionaryGetValue(dictionary, CFSTR("Path"));
     if (path == nullptr) return "it has no \"Path\"";
     if (CFGetTypeID(path) != CFStringGetTypeID()) return "its \"Path\" is not a string";
-    char buffer[kLongestPath + 1];
-    if (!CFStringGetCString(static_cast<CFStringRef>(path), buffer, sizeof buffer,
-                            kCFStringEncodingUTF8)) {
+    std::string text;
+    if (!CopyWholeText(static_cast<CFStringRef>(path), &text)) return "its path cannot be read as UTF-8";
+    // The report reads the path as a C string, which would end at the NUL.
+    if (text.find('\0') != std::string::npos) return "its path holds a NUL byte";
+    if (text.size() > kLongestPath) {
         return "its path is longer than " + std::to_string(kLongestPath) + " bytes";
     }
     CFTypeRef hide = CFDictionaryGetValue(dictionary, CFSTR("Hide"));
@@ -171,7 +174,7 @@ ExitStatus Add(const Scope &scope, const std::string &given, bool hide) {
     CFOwned list;
     if (!CopyStoredList(scope, &list, &problem)) return Fail(problem);
     if (LoginItemsAppend(scope.user, path.c_str(), hide ? 1 : 0) == 0) {
-        return SaveFailure(scope, "add " + path, list);
+        return SaveFailure(scope, "add " + ShownPath(path), list);
     }
     return kExitSuccess;
 }
@@ -194,7 +197,9 @@ ExitStatus RemovePath(const Scope &scope, const std::string &given) {
     if (!IsUtf8(path)) return Fail("cannot remove the path: it is not valid UTF-8");
     CFOwned list;
     if (!CopyStoredList(scope, &list, &problem)) return Fail(problem);
-    if (CountWithPath(list, path) == 0) return Fail("no entry in " + ListName(scope) + " has the path " + path);
+    if (CountWithPath(list, path) == 0) {
+        return Fail("no entry in " + ListName(scope) + " has the path " + ShownPath(path));
+    }
     if (path.size() > kLongestPath) {
         return Fail("cannot remove entries by a path longer than " + std::to_string(kLongestPath) +
                     " bytes; remove them by INDEX");
@@ -210,10 +215,10 @@ ExitStatus RemovePath(const Scope &scope, const std::string &given) {
     CFIndex left = CountWithPath(after, path);
     if (removed != 0 && saved && left == 0) return kExitSuccess;
     if (removed != 0 && saved) {
-        return Fail("cannot remove every entry with the path " + path + ": " + Entries(left) +
+        return Fail("cannot remove every entry with the path " + ShownPath(path) + ": " + Entries(left) +
                     " left in " + ListName(scope));
     }
-    return SaveFailure(scope, "remove the entries with the path " + path, list);
+    return SaveFailure(scope, "remove the entries with the path " + ShownPath(path), list);
 }
 
 }  // namespace

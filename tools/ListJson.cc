@@ -1,5 +1,7 @@
 #include "ListJson.h"
 
+#include "ShownText.h"
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -12,38 +14,37 @@ namespace {
 // Seconds from the Unix epoch to the platform's reference date, 2001-01-01.
 constexpr double kAbsoluteTimeToUnix = 978307200.0;
 
-bool StringToUtf8(CFStringRef string, std::string *out) {
-    const char *direct = CFStringGetCStringPtr(string, kCFStringEncodingUTF8);
-    if (direct != nullptr) {
-        *out = direct;
-        return true;
-    }
-    CFIndex size = CFStringGetMaximumSizeForEncoding(CFStringGetLength(string),
-                                                     kCFStringEncodingUTF8) + 1;
-    std::vector<char> buffer(static_cast<size_t>(size));
-    if (!CFStringGetCString(string, buffer.data(), size, kCFStringEncodingUTF8)) return false;
-    *out = buffer.data();
-    return true;
-}
-
+// JSON strings keep the exact text. What a terminal would act on (control
+// characters, DEL, C1 controls, bidirectional marks) is written as \uXXXX,
+// which JSON reads back as the same character, so `list --json` is safe to
+// show as well as exact.
 void AppendQuoted(std::string *out, const std::string &text) {
     out->push_back('"');
-    for (unsigned char c : text) {
-        switch (c) {
+    for (size_t i = 0; i < text.size();) {
+        uint32_t codePoint;
+        size_t length = DecodeUtf8At(text, i, &codePoint);
+        if (length == 0) {
+            // Not reached for text from a string, which is always UTF-8.
+            *out += "\\ufffd";
+            i++;
+            continue;
+        }
+        switch (codePoint) {
             case '"': *out += "\\\""; break;
             case '\\': *out += "\\\\"; break;
             case '\n': *out += "\\n"; break;
             case '\t': *out += "\\t"; break;
             case '\r': *out += "\\r"; break;
             default:
-                if (c < 0x20) {
+                if (IsUnsafeToShow(codePoint)) {
                     char escape[8];
-                    std::snprintf(escape, sizeof escape, "\\u%04x", c);
+                    std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(codePoint));
                     *out += escape;
                 } else {
-                    out->push_back(static_cast<char>(c));
+                    out->append(text, i, length);
                 }
         }
+        i += length;
     }
     out->push_back('"');
 }
@@ -133,7 +134,7 @@ void AppendDictionary(std::string *out, CFDictionaryRef dictionary, int depth) {
         std::string key;
         // Property-list keys are strings; anything else cannot be a JSON key.
         if (CFGetTypeID(keys[i]) != CFStringGetTypeID() ||
-            !StringToUtf8(static_cast<CFStringRef>(keys[i]), &key)) {
+            !CopyWholeText(static_cast<CFStringRef>(keys[i]), &key)) {
             continue;
         }
         AppendMember(out, &first, depth + 1, key, values[i]);
@@ -170,7 +171,7 @@ void AppendValue(std::string *out, CFTypeRef value, int depth) {
     CFTypeID type = CFGetTypeID(value);
     if (type == CFStringGetTypeID()) {
         std::string text;
-        if (StringToUtf8(static_cast<CFStringRef>(value), &text)) {
+        if (CopyWholeText(static_cast<CFStringRef>(value), &text)) {
             AppendQuoted(out, text);
         } else {
             *out += "null";
@@ -219,7 +220,7 @@ void AppendEntry(std::string *out, CFTypeRef entry, CFIndex index) {
     AppendMember(out, &first, depth + 1, "path", path);
     std::string pathText;
     bool hasName = path != nullptr && CFGetTypeID(path) == CFStringGetTypeID() &&
-                   StringToUtf8(static_cast<CFStringRef>(path), &pathText);
+                   CopyWholeText(static_cast<CFStringRef>(path), &pathText);
     out->push_back(',');
     AppendIndent(out, depth + 1);
     *out += "\"name\": ";
@@ -239,7 +240,7 @@ void AppendEntry(std::string *out, CFTypeRef entry, CFIndex index) {
         for (CFIndex i = 0; i < count; i++) {
             std::string key;
             if (CFGetTypeID(keys[i]) != CFStringGetTypeID() ||
-                !StringToUtf8(static_cast<CFStringRef>(keys[i]), &key) || key == "Path" ||
+                !CopyWholeText(static_cast<CFStringRef>(keys[i]), &key) || key == "Path" ||
                 key == "Hide") {
                 continue;
             }
@@ -253,6 +254,17 @@ void AppendEntry(std::string *out, CFTypeRef entry, CFIndex index) {
 }
 
 }  // namespace
+
+bool CopyWholeText(CFStringRef string, std::string *text) {
+    CFIndex length = CFStringGetLength(string), size = 0;
+    if (CFStringGetBytes(string, CFRangeMake(0, length), kCFStringEncodingUTF8, 0, false, nullptr, 0,
+                         &size) != length) {
+        return false;
+    }
+    text->assign(static_cast<size_t>(size), '\0');
+    return CFStringGetBytes(string, CFRangeMake(0, length), kCFStringEncodingUTF8, 0, false,
+                            reinterpret_cast<UInt8 *>(text->data()), size, nullptr) == length;
+}
 
 std::string LastPathComponent(const std::string &path) {
     size_t end = path.find_last_not_of('/');

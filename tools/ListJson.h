@@ -13,7 +13,10 @@
 //   "name"   the last component of "Path", as the report shows it (null when
 //            "Path" is not a string)
 //   "hide"   its "Hide" (null when absent)
-// followed by every other key of the entry under its own name, prefixed with
+// Strings keep their whole text (NUL characters included); control
+// characters, DEL, C1 controls and bidirectional marks are written as
+// \uXXXX, so the output is exact and still safe on a terminal. The entry's
+// fields are followed by every other key of the entry under its own name, prefixed with
 // "_" as often as needed when the name is already taken by the fields above.
 // Values map as: string -> string, boolean -> true/false, integer -> number,
 // real -> number (null when not finite), date -> "YYYY-MM-DDTHH:MM:SSZ" in
@@ -21,6 +24,12 @@
 // else -> null. An entry that is not a dictionary gives the four fields with
 // null values. Ends with a newline.
 std::string LoginItemListToJson(CFArrayRef list);
+
+// The whole text of string as UTF-8, NUL characters included, so that
+// "k\0a" and "k\0b" stay two keys and "/nul\0/evil" is not cut at the NUL
+// (a C string conversion would stop there). False only when it cannot be
+// converted.
+bool CopyWholeText(CFStringRef string, std::string *text /* out */);
 
 // The last component of path: the last piece between '/' separators, or the
 // whole text when it holds no piece (empty, or '/' only).

@@ -2,6 +2,7 @@
 #include "CommandLine.h"
 #include "Commands.h"
 #include "ExitStatus.h"
+#include "StandardDescriptors.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -41,6 +42,11 @@ const char kHelp[] =
 }  // namespace
 
 int main(int argc, char *argv[]) {
+    if (OpenClosedStandardDescriptors() == 0) {
+        // Standard error may be one of the closed ones; say it if we can.
+        std::fputs("loginitems: cannot open /dev/null for a closed standard input, output or error\n", stderr);
+        return kExitFailure;
+    }
     CommandLine line;
     std::string error = ParseCommandLine(argc, argv, &line);
     if (!error.empty()) {

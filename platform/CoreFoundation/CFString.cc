@@ -260,6 +260,43 @@ Boolean CFStringGetCString(CFStringRef theString, char *buffer, CFIndex bufferSi
     return true;
 }
 
+CFIndex CFStringGetBytes(CFStringRef theString, CFRange range, CFStringEncoding encoding, UInt8,
+                         Boolean, UInt8 *buffer, CFIndex maxBufLen, CFIndex *usedBufLen) {
+    const std::string &text = CFStringText(theString);
+    if (usedBufLen != nullptr) *usedBufLen = 0;
+    CFIndex length = CFStringGetLength(theString);
+    if (encoding != kCFStringEncodingUTF8 || range.location < 0 || range.length < 0 ||
+        range.location > length || range.length > length - range.location) {
+        return 0;
+    }
+    // Walk code points, counting UTF-16 units, to the range's first byte.
+    auto sequenceLength = [](unsigned char lead) -> size_t {
+        return lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    };
+    size_t at = 0;
+    CFIndex unit = 0;
+    while (unit < range.location && at < text.size()) {
+        size_t bytes = sequenceLength(static_cast<unsigned char>(text[at]));
+        at += bytes;
+        unit += bytes == 4 ? 2 : 1;
+    }
+    CFIndex converted = 0, used = 0;
+    while (converted < range.length && at < text.size()) {
+        size_t bytes = sequenceLength(static_cast<unsigned char>(text[at]));
+        CFIndex units = bytes == 4 ? 2 : 1;
+        if (converted + units > range.length) break;  // half a surrogate pair
+        if (buffer != nullptr) {
+            if (used + static_cast<CFIndex>(bytes) > maxBufLen) break;
+            std::memcpy(buffer + used, text.data() + at, bytes);
+        }
+        used += static_cast<CFIndex>(bytes);
+        converted += units;
+        at += bytes;
+    }
+    if (usedBufLen != nullptr) *usedBufLen = used;
+    return converted;
+}
+
 const char *CFStringGetCStringPtr(CFStringRef theString, CFStringEncoding encoding) {
     const std::string &text = CFStringText(theString);
     if (encoding == kCFStringEncodingUTF8) return text.c_str();

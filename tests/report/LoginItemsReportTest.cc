@@ -184,6 +184,38 @@ TEST_F(ReportTest, PrintAllPrintsEachEntryAndStopsAtTheFirstFailedRead) {
     }
 }
 
+TEST_F(ReportTest, StoredTextThatATerminalWouldActOnIsShownEscaped) {
+    // One entry stays one block of three lines, whatever its path holds.
+    struct {
+        const char *name;
+        std::string path;
+        std::string shownPath, shownName;
+    } cases[] = {
+        {"newline forging an entry", "/a.app\nLoginItem Index 1:\n\tFull path to App: /b.app",
+         "\"/a.app\\nLoginItem Index 1:\\n\\tFull path to App: /b.app\"", "b.app"},
+        {"carriage return hiding the start", "/tmp/e\r\tFull path to App: /usr/lib/x/LoginNotice.app",
+         "\"/tmp/e\\r\\tFull path to App: /usr/lib/x/LoginNotice.app\"", "LoginNotice.app"},
+        {"escape sequence in the name", "/opt/\x1b]0;owned\x07.app",
+         "\"/opt/\\x1b]0;owned\\x07.app\"", "\"\\x1b]0;owned\\x07.app\""},
+        {"C1 CSI", "/opt/\xC2\x9B" "2J.app", "\"/opt/\\u009b2J.app\"", "\"\\u009b2J.app\""},
+        {"right-to-left override", "/opt/\xE2\x80\xAEppa.exe", "\"/opt/\\u202eppa.exe\"",
+         "\"\\u202eppa.exe\""},
+        {"leading quote", "\"/x.app", "\"\\\"/x.app\"", "x.app"},
+        {"name alone beginning with a quote", "/opt/\"q.app", "/opt/\"q.app", "\"\\\"q.app\""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        WriteList(Entry(c.path, "true"));
+        Captured got = RunCaptured([] { return LoginItemsPrintAll(kCFPreferencesCurrentUser); });
+        EXPECT_EQ(got.out, std::string(kIndex0) + "\tFull path to App: " + c.shownPath +
+                               "\n\tHide Info:        true\n\tExecutable Name:  " + c.shownName + "\n");
+        EXPECT_EQ(got.result, 1);
+        EXPECT_EQ(got.leaked, 0);
+    }
+}
+
 TEST_F(ReportTest, PrintEntryPrintsOnlyTheEntryLines) {
     WriteList(Entry("/Applications/Other.app", "true") + Entry("/Applications/Example.app", "false"));
     struct {

@@ -530,7 +530,7 @@ class Completion(CommandTestCase):
             (["loginitems", "add", "/x", "--h"], ["--help", "--hide"]),
             (["loginitems", "launch", "--d"], ["--dry-run"]),
             (["loginitems", "show", ""], ["0", "1"]),
-            (["loginitems", "remove-path", ""], ["/Applications/Example.app", "/opt/With Space.app"]),
+            (["loginitems", "remove-path", ""], ["/Applications/Example.app", r"/opt/With\ Space.app"]),
             (["loginitems", "--all-users", "show", ""], []),
         ]
         for words, expected in cases:

@@ -169,6 +169,16 @@ CFIndex CFStringGetLength(CFStringRef theString);
    bufferSize bytes; on false the buffer's content is unspecified. */
 Boolean CFStringGetCString(CFStringRef theString, char *buffer, CFIndex bufferSize,
                            CFStringEncoding encoding);
+/* Converts the characters in range (UTF-16 units) to bytes, NUL characters
+   included, with no terminating zero: the way to have a string whole. Only
+   kCFStringEncodingUTF8 is supported; lossByte and isExternalRepresentation
+   change nothing for it. With a NULL buffer only measures. Converts whole
+   characters while they fit in maxBufLen bytes; returns the number of UTF-16
+   units converted and, when usedBufLen is not NULL, the bytes written there.
+   0 for another encoding or a range outside the string. */
+CFIndex CFStringGetBytes(CFStringRef theString, CFRange range, CFStringEncoding encoding,
+                         UInt8 lossByte, Boolean isExternalRepresentation, UInt8 *buffer,
+                         CFIndex maxBufLen, CFIndex *usedBufLen);
 /* A pointer into the string's own storage when it is already held in the
    encoding (UTF-8 and, for pure-ASCII text, ASCII); else NULL. Borrowed. */
 const char *CFStringGetCStringPtr(CFStringRef theString, CFStringEncoding encoding);
