@@ -204,6 +204,19 @@ Boolean CFPreferencesSynchronize(CFStringRef applicationID, CFStringRef userName
     return ok;
 }
 
+CFStringRef _CFPreferencesCopyReadProblem(CFStringRef applicationID, CFStringRef userName, CFStringRef hostName) {
+    const prefs::Location *where = prefs::Locate(applicationID, userName, hostName);
+    if (where == nullptr) return nullptr;
+    std::lock_guard<std::mutex> guard(gMutex);
+    Domain &d = gDomains[where->path];
+    Refresh(d, where->path);
+    std::string reason = prefs::DescribeReadFailure(d.file);
+    if (reason.empty()) return nullptr;
+    CFStringRef text = CFStringCreateWithCString(nullptr, reason.c_str(), kCFStringEncodingUTF8);
+    // A system message in a locale's own encoding may not be UTF-8.
+    return text != nullptr ? text : CFStringCreateWithCString(nullptr, "it cannot be read", kCFStringEncodingUTF8);
+}
+
 void _CFPreferencesResetForTesting(void) {
     std::lock_guard<std::mutex> guard(gMutex);
     for (auto &[path, d] : gDomains) {
