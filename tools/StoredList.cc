@@ -1,6 +1,7 @@
 #include "StoredList.h"
 
 #include "PreferenceFiles.h"
+#include "ShownText.h"
 
 #include <cstring>
 
@@ -12,7 +13,7 @@ Scope ScopeFor(bool allUsers) {
 
 std::string ListName(const Scope &scope) {
     std::string name = scope.allUsers ? "the all-users login-item list" : "your login-item list";
-    if (!scope.file.empty()) name += " (" + scope.file + ")";
+    if (!scope.file.empty()) name += " (" + ShownPath(scope.file) + ")";
     return name;
 }
 
