@@ -68,6 +68,17 @@ uint64_t ReadBE(const unsigned char *p, unsigned n) {
     return v;
 }
 
+// The UTF-8 size of n UTF-16 units (big-endian), as the string is held
+// once read: a surrogate is half of a 4-byte character.
+uint64_t Utf8Size(const unsigned char *units, uint64_t n) {
+    uint64_t bytes = 0;
+    for (uint64_t i = 0; i < n; i++) {
+        unsigned u = units[2 * i] << 8 | units[2 * i + 1];
+        bytes += u < 0x80 ? 1 : u < 0x800 || (u >= 0xD800 && u < 0xE000) ? 2 : 3;
+    }
+    return bytes;
+}
+
 // What one object adds once expanded: its references (containers) or its
 // bytes of text (strings and data).
 struct Contents {
@@ -111,11 +122,14 @@ struct BinaryPlist {
         uint64_t pos = at + 1, length = 0;
         if (kind != 0x4 && kind != 0x5 && kind != 0x6 && kind != 0xA && kind != 0xC && kind != 0xD) return true;
         if (!Length(marker, pos, length) || length > size) return false;
-        // UTF-16 strings are held as UTF-8, at most 3 bytes for each unit.
         uint64_t unit = kind == 0x6 ? 2 : kind == 0xA || kind == 0xC ? refSize : kind == 0xD ? 2 * uint64_t{refSize} : 1;
         if (pos + length * unit > tableOffset) return false;
-        if (kind == 0x4 || kind == 0x5 || kind == 0x6) {
-            out.text = kind == 0x6 ? length * 3 : length;
+        if (kind == 0x4 || kind == 0x5) {
+            out.text = length;
+            return true;
+        }
+        if (kind == 0x6) {
+            out.text = Utf8Size(data + pos, length);
             return true;
         }
         out.first = pos;

@@ -44,7 +44,7 @@ Problem CheckXml(std::string_view bytes);
 // kNone when the binary plist is structurally sound (trailer, offsets and
 // references in range, no container that contains itself; else kDamaged)
 // and its expanded tree stays within kMaxDepth, kMaxValues and
-// kMaxExpandedText.
+// kMaxExpandedText (UTF-16 strings counted at their UTF-8 size).
 Problem CheckBinary(std::string_view bytes);
 
 }  // namespace plistguard

@@ -104,9 +104,13 @@ INSTANTIATE_TEST_SUITE_P(
                   Problem::kPastExpandedText},
         CodecCase{"63CopiesOf1MiB", [] { return SharedTextBomb(1, 63, kMiB); }, Problem::kNone},
         CodecCase{"65CopiesOf1MiB", [] { return SharedTextBomb(1, 65, kMiB); }, Problem::kPastExpandedText},
-        // A UTF-16 unit may take 3 bytes as UTF-8: 1 Mi euro signs are 3 MiB.
+        // UTF-16 text counts at its UTF-8 size: 1 Mi euro signs are 3 MiB,
+        // 1 Mi e-acutes 2 MiB.
         CodecCase{"21CopiesOf1MiEuroSigns", [] { return SharedTextBomb(1, 21, kMiB, u'\u20AC'); }, Problem::kNone},
         CodecCase{"22CopiesOf1MiEuroSigns", [] { return SharedTextBomb(1, 22, kMiB, u'\u20AC'); },
+                  Problem::kPastExpandedText},
+        CodecCase{"31CopiesOf1MiEAcutes", [] { return SharedTextBomb(1, 31, kMiB, u'\u00E9'); }, Problem::kNone},
+        CodecCase{"33CopiesOf1MiEAcutes", [] { return SharedTextBomb(1, 33, kMiB, u'\u00E9'); },
                   Problem::kPastExpandedText}),
     [](const ::testing::TestParamInfo<CodecCase> &info) { return std::string(info.param.name); });
 
