@@ -14,7 +14,6 @@
 #include <cstring>
 #include <memory>
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -69,8 +68,7 @@ ExitStatus ReportFailure(const Scope &scope, CFIndex from) {
     return Fail("cannot print " + ListName(scope) + " whole; it changed while it was read");
 }
 
-// listRead: the list as read before the change (null when none was found).
-ExitStatus SaveFailure(const Scope &scope, const std::string &what, const CFOwned &listRead) {
+ExitStatus SaveFailure(const Scope &scope, const std::string &what) {
     std::string message = "cannot " + what + ": saving " + ListName(scope) + " failed";
     // What the service met is the best answer; the look at the folder only
     // guesses.
@@ -80,11 +78,12 @@ ExitStatus SaveFailure(const Scope &scope, const std::string &what, const CFOwne
     const bool locked = reason.rfind("it is locked", 0) == 0;
     if (locked) return Fail(message + ": " + reason);
     if (reason.empty()) reason = DescribeWriteProblem(scope.file);
-    struct stat st;
-    if (reason.empty() && !listRead && stat(scope.file.c_str(), &st) == 0) {
-        // The service never replaces a file it cannot parse, and such a file
-        // reads as holding no list.
-        reason = "the file holds no list that can be read; it may be damaged";
+    if (reason.empty()) {
+        // The file was read before the change; the service never replaces
+        // one it cannot read, and says so should it have turned unreadable
+        // since (another process, or damage on disk).
+        std::string unreadable = ReadProblem(scope);
+        if (!unreadable.empty()) reason = "it cannot be read now: " + unreadable;
     }
     if (!reason.empty()) message += " (" + reason + ")";
     if (scope.allUsers && geteuid() != 0) message += "; changing it needs root, try sudo";
@@ -174,7 +173,7 @@ ExitStatus Add(const Scope &scope, const std::string &given, bool hide) {
     CFOwned list;
     if (!CopyStoredList(scope, &list, &problem)) return Fail(problem);
     if (LoginItemsAppend(scope.user, path.c_str(), hide ? 1 : 0) == 0) {
-        return SaveFailure(scope, "add " + ShownPath(path), list);
+        return SaveFailure(scope, "add " + ShownPath(path));
     }
     return kExitSuccess;
 }
@@ -186,7 +185,7 @@ ExitStatus Remove(const Scope &scope, const std::string &indexText) {
     CFIndex index = IndexValue(indexText);
     if (index >= CountOf(list)) return PastTheEnd(scope, indexText, CountOf(list));
     if (LoginItemsRemoveAt(scope.user, index) == 0) {
-        return SaveFailure(scope, "remove the entry at index " + indexText, list);
+        return SaveFailure(scope, "remove the entry at index " + indexText);
     }
     return kExitSuccess;
 }
@@ -218,7 +217,7 @@ ExitStatus RemovePath(const Scope &scope, const std::string &given) {
         return Fail("cannot remove every entry with the path " + ShownPath(path) + ": " + Entries(left) +
                     " left in " + ListName(scope));
     }
-    return SaveFailure(scope, "remove the entries with the path " + ShownPath(path), list);
+    return SaveFailure(scope, "remove the entries with the path " + ShownPath(path));
 }
 
 }  // namespace

@@ -5,7 +5,6 @@
 #include <cstring>
 #include <fstream>
 
-#include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -57,20 +56,6 @@ std::string HostId() {
 std::string LoginItemsFilePath(bool allUsers) {
     if (!allUsers) return UserConfigHome() + "/preferences/loginwindow.plist";
     return SystemConfigDir() + "/preferences/ByHost/loginwindow." + HostId() + ".plist";
-}
-
-std::string DescribeReadProblem(const std::string &file) {
-    struct stat st;
-    if (lstat(file.c_str(), &st) != 0) return errno == ENOENT ? "" : std::strerror(errno);
-    // The service reads none of these, and shows such a list as empty.
-    if (S_ISLNK(st.st_mode)) return "it is a symbolic link, which is not followed";
-    if (S_ISDIR(st.st_mode)) return "it is a folder, not a file";
-    if (!S_ISREG(st.st_mode)) return "it is not a regular file";
-    // O_NONBLOCK: should the file turn into a FIFO meanwhile, do not wait.
-    int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-    if (fd < 0) return std::strerror(errno);
-    close(fd);
-    return "";
 }
 
 std::string DescribeWriteProblem(const std::string &file) {

@@ -1,5 +1,6 @@
 // Where the preferences service keeps each login-item list, so that the
-// command can name the file and say why it could not be read or written.
+// command can name the file and say why it could not be written (the
+// service itself says why it could not be read).
 // The store itself never needs this: it goes through the service.
 #ifndef LOGINNOTICE_TOOLS_PREFERENCEFILES_H
 #define LOGINNOTICE_TOOLS_PREFERENCEFILES_H
@@ -12,11 +13,6 @@
 // loginwindow.<machine id>.plist (/etc/xdg when that first folder is not an
 // absolute path).
 std::string LoginItemsFilePath(bool allUsers);
-
-// Why the file cannot be read, as a short phrase ("Permission denied"), or ""
-// when it is missing or a readable regular file. A file that is there but
-// not a plist the service can parse is not detected: it reads as no list.
-std::string DescribeReadProblem(const std::string &file);
 
 // Why the file cannot be replaced, as a short phrase, or "" when nothing
 // wrong can be seen: the nearest folder on its path that exists must be a

@@ -18,11 +18,18 @@ std::string ListName(const Scope &scope) {
     return name;
 }
 
+std::string ReadProblem(const Scope &scope) {
+    CFOwned reason(_CFPreferencesCopyReadProblem(CFSTR("loginwindow"), scope.user, scope.host));
+    std::string text;
+    if (reason) StringToUtf8(static_cast<CFStringRef>(reason.get()), &text);
+    return text;
+}
+
 bool CopyStoredList(const Scope &scope, CFOwned *list, std::string *problem) {
     CFOwned value(CFPreferencesCopyValue(CFSTR("AutoLaunchedApplicationDictionary"),
                                          CFSTR("loginwindow"), scope.user, scope.host));
     if (!value) {
-        std::string reason = DescribeReadProblem(scope.file);
+        std::string reason = ReadProblem(scope);
         if (!reason.empty()) {
             *problem = "cannot read " + ListName(scope) + ": " + reason;
             return false;

@@ -26,6 +26,11 @@ Scope ScopeFor(bool allUsers);
 // "your login-item list (<file>)" or "the all-users login-item list (<file>)".
 std::string ListName(const Scope &scope);
 
+// Why the preferences service cannot read the list's file, as a short
+// phrase ("it is damaged", "Permission denied"), or "" when it can or the
+// file is absent.
+std::string ReadProblem(const Scope &scope);
+
 // The stored list as one snapshot: *list is an owned reference to an array,
 // or null when nothing is stored. False, with *problem set, when the list
 // cannot be read or is not a list, so that no command mistakes it for an

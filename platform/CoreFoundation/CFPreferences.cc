@@ -277,6 +277,19 @@ void _CFPreferencesSetLockTimeout(int milliseconds) {
     gLockTimeoutMs.store(milliseconds >= 0 ? milliseconds : prefs::kDefaultLockTimeoutMs);
 }
 
+CFStringRef _CFPreferencesCopyReadProblem(CFStringRef applicationID, CFStringRef userName, CFStringRef hostName) {
+    const prefs::Location *where = prefs::Locate(applicationID, userName, hostName);
+    if (where == nullptr) return nullptr;
+    std::lock_guard<std::mutex> guard(gMutex);
+    Domain &d = gDomains[where->path];
+    Refresh(d, where->path);
+    std::string reason = prefs::DescribeReadFailure(d.file);
+    if (reason.empty()) return nullptr;
+    CFStringRef text = CFStringCreateWithCString(nullptr, reason.c_str(), kCFStringEncodingUTF8);
+    // A system message in a locale's own encoding may not be UTF-8.
+    return text != nullptr ? text : CFStringCreateWithCString(nullptr, "it cannot be read", kCFStringEncodingUTF8);
+}
+
 void _CFPreferencesResetForTesting(void) {
     std::lock_guard<std::mutex> guard(gMutex);
     for (auto &[path, d] : gDomains) {

@@ -169,10 +169,28 @@ CFTypeRef FromNode(plist_t node, unsigned depth, Budget &budget) {
     }
 }
 
+// Whether XML 1.0 can carry text at all: its characters exclude the C0
+// controls but tab, LF and CR (even written as references), and U+FFFE and
+// U+FFFF. A NUL would also cut the text libplist is handed.
+bool XmlCanCarry(const std::string &text) {
+    for (size_t i = 0; i < text.size(); i++) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') return false;
+        // U+FFFE and U+FFFF are EF BF BE and EF BF BF in UTF-8.
+        if (c == 0xEF && i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0xBF &&
+            (static_cast<unsigned char>(text[i + 2]) & 0xFE) == 0xBE)
+            return false;
+    }
+    return true;
+}
+
 plist_t ToNode(CFTypeRef value, unsigned depth) {
     if (depth > plistguard::kMaxDepth) return nullptr;
     CFTypeID type = CFGetTypeID(value);
-    if (type == kCFStringTypeID) return plist_new_string(CFStringText(static_cast<CFStringRef>(value)).c_str());
+    if (type == kCFStringTypeID) {
+        const std::string &text = CFStringText(static_cast<CFStringRef>(value));
+        return XmlCanCarry(text) ? plist_new_string(text.c_str()) : nullptr;
+    }
     if (type == kCFBooleanTypeID) return plist_new_bool(CFBooleanGetValue(static_cast<CFBooleanRef>(value)));
     if (type == kCFNumberTypeID) {
         auto *n = static_cast<const __CFNumber *>(value);
@@ -206,7 +224,10 @@ plist_t ToNode(CFTypeRef value, unsigned depth) {
     if (type == kCFDictionaryTypeID) {
         plist_t dict = plist_new_dict();
         for (auto &[key, item] : static_cast<const __CFDictionary *>(value)->pairs) {
-            plist_t child = CFGetTypeID(key) == kCFStringTypeID ? ToNode(item, depth + 1) : nullptr;
+            plist_t child = CFGetTypeID(key) == kCFStringTypeID &&
+                                    XmlCanCarry(CFStringText(static_cast<CFStringRef>(key)))
+                                ? ToNode(item, depth + 1)
+                                : nullptr;
             if (child == nullptr) {
                 plist_free(dict);
                 return nullptr;
@@ -222,11 +243,12 @@ plist_t ToNode(CFTypeRef value, unsigned depth) {
 
 namespace {
 
-bool WithinLimits(std::string_view bytes, Format *format) {
-    if (bytes.empty() || bytes.size() > plistguard::kMaxFileSize) return false;
+plistguard::Problem Check(std::string_view bytes, Format *format) {
+    if (bytes.empty()) return plistguard::Problem::kDamaged;
+    if (bytes.size() > plistguard::kMaxFileSize) return plistguard::Problem::kPastFileSize;
     bool binary = plistguard::IsBinary(bytes);
     if (format != nullptr) *format = binary ? Format::kBinary : Format::kXML;
-    return binary ? plistguard::BinaryWithinLimits(bytes) : plistguard::XmlWithinLimits(bytes);
+    return binary ? plistguard::CheckBinary(bytes) : plistguard::CheckXml(bytes);
 }
 
 // libplist's tree of XML text after the guard's checks, or NULL.
@@ -247,26 +269,35 @@ CFPropertyListRef ConvertTree(plist_t root, bool requireDictionary) {
 
 }  // namespace
 
-CFPropertyListRef CreateFromOwnedBytes(std::string &bytes, bool requireDictionary, Format *format) {
+CFPropertyListRef CreateFromOwnedBytes(std::string &bytes, bool requireDictionary, Format *format,
+                                       plistguard::Problem *problem) {
     Format found = Format::kXML;
-    if (!WithinLimits(bytes, &found)) return nullptr;
+    plistguard::Problem checked = Check(bytes, &found);
+    if (problem != nullptr) *problem = checked;
+    if (checked != plistguard::Problem::kNone) return nullptr;
     if (format != nullptr) *format = found;
+    CFPropertyListRef root = nullptr;
     if (found == Format::kBinary) {
-        CFPropertyListRef root = binaryplist::Decode(bytes);
+        root = binaryplist::Decode(bytes);
         if (root != nullptr && requireDictionary && CFGetTypeID(root) != kCFDictionaryTypeID) {
             CFRelease(root);
-            return nullptr;
+            root = nullptr;
         }
-        return root;
+    } else {
+        plist_t tree = ParseXml(bytes);
+        std::string().swap(bytes);  // the text is not needed once parsed
+        root = ConvertTree(tree, requireDictionary);
     }
-    plist_t root = ParseXml(bytes);
-    std::string().swap(bytes);  // the text is not needed once parsed
-    return ConvertTree(root, requireDictionary);
+    // Past the guard, whatever fails is the bytes themselves: not a plist,
+    // text that is not UTF-8, a root of the wrong type.
+    if (root == nullptr && problem != nullptr) *problem = plistguard::Problem::kDamaged;
+    return root;
 }
 
-CFPropertyListRef CreateFromBytes(std::string_view bytes, bool requireDictionary, Format *format) {
+CFPropertyListRef CreateFromBytes(std::string_view bytes, bool requireDictionary, Format *format,
+                                  plistguard::Problem *problem) {
     std::string copy(bytes);
-    return CreateFromOwnedBytes(copy, requireDictionary, format);
+    return CreateFromOwnedBytes(copy, requireDictionary, format, problem);
 }
 
 bool Serialize(CFPropertyListRef value, Format format, std::string &out) {
@@ -281,7 +312,15 @@ bool Serialize(CFPropertyListRef value, Format format, std::string &out) {
     uint32_t length = 0;
     plist_to_xml(root, &bytes, &length);
     if (bytes == nullptr) return false;
-    out.assign(bytes, length);
+    // libplist writes a carriage return raw, and XML readers turn a raw CR
+    // (or CR LF) into LF: another path once read back. Its own layout uses
+    // only LF and tabs, so every CR in its output is text.
+    out.clear();
+    out.reserve(length);
+    for (const char *c = bytes; c != bytes + length; c++) {
+        if (*c == '\r') out += "&#13;";
+        else out += *c;
+    }
     plist_to_xml_free(bytes);
     return true;
 }

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <random>
 
 namespace prefs {
@@ -22,13 +23,16 @@ bool SameTime(const struct timespec &a, const struct timespec &b) {
     return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
-bool ReadAll(int fd, size_t expected, std::string &out) {
+// False with errno set when a read fails, or with *pastCap when the file
+// holds more than the cap.
+bool ReadAll(int fd, size_t expected, std::string &out, bool *pastCap) {
+    *pastCap = false;
     out.resize(expected);
     size_t got = 0;
     for (;;) {
         if (got == out.size()) {
             // The file may have grown since fstat; read on, within the cap.
-            if (out.size() > plistguard::kMaxFileSize) return false;
+            if (out.size() > plistguard::kMaxFileSize) return !(*pastCap = true);
             out.resize(out.size() + 4096);
         }
         ssize_t n = Ops().read(fd, out.data() + got, out.size() - got);
@@ -38,7 +42,15 @@ bool ReadAll(int fd, size_t expected, std::string &out) {
         got += static_cast<size_t>(n);
     }
     out.resize(got);
-    return out.size() <= plistguard::kMaxFileSize;
+    *pastCap = out.size() > plistguard::kMaxFileSize;
+    return !*pastCap;
+}
+
+// What a file that is not a regular one is, as a reason not to read it.
+ReadFailure TypeFailure(mode_t mode) {
+    if (S_ISLNK(mode)) return ReadFailure::kSymbolicLink;
+    if (S_ISDIR(mode)) return ReadFailure::kFolder;
+    return ReadFailure::kOtherType;
 }
 
 bool WriteAll(int fd, const std::string &bytes) {
@@ -100,33 +112,67 @@ bool StatPath(const std::string &path, FileIdentity &out, int *error) {
 
 FileContents ReadDomainFile(const std::string &path) {
     FileContents contents;
+    auto fail = [&contents](ReadFailure failure, int error, plistguard::Problem problem) {
+        contents.state = FileState::kUnreadable;
+        contents.failure = failure;
+        contents.error = error;
+        contents.problem = problem;
+        return contents;
+    };
     int error = 0;
     if (!StatPath(path, contents.identity, &error)) {
-        contents.state = error == ENOENT ? FileState::kAbsent : FileState::kUnreadable;
-        return contents;
+        if (error == ENOENT) return contents;
+        return fail(ReadFailure::kSystemError, error, plistguard::Problem::kNone);
     }
-    contents.state = FileState::kUnreadable;
-    if (!S_ISREG(contents.identity.mode) ||
-        static_cast<uint64_t>(contents.identity.size) > plistguard::kMaxFileSize)
-        return contents;
+    if (!S_ISREG(contents.identity.mode)) return fail(TypeFailure(contents.identity.mode), 0, plistguard::Problem::kNone);
+    if (static_cast<uint64_t>(contents.identity.size) > plistguard::kMaxFileSize)
+        return fail(ReadFailure::kContents, 0, plistguard::Problem::kPastFileSize);
     int fd = Ops().open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0);
     if (fd < 0) {
-        if (errno == ENOENT) contents.state = FileState::kAbsent;
-        return contents;
+        error = errno;
+        if (error == ENOENT) return contents;
+        // O_NOFOLLOW: a link put there since lstat.
+        if (error == ELOOP) return fail(ReadFailure::kSymbolicLink, 0, plistguard::Problem::kNone);
+        return fail(ReadFailure::kSystemError, error, plistguard::Problem::kNone);
     }
     struct stat st;
     std::string bytes;
-    bool ok = Ops().fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
-              static_cast<uint64_t>(st.st_size) <= plistguard::kMaxFileSize &&
-              ReadAll(fd, static_cast<size_t>(st.st_size), bytes);
+    bool pastCap = false;
+    ReadFailure failure = ReadFailure::kNone;
+    if (Ops().fstat(fd, &st) != 0) {
+        failure = ReadFailure::kSystemError;
+        error = errno;
+    } else if (!S_ISREG(st.st_mode)) {
+        failure = TypeFailure(st.st_mode);
+    } else if (static_cast<uint64_t>(st.st_size) > plistguard::kMaxFileSize) {
+        pastCap = true;
+    } else if (!ReadAll(fd, static_cast<size_t>(st.st_size), bytes, &pastCap) && !pastCap) {
+        failure = ReadFailure::kSystemError;
+        error = errno;
+    }
     Ops().close(fd);
-    if (!ok) return contents;
+    if (failure != ReadFailure::kNone) return fail(failure, error, plistguard::Problem::kNone);
+    if (pastCap) return fail(ReadFailure::kContents, 0, plistguard::Problem::kPastFileSize);
     contents.identity = FileIdentity::Of(st);
-    CFPropertyListRef root = plistcodec::CreateFromOwnedBytes(bytes, true, &contents.format);
-    if (root == nullptr) return contents;
+    plistguard::Problem problem = plistguard::Problem::kNone;
+    CFPropertyListRef root = plistcodec::CreateFromOwnedBytes(bytes, true, &contents.format, &problem);
+    if (root == nullptr) return fail(ReadFailure::kContents, 0, problem);
     contents.root = static_cast<CFDictionaryRef>(root);
     contents.state = FileState::kParsed;
     return contents;
+}
+
+std::string DescribeReadFailure(const FileContents &contents) {
+    if (contents.state != FileState::kUnreadable) return "";
+    switch (contents.failure) {
+    case ReadFailure::kSymbolicLink: return "it is a symbolic link, which is not followed";
+    case ReadFailure::kFolder: return "it is a folder, not a file";
+    case ReadFailure::kOtherType: return "it is not a regular file";
+    case ReadFailure::kSystemError: return std::strerror(contents.error);
+    case ReadFailure::kContents: return plistguard::Describe(contents.problem);
+    case ReadFailure::kNone: break;
+    }
+    return "it cannot be read";
 }
 
 bool EnsureFolder(const std::string &folder, mode_t mode) {

@@ -30,11 +30,17 @@ struct FileIdentity {
 
 enum class FileState { kAbsent, kParsed, kUnreadable };
 
+// Why a file is kUnreadable.
+enum class ReadFailure { kNone, kSymbolicLink, kFolder, kOtherType, kSystemError, kContents };
+
 struct FileContents {
     FileState state = FileState::kAbsent;
     CFDictionaryRef root = nullptr;  // owned, immutable; set when kParsed
     plistcodec::Format format = plistcodec::Format::kXML;
     FileIdentity identity;           // of the version read
+    ReadFailure failure = ReadFailure::kNone;
+    int error = 0;                                              // errno, for kSystemError
+    plistguard::Problem problem = plistguard::Problem::kNone;  // for kContents
 };
 
 // The identity of what is at path now, without following a symbolic link;
@@ -46,6 +52,11 @@ bool StatPath(const std::string &path, FileIdentity &out, int *error);
 // symbolic link, a directory, a FIFO or a device is kUnreadable, never
 // followed or waited on.
 FileContents ReadDomainFile(const std::string &path);
+
+// Why contents could not be read, as a short phrase ("it is damaged",
+// "it is a folder, not a file", "Permission denied"), or "" when they were
+// read or nothing is there.
+std::string DescribeReadFailure(const FileContents &contents);
 
 // Creates the missing folders of path, each with mode (and, made by root in
 // someone else's folder, that folder's owner). False with errno set.

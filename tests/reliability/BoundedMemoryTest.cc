@@ -2,15 +2,18 @@
 // child of its own: none may take the process's memory past a bound set by
 // the limits (64 MiB of file, 4 million values, 512 levels), whatever the
 // file claims to hold.
+#include "HostilePlists.h"
 #include "ListStates.h"
 #include "LoginItems.h"
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -31,25 +34,6 @@ constexpr bool kMeasured = true;
 #else
 constexpr bool kMeasured = true;
 #endif
-
-// A binary plist of n arrays, each holding the next one twice: 2^n values
-// once the references are expanded.
-std::string ReferenceBomb(int n) {
-    std::string body = "bplist00";
-    std::string offsets;
-    for (int i = 0; i < n; i++) {
-        offsets += static_cast<char>(body.size());
-        if (i + 1 < n) body += std::string{'\xA2', static_cast<char>(i + 1), static_cast<char>(i + 1)};
-        else body += '\xA0';
-    }
-    const size_t table = body.size();
-    std::string trailer(32, '\0');
-    trailer[6] = 1;  // offset size
-    trailer[7] = 1;  // reference size
-    trailer[15] = static_cast<char>(n);
-    trailer[31] = static_cast<char>(table);
-    return body + offsets + trailer;
-}
 
 std::string Repeated(const std::string &piece, size_t times) {
     std::string out;
@@ -95,6 +79,7 @@ TEST_F(BoundedMemoryTest, FilesAtTheEdgeOfTheLimitsStayWithinBoundedMemory) {
         {"A60MiBPath", [] { return ListDocument(Entry(std::string(60u << 20, 'x'), false)); }, true},
         {"A60MiBPathInBinary", [] { return ToBinary(ListDocument(Entry(std::string(60u << 20, 'x'), false))); }, true},
         {"JustPast64MiB", [] { return ListDocument(Entry(std::string((64u << 20) + 1, 'x'), false)); }},
+        {"ThousandTimesThousandCopiesOf4KiB", [] { return SharedTextBomb(1000, 1000, 4096); }},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -109,8 +94,68 @@ TEST_F(BoundedMemoryTest, FilesAtTheEdgeOfTheLimitsStayWithinBoundedMemory) {
         long peak = GrowthOfAChild(true);
         ASSERT_GE(peak, 0) << "the child crashed";
         EXPECT_TRUE(!kMeasured || peak - idle < kBoundMiB) << peak - idle << " MiB";
-        printf("  %-28s %6zu KiB of file, %4ld MiB at the peak\n", c.name, size / 1024, peak - idle);
+        printf("  %-34s %6zu KiB of file, %4ld MiB at the peak\n", c.name, size / 1024, peak - idle);
     }
+}
+
+// The command's peak resident size in MiB, its exit status and what it
+// said on standard error; peak -1 when it did not exit. Its address space
+// is capped, so that a build that expands the file fails at once rather
+// than taking the machine's memory.
+struct CommandRun {
+    long peakMiB;
+    int status;
+    std::string err;
+};
+CommandRun RunCommand(const std::vector<std::string> &args, const std::string &errFile) {
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (kMeasured) {
+            struct rlimit cap = {1ul << 30, 1ul << 30};
+            setrlimit(RLIMIT_AS, &cap);
+        }
+        int null = open("/dev/null", O_WRONLY);
+        int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (null < 0 || err < 0 || dup2(null, 1) < 0 || dup2(err, 2) < 0) _exit(126);
+        std::vector<char *> argv{const_cast<char *>(LOGINITEMS_BINARY)};
+        for (const std::string &arg : args) argv.push_back(const_cast<char *>(arg.c_str()));
+        argv.push_back(nullptr);
+        execv(LOGINITEMS_BINARY, argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    struct rusage usage {};
+    if (pid < 0 || wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status)) return {-1, -1, ""};
+    return {usage.ru_maxrss / 1024, WEXITSTATUS(status), ReadFileBytes(errFile)};
+}
+
+// 6 KiB on disk, 4 GiB of text once expanded: every command refuses it as
+// unreadable, says so, and stays small.
+TEST_F(BoundedMemoryTest, EveryCommandRefusesATextBombInBoundedMemory) {
+    constexpr long kCommandBoundMiB = 100;
+    WriteFileBytes(UserListPath(), SharedTextBomb(1000, 1000, 4096));
+    const std::string original = ReadFileBytes(UserListPath());
+    const std::string errFile = root_ + "/stderr";
+    CommandRun idle = RunCommand({"--version"}, errFile);
+    ASSERT_EQ(idle.status, 0);
+    const std::string message =
+        "loginitems: cannot read your login-item list (" + UserListPath() +
+        "): it is past the limit of 64 MiB of text once expanded\n";
+    const std::vector<std::vector<std::string>> commands = {
+        {"list", "--json"}, {"list"}, {"count"}, {"show", "0"},
+        {"add", "/opt/New.app"}, {"remove", "0"}, {"remove-path", "/opt/New.app"},
+    };
+    for (const auto &args : commands) {
+        SCOPED_TRACE(args[0] + (args.size() > 1 ? " " + args[1] : ""));
+        CommandRun run = RunCommand(args, errFile);
+        ASSERT_GE(run.peakMiB, 0) << "the command crashed";
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, message);
+        EXPECT_TRUE(!kMeasured || run.peakMiB - idle.peakMiB < kCommandBoundMiB) << run.peakMiB - idle.peakMiB << " MiB";
+        printf("  %-34s %4ld MiB at the peak\n", (args[0] + (args.size() > 1 ? " " + args[1] : "")).c_str(),
+               run.peakMiB - idle.peakMiB);
+    }
+    EXPECT_EQ(ReadFileBytes(UserListPath()), original);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // service cannot read gives no list and is never overwritten; a damaged file
 // that still reads is changed like any other and reads back with the change.
 #include "FaultyFileOps.h"
+#include "HostilePlists.h"
 #include "ListStates.h"
 #include "LoginItems.h"
 
@@ -106,6 +107,7 @@ std::vector<Case> UnreadableCases() {
         {"MismatchedTags", DomainDocument("<array>" + Entry("/a", false) + "</dict>")},
         {"UnknownElement", DomainDocument("<array><blob/></array>")},
         {"BinaryWithGarbageOffsetTable", binary.substr(0, binary.size() - 40) + std::string(40, '\xFF')},
+        {"BinaryTextBomb", SharedTextBomb(1000, 1000, 4096)},
     };
 }
 

@@ -1,5 +1,6 @@
 // Files that must not crash, hang or exhaust the service: each is reported
 // as a list that cannot be read, and no write replaces it.
+#include "HostilePlists.h"
 #include "LoginItems.h"
 #include "PrefsFixture.h"
 
@@ -34,27 +35,6 @@ std::string Nested(int depth) {
     return DomainDocument("<array>" + Entry("/a", false) + "</array><key>Deep</key>" + open + close);
 }
 
-// A binary plist of n arrays, each holding the next one twice: 2^n values
-// once the references are expanded, from a file of a few hundred bytes.
-std::string ReferenceBomb(int n) {
-    std::string body = "bplist00";
-    std::vector<uint8_t> offsets;
-    for (int i = 0; i < n; i++) {
-        offsets.push_back(static_cast<uint8_t>(body.size()));
-        if (i + 1 < n) body += std::string{'\xA2', static_cast<char>(i + 1), static_cast<char>(i + 1)};
-        else body += '\xA0';
-    }
-    size_t table = body.size();
-    for (uint8_t o : offsets) body += static_cast<char>(o);
-    std::string trailer(32, '\0');
-    trailer[6] = 1;                          // offset size
-    trailer[7] = 1;                          // reference size
-    trailer[15] = static_cast<char>(n);      // number of objects
-    trailer[23] = 0;                         // top object
-    trailer[31] = static_cast<char>(table);  // offset table
-    return body + trailer;
-}
-
 TEST_F(HostileTest, DeepNestingIsRefusedWithoutOverflowingTheStack) {
     WriteFileBytes(UserListPath(), Nested(200000));
     ExpectUnreadableAndUntouched();
@@ -70,6 +50,15 @@ TEST_F(HostileTest, NestingJustPastTheCapIsRefusedAndModestNestingIsRead) {
 TEST_F(HostileTest, BinaryReferenceBombIsRefused) {
     std::string bomb = ReferenceBomb(40);
     ASSERT_LT(bomb.size(), 200u);
+    WriteFileBytes(UserListPath(), bomb);
+    ExpectUnreadableAndUntouched();
+}
+
+// Few values, each a copy of 4 KiB: 4 GiB once expanded, which any reader
+// that copies the strings (the JSON output, an XML write) would need.
+TEST_F(HostileTest, BinaryTextBombIsRefused) {
+    std::string bomb = SharedTextBomb(1000, 1000, 4096);
+    ASSERT_LT(bomb.size(), 7000u);
     WriteFileBytes(UserListPath(), bomb);
     ExpectUnreadableAndUntouched();
 }

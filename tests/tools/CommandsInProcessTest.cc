@@ -60,12 +60,15 @@ const char kXYX[] =
     "<dict><key>Hide</key><false/><key>Path</key><string>/x/X.app</string></dict></array>";
 const char kNoHide[] = "<array><dict><key>Path</key><string>/a/A.app</string></dict></array>";
 const char kNotAList[] = "<string>nope</string>";
+const char kDamaged[] = "<array><dict>";  // tags left open: the file does not parse
 
 const Case kCases[] = {
     {{"list"}, kTwo, 0},
     {{"list"}, nullptr, 0},
     {{"list"}, kNoHide, 1},
     {{"list"}, kNotAList, 1},
+    {{"list"}, kDamaged, 1},
+    {{"list", "--json"}, kDamaged, 1},
     {{"list", "--json"}, kTwo, 0},
     {{"count"}, kTwo, 0},
     {{"show", "1"}, kTwo, 0},
@@ -76,6 +79,7 @@ const Case kCases[] = {
     {{"add", "rel/C.app", "--hide"}, kTwo, 0},
     {{"add", "/bad\xff"}, kTwo, 1},
     {{"add", "/c/C.app"}, kNotAList, 1},
+    {{"add", "/c/C.app"}, kDamaged, 1},
     {{"remove", "0"}, kTwo, 0},
     {{"remove", "5"}, kTwo, 1},
     {{"remove-path", "/b/B.app"}, kTwo, 0},

@@ -10,6 +10,7 @@ import os
 import plistlib
 import re
 import shlex
+import shutil
 import subprocess
 import sys
 import time
@@ -275,6 +276,29 @@ class LaunchTest(unittest.TestCase):
                              % index)
         self.assertRegex(lines[4], r"^loginitems: cannot read your login-item list .*none of its items were started")
         box.record("a")
+
+    def test_a_damaged_list_is_reported_and_the_other_still_starts(self):
+        box = self.box
+        mine = box.recorder(os.path.join(box.items, "mine"), "mine")
+        theirs = box.recorder(os.path.join(box.items, "theirs"), "theirs")
+        damaged = b"<?xml version='1.0'?><plist><dict><key>A"
+        for which, tag in ((box.user_file, "theirs"), (box.all_file, "mine")):
+            with self.subTest(damaged=which):
+                shutil.rmtree(box.markers)
+                os.mkdir(box.markers)
+                box.write(entries([theirs]), all_users=True)
+                box.write(entries([mine]))
+                with open(which, "wb") as f:
+                    f.write(damaged)
+                name = "your login-item list" if which == box.user_file else "the all-users login-item list"
+                status, out, err = box.launch()
+                self.assertEqual((status, out), (1, ""))
+                self.assertEqual(err, "loginitems: cannot read %s (%s): it is damaged; none of its items were "
+                                      "started\n" % (name, which))
+                box.record(tag)
+                self.assertEqual(box.started(), [tag])
+                with open(which, "rb") as f:
+                    self.assertEqual(f.read(), damaged)
 
     def test_path_holding_a_nul_starts_nothing(self):
         box = self.box

@@ -42,6 +42,49 @@ def machine_id():
     return os.uname().nodename or "localhost"
 
 
+def nested_xml(depth):
+    return plistlib.dumps({KEY: []}).replace(b"<array/>", b"<array>" * depth + b"</array>" * depth)
+
+
+def many_values_xml(count):
+    return plistlib.dumps({KEY: []}).replace(b"<array/>", b"<array>" + b"<true/>" * count + b"</array>")
+
+
+def shared_text_bomb(outer, inner, length):
+    """A binary plist whose list holds `outer` references to one entry whose
+    "Extra" is an array of `inner` references to one string of `length`
+    bytes: a few kilobytes on disk, outer * inner * length bytes once the
+    references are expanded (as list --json would print them)."""
+    def marker(kind, count):
+        if count < 15:
+            return bytes([kind << 4 | count])
+        return bytes([kind << 4 | 0xF, 0x12]) + count.to_bytes(4, "big")
+
+    def ascii(text):
+        return marker(0x5, len(text)) + text
+    objects = [marker(0xD, 1) + b"\x01\x02", ascii(KEY.encode()),
+               marker(0xA, outer) + b"\x03" * outer, marker(0xD, 1) + b"\x04\x05", ascii(b"Extra"),
+               marker(0xA, inner) + b"\x06" * inner, ascii(b"x" * length)]
+    body, offsets = b"bplist00", []
+    for obj in objects:
+        offsets.append(len(body))
+        body += obj
+    trailer = (bytes(6) + bytes([4, 1]) + len(objects).to_bytes(8, "big") + bytes(8)
+               + len(body).to_bytes(8, "big"))
+    return body + b"".join(o.to_bytes(4, "big") for o in offsets) + trailer
+
+
+def file_state(path):
+    """What tells whether a file was touched: its identity, and its bytes
+    when small enough to compare."""
+    st = os.lstat(path)
+    content = None
+    if st.st_size < (64 << 20):
+        with open(path, "rb") as f:
+            content = f.read()
+    return (st.st_ino, st.st_size, st.st_mtime_ns, st.st_mode, content)
+
+
 class Sandbox:
     """Fresh XDG folders: home/ for the current user, etc/ for all users."""
 
@@ -101,8 +144,9 @@ class CommandTestCase(unittest.TestCase):
     def check(self, args, status, stdout=None, stderr=None, after=UNCHANGED,
               all_users=False, cwd=None):
         """Runs the command and checks the status, the exact output, one
-        stderr line matching the pattern (or none), and the list left."""
-        before = self.box.read(all_users)
+        stderr line matching the pattern (or none), and the list left
+        (after=None: a file plistlib cannot read, left unchecked)."""
+        before = self.box.read(all_users) if after is not None else None
         result = self.box.run(args, cwd=cwd)
         out, err = result.stdout.decode(), result.stderr.decode()
         self.assertEqual(result.returncode, status, err)
@@ -114,7 +158,8 @@ class CommandTestCase(unittest.TestCase):
             self.assertEqual(err.count("\n"), 1, err)
             self.assertTrue(err.startswith("loginitems: "), err)
             self.assertRegex(err, stderr)
-        self.assertEqual(self.box.read(all_users), before if after is UNCHANGED else after)
+        if after is not None:
+            self.assertEqual(self.box.read(all_users), before if after is UNCHANGED else after)
         return result
 
 
@@ -190,18 +235,47 @@ class Failures(CommandTestCase):
         self.check(["remove-path", too_long], 1, stdout="",
                    stderr=r"cannot remove entries by a path longer than 1023 bytes; remove them by INDEX$")
 
-    def test_damaged_file_is_not_replaced(self):
+    def test_damaged_and_hostile_lists_are_reported_and_left_alone(self):
+        # A list the preferences service cannot read must not pass for an
+        # empty one, nor be replaced: every command says why and exits 1.
+        xml = plistlib.dumps({KEY: [EXAMPLE]})
+        cases = [
+            ("not a plist", b"not a plist", "it is damaged"),
+            ("cut-off XML", xml[:len(xml) // 2], "it is damaged"),
+            ("bad UTF-8", xml.replace(b"Example", b"Ex\xffample"), "it is damaged"),
+            ("root is not a dictionary", plistlib.dumps([EXAMPLE]), "it is damaged"),
+            ("too deep", nested_xml(600), "it is past the limit of 512 nested containers"),
+            ("too many values", many_values_xml(4_100_000), "it is past the limit of 4 million values"),
+            ("expansion bomb", shared_text_bomb(1000, 1000, 4096),
+             "it is past the limit of 64 MiB of text once expanded"),
+            ("past 64 MiB", None, "it is past the limit of 64 MiB"),
+        ]
         os.makedirs(os.path.dirname(self.box.user_file))
-        for content in (b"not a plist", b"<?xml version='1.0'?><plist><dict><key>A"):
-            with self.subTest(content=content):
-                with open(self.box.user_file, "wb") as f:
+        for name, content, reason in cases:
+            with open(self.box.user_file, "wb") as f:
+                if content is None:
+                    f.write(xml)
+                    f.truncate(1 << 30)  # sparse: 1 GiB without the disk use
+                else:
                     f.write(content)
-                result = self.box.run(["add", "/x.app"])
-                self.assertEqual(result.returncode, 1)
-                self.assertRegex(result.stderr.decode(), r"^loginitems: cannot add /x.app: saving your login-item "
-                                 r"list \(.*\) failed \(the file holds no list that can be read; it may be damaged\)\n$")
-                with open(self.box.user_file, "rb") as f:
-                    self.assertEqual(f.read(), content)
+            before = file_state(self.box.user_file)
+            message = "loginitems: cannot read your login-item list (%s): %s\n" % (self.box.user_file, reason)
+            for args in (["list"], ["list", "--json"], ["count"], ["show", "0"], ["add", "/x.app"],
+                         ["remove", "0"], ["remove-path", "/Applications/Example.app"]):
+                with self.subTest(name, args=args):
+                    result = self.box.run(args)
+                    self.assertEqual((result.returncode, result.stdout, result.stderr.decode()), (1, b"", message))
+                    self.assertEqual(file_state(self.box.user_file), before)
+
+    def test_damaged_all_users_list_is_named(self):
+        self.box.write([EXAMPLE])
+        os.makedirs(os.path.dirname(self.box.all_file))
+        with open(self.box.all_file, "wb") as f:
+            f.write(b"<?xml version='1.0'?><plist><dict><key>A")
+        self.check(["--all-users", "count"], 1, stdout="", all_users=None,
+                   stderr=r"^loginitems: cannot read the all-users login-item list \(%s\): it is damaged$"
+                   % re.escape(self.box.all_file))
+        self.check(["count"], 0, stdout="The number of LoginItems is: 1\n")
 
     def test_remove_path_without_a_match(self):
         self.box.write(self.TWO)
@@ -506,6 +580,46 @@ class Editing(CommandTestCase):
             with self.subTest(args=args):
                 self.check(args, 0, stdout="", after=after, all_users=True)
                 self.assertEqual(self.box.read(), [EXAMPLE])
+
+
+class XmlRoundTrip(CommandTestCase):
+    # Paths with what XML treats specially in text: line ends (a raw CR or
+    # CR LF reads back as LF), markup characters, and characters XML 1.1
+    # would normalise (NEL, LINE SEPARATOR).
+    PATHS = ["/cr\rhere.app", "/crlf\r\nhere.app", "/ends with cr\r", "/\r\r\n\n.app", "/lf\nhere.app",
+             "/tab\there.app", "/<&>\"']]>.app", "/nel\x85 ls\u2028.app", "/del\x7f.app",
+             "/\u00fcn\u00efc\u00f6d\u00e9 \u2603 \U0001F600.app", "/ \t lead and trail \t "]
+
+    def test_paths_read_back_by_an_xml_reader_are_the_paths_written(self):
+        kept = {"Hide": True, "Path": "/kept.app"}
+        for path in self.PATHS:
+            with self.subTest(path=path):
+                self.box.write([kept])
+                self.check(["add", path], 0, stdout="", after=[kept, {"Hide": False, "Path": path}])
+                with open(self.box.user_file, "rb") as f:
+                    written = f.read()
+                self.assertTrue(written.startswith(b"<?xml"), written[:20])
+                self.assertNotIn(b"\r", written)
+                result = self.check(["list", "--json"], 0)
+                self.assertEqual(json.loads(result.stdout.decode())[1]["path"], path)
+                self.check(["remove-path", path], 0, stdout="", after=[kept])
+
+    # XML 1.0 cannot carry these at all, not even as character references.
+    NOT_IN_XML = ["/c\x01.app", "/vt\x0b.app", "/us\x1f.app", "/\ufffe.app", "/\uffff.app"]
+
+    def test_a_path_xml_cannot_carry_fails_on_an_xml_list_and_is_kept_in_a_binary_one(self):
+        for path in self.NOT_IN_XML:
+            with self.subTest(path=path, list="XML"):
+                self.box.write([EXAMPLE])
+                self.check(["add", path], 1, stdout="",
+                           stderr=r"^loginitems: cannot add .*: saving your login-item list \(.*\) failed$")
+            with self.subTest(path=path, list="none yet"):
+                os.remove(self.box.user_file)
+                self.check(["add", path], 1, stdout="", stderr=r"saving your login-item list \(.*\) failed$")
+                self.assertFalse(os.path.exists(self.box.user_file))
+            with self.subTest(path=path, list="binary"):
+                self.box.write([EXAMPLE], fmt=plistlib.FMT_BINARY)
+                self.check(["add", path], 0, stdout="", after=[EXAMPLE, {"Hide": False, "Path": path}])
 
 
 class Completion(CommandTestCase):

@@ -368,6 +368,14 @@ CFStringRef _CFPreferencesCopyWriteProblem(CFStringRef applicationID, CFStringRe
    waits for another process's lock, in milliseconds (negative: the default,
    10,000). */
 void _CFPreferencesSetLockTimeout(int milliseconds);
+/* Private, not part of the platform: why the domain file of (applicationID,
+   userName, hostName) gives no values, as a new short phrase to release
+   ("it is damaged", "it is past the limit of 64 MiB", "it is a symbolic
+   link, which is not followed", "Permission denied", ...), or NULL when the
+   file was read, is absent, or the scope is not one of the four. */
+CFStringRef _CFPreferencesCopyReadProblem(CFStringRef applicationID, CFStringRef userName,
+                                          CFStringRef hostName);
+
 /* Test support, not part of the platform: drop every cached parse and every
    pending value of this process, and any domain lock it holds. */
 void _CFPreferencesResetForTesting(void);

@@ -1,0 +1,82 @@
+#include "HostilePlists.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace {
+
+void Put(std::string &out, uint64_t value, unsigned width) {
+    for (unsigned k = width; k > 0; k--) out += static_cast<char>((value >> (8 * (k - 1))) & 0xFF);
+}
+
+// A marker of kind with its count, the count as a 4-byte integer past 14.
+void Marker(std::string &out, unsigned kind, uint64_t count) {
+    if (count < 15) {
+        out += static_cast<char>(kind << 4 | count);
+        return;
+    }
+    out += static_cast<char>(kind << 4 | 0x0F);
+    out += '\x12';
+    Put(out, count, 4);
+}
+
+// Objects given as their bytes, object 0 the top; 1-byte references, and
+// offsets of 1 byte while they fit, else 4.
+std::string Assemble(const std::vector<std::string> &objects) {
+    std::string body = "bplist00";
+    std::vector<uint64_t> offsets;
+    for (const std::string &object : objects) {
+        offsets.push_back(body.size());
+        body += object;
+    }
+    uint64_t table = body.size();
+    unsigned offsetSize = table < 256 ? 1 : 4;
+    for (uint64_t offset : offsets) Put(body, offset, offsetSize);
+    std::string trailer(6, '\0');
+    trailer += static_cast<char>(offsetSize);
+    trailer += '\x01';  // reference size
+    Put(trailer, objects.size(), 8);
+    Put(trailer, 0, 8);  // top object
+    Put(trailer, table, 8);
+    return body + trailer;
+}
+
+}  // namespace
+
+std::string ReferenceBomb(int n) {
+    std::vector<std::string> objects;
+    for (int i = 0; i < n; i++) {
+        std::string array;
+        if (i + 1 < n) {
+            Marker(array, 0xA, 2);
+            array += static_cast<char>(i + 1);
+            array += static_cast<char>(i + 1);
+        } else {
+            Marker(array, 0xA, 0);
+        }
+        objects.push_back(array);
+    }
+    return Assemble(objects);
+}
+
+std::string SharedTextBomb(size_t outer, size_t inner, size_t length, char16_t unit) {
+    auto ascii = [](const std::string &text) {
+        std::string object;
+        Marker(object, 0x5, text.size());
+        return object + text;
+    };
+    std::string root, outerArray, entry, innerArray, string;
+    Marker(root, 0xD, 1);
+    root += "\x01\x02";  // the key, the list
+    Marker(outerArray, 0xA, outer);
+    outerArray += std::string(outer, '\x03');
+    Marker(entry, 0xD, 1);
+    entry += "\x04\x05";  // "Extra", the inner array
+    Marker(innerArray, 0xA, inner);
+    innerArray += std::string(inner, '\x06');
+    bool isAscii = unit < 0x80;
+    Marker(string, isAscii ? 0x5 : 0x6, length);
+    for (size_t i = 0; i < length; i++) Put(string, unit, isAscii ? 1 : 2);
+    return Assemble(
+        {root, ascii("AutoLaunchedApplicationDictionary"), outerArray, entry, ascii("Extra"), innerArray, string});
+}
