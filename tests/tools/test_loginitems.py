@@ -205,10 +205,31 @@ class Failures(CommandTestCase):
 
     def test_remove_path_without_a_match(self):
         self.box.write(self.TWO)
-        for path in ["/Applications/Other.app", "/Applications/Example.app/", "/applications/example.app"]:
+        cases = [
+            ("/Applications/Other.app", "/Applications/Other.app"),
+            ("/applications/example.app", "/applications/example.app"),
+            # Neither the normal form nor the form typed is listed.
+            ("/Applications/Other.app/", "/Applications/Other.app or /Applications/Other.app/"),
+        ]
+        for path, named in cases:
             with self.subTest(path=path):
                 self.check(["remove-path", path], 1, stdout="",
-                           stderr=r"no entry in your login-item list .* has the path %s$" % re.escape(path))
+                           stderr=r"no entry in your login-item list .* has the path %s$" % re.escape(named))
+
+    def test_add_refuses_control_characters(self):
+        self.box.write([EXAMPLE])
+        cases = [
+            ("/x\nloginitems: added /evil.app", r'"/x\\nloginitems: added /evil.app"'),
+            ("/x\x1b[2J.app", r'"/x\\x1b\[2J.app"'),
+            ("/x\r.app", r'"/x\\r.app"'),
+            ("/x\x7f.app", r'"/x\\x7f.app"'),
+            ("/x\u009b31m.app", r'"/x\\u009b31m.app"'),
+            ("rel\tative.app", r'"rel\\tative.app"'),
+        ]
+        for path, shown in cases:
+            with self.subTest(path=path):
+                self.check(["add", path], 1, stdout="",
+                           stderr=r"^loginitems: cannot add %s: it holds a control character\n$" % shown)
 
     def test_entry_the_report_cannot_print_whole(self):
         # The lines read so far stay printed; later entries are not printed.
@@ -441,7 +462,7 @@ class Editing(CommandTestCase):
             (["add", "--hide", "/New.app"], None, [], [{"Hide": True, "Path": "/New.app"}]),
             (["add", "/New.app", "--hide"], None, [], [{"Hide": True, "Path": "/New.app"}]),
             (["add", "/Applications/Example.app"], None, [EXAMPLE], [EXAMPLE, EXAMPLE]),
-            (["add", "/odd//path/./x.app/"], None, [], [{"Hide": False, "Path": "/odd//path/./x.app/"}]),
+            (["add", "/odd//path/./x.app/"], None, [], [{"Hide": False, "Path": "/odd/path/x.app"}]),
             (["add", "Foo.app"], None, [], [{"Hide": False, "Path": "{work}/Foo.app"}]),
             (["add", "./sub//Bar.app/"], None, [], [{"Hide": False, "Path": "{work}/sub/Bar.app"}]),
             (["add", "../up/Baz.app"], "inner", [], [{"Hide": False, "Path": "{work}/inner/../up/Baz.app"}]),
@@ -460,7 +481,16 @@ class Editing(CommandTestCase):
                 folder = os.path.join(self.box.work, cwd) if cwd else self.box.work
                 os.makedirs(folder, exist_ok=True)
                 after = [dict(e, Path=e["Path"].replace("{work}", self.box.work)) for e in after]
-                self.check(args, 0, stdout="", cwd=folder, after=after)
+                # A missing path is stored without its empty and "." pieces;
+                # the command says so when that is not what was typed.
+                notice = r"^loginitems: added /odd/path/x.app \(the normal form of /odd//path/\./x\.app/\)\n$"
+                self.check(args, 0, stdout="", cwd=folder, after=after,
+                           stderr=notice if args[1].startswith("/odd") else None)
+
+    def test_add_keeps_bidirectional_marks(self):
+        # A real file may be named so; the places that show it escape it.
+        path = "/Applications/gpj.\u202eexe.app"
+        self.check(["add", path], 0, stdout="", after=[{"Hide": False, "Path": path}])
 
     def test_remove(self):
         a = {"Hide": False, "Path": "/a.app", "Extra": {"x": 1}}
@@ -506,6 +536,68 @@ class Editing(CommandTestCase):
             with self.subTest(args=args):
                 self.check(args, 0, stdout="", after=after, all_users=True)
                 self.assertEqual(self.box.read(), [EXAMPLE])
+
+
+class NormalForms(CommandTestCase):
+    """One item, many spellings: add stores the one form the launcher and
+    the item's own clean-up agree on, and says so when it is not what was
+    typed; remove-path finds the normal form and the form typed."""
+
+    def setUp(self):
+        super().setUp()
+        w = self.box.work
+        os.makedirs(os.path.join(w, "lib", "App.app", "Contents", "MacOS"))
+        with open(os.path.join(w, "lib", "App.app", "Contents", "Info.plist"), "wb") as f:
+            plistlib.dump({"CFBundleExecutable": "Main"}, f)
+        main = os.path.join(w, "lib", "App.app", "Contents", "MacOS", "Main")
+        with open(main, "w") as f:
+            f.write("#!/bin/sh\n")
+        os.chmod(main, 0o755)
+        os.mkdir(os.path.join(w, "bin"))
+        os.symlink("../lib/App.app/Contents/MacOS/Main", os.path.join(w, "bin", "app"))
+        os.symlink("lib", os.path.join(w, "linked"))
+        self.app = os.path.join(w, "lib", "App.app")
+
+    def expand(self, text):
+        return text.replace("{work}", self.box.work)
+
+    def test_add_stores_the_normal_form(self):
+        cases = [
+            # (typed, how the notice names it, or None for no notice)
+            ("lib/App.app", None),
+            ("{work}/lib/App.app", None),
+            ("{work}/lib/App.app/", "the real path of"),
+            ("{work}/lib/../lib/App.app", "the real path of"),
+            ("{work}/linked/App.app", "the real path of"),
+            ("./linked//App.app/.", "the real path of"),
+            ("{work}/bin/app", "the bundle of"),
+            ("{work}/lib/App.app/Contents/MacOS/Main", "the bundle of"),
+        ]
+        for typed, how in cases:
+            with self.subTest(typed=typed):
+                if os.path.exists(self.box.user_file):
+                    os.remove(self.box.user_file)
+                typed = self.expand(typed)
+                notice = None if how is None else r"^loginitems: added %s \(%s %s\)\n$" % (
+                    re.escape(self.app), how, re.escape(typed))
+                self.check(["add", typed], 0, stdout="", stderr=notice,
+                           after=[{"Hide": False, "Path": self.app}])
+
+    def test_remove_path_finds_the_normal_and_the_typed_form(self):
+        other = {"Hide": False, "Path": "/other.app"}
+        cases = [
+            # (typed, paths listed before; every one of them goes, /other.app stays)
+            ("{work}/linked/App.app", ["{app}", "{work}/linked/App.app"]),
+            ("{work}/bin/app", ["{work}/bin/app", "{app}"]),
+            ("{work}/lib/App.app/", ["{app}/"]),
+            ("lib/App.app", ["{app}"]),
+            ("/Applications/Gone.app/", ["/Applications/Gone.app", "/Applications/Gone.app/"]),
+        ]
+        for typed, listed in cases:
+            with self.subTest(typed=typed):
+                before = [{"Hide": False, "Path": self.expand(p).replace("{app}", self.app)} for p in listed]
+                self.box.write(before[:1] + [other] + before[1:])
+                self.check(["remove-path", self.expand(typed)], 0, stdout="", after=[other])
 
 
 class Completion(CommandTestCase):
