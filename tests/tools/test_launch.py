@@ -10,6 +10,7 @@ import os
 import plistlib
 import re
 import shlex
+import shutil
 import subprocess
 import stat
 import sys
@@ -430,6 +431,53 @@ class LaunchTest(unittest.TestCase):
                     swapper.join()
                 self.assertEqual((ended, hung), (runs, 0))
                 self.assertLessEqual(statuses, {0, 1})
+
+    def test_lists_others_can_change_start_nothing(self):
+        if os.geteuid() != 0:
+            self.skipTest("needs root to give the lists to another user")
+        box = self.box
+        prefs = os.path.dirname(box.user_file)
+        cases = [
+            # (name, change, refused list, reason)
+            ("all-users file of another user", lambda: os.chown(box.all_file, 65534, 65534), "all",
+             "%s is owned by uid 65534, not root" % box.all_file),
+            ("all-users file writable by all", lambda: os.chmod(box.all_file, 0o666), "all",
+             "%s is writable by others" % box.all_file),
+            ("all-users folder writable by all", lambda: os.chmod(os.path.join(box.etc, "preferences"), 0o777),
+             "all", "%s/preferences is writable by others" % box.etc),
+            ("all-users folder of another user", lambda: os.chown(box.etc, 65534, 65534), "all",
+             "%s is owned by uid 65534, not root" % box.etc),
+            ("own file of another user", lambda: os.chown(box.user_file, 65534, 65534), "user",
+             "%s is owned by uid 65534, not root" % box.user_file),
+            ("own folder writable by its group", lambda: os.chmod(prefs, 0o775), "user",
+             "%s is writable by its group" % prefs),
+            # Others may write in it, but not replace what is root's.
+            ("sticky all-users folder of root", lambda: os.chmod(box.etc, 0o1777), None, None),
+        ]
+        for name, change, refused, reason in cases:
+            with self.subTest(name):
+                for folder in (box.etc, box.home, box.markers):
+                    shutil.rmtree(folder)
+                    os.mkdir(folder)
+                a = box.recorder(os.path.join(box.items, "all-" + name), "all")
+                u = box.recorder(os.path.join(box.items, "user-" + name), "user")
+                box.write(entries([a]), all_users=True)
+                box.write(entries([u]))
+                change()
+                status, out, err = box.launch()
+                self.assertEqual(out, "")
+                started = {"all", "user"} - {refused}
+                for tag in started:
+                    box.record(tag)
+                time.sleep(0.3)  # a refused item would have started by now
+                self.assertEqual(set(box.started()), started)
+                if refused is None:
+                    self.assertEqual((status, err), (0, ""))
+                    continue
+                list_name = ("the all-users login-item list (%s)" % box.all_file if refused == "all"
+                             else "your login-item list (%s)" % box.user_file)
+                self.assertEqual((status, err), (1, "loginitems: not starting the items of %s: %s\n"
+                                                 % (list_name, reason)))
 
     def test_nothing_listed(self):
         self.assertEqual(self.box.launch(), (0, "", ""))

@@ -12,6 +12,7 @@ import os
 import plistlib
 import re
 import shutil
+import stat
 import subprocess
 import sys
 import tempfile
@@ -598,6 +599,57 @@ class NormalForms(CommandTestCase):
                 before = [{"Hide": False, "Path": self.expand(p).replace("{app}", self.app)} for p in listed]
                 self.box.write(before[:1] + [other] + before[1:])
                 self.check(["remove-path", self.expand(typed)], 0, stdout="", after=[other])
+
+
+class AllUsersTrust(CommandTestCase):
+    """Root's edits of the all-users list refuse a list or folder someone
+    else can change: merging into it would make their entries root's."""
+
+    def setUp(self):
+        super().setUp()
+        if os.geteuid() != 0:
+            self.skipTest("needs root to give files to another user")
+
+    def snapshot(self):
+        st = os.stat(self.box.all_file)
+        with open(self.box.all_file, "rb") as f:
+            return f.read(), st.st_uid, stat.S_IMODE(st.st_mode)
+
+    def test_edits_of_a_list_others_can_change_are_refused(self):
+        planted = [{"Hide": False, "Path": "/attacker"}, EXAMPLE]
+        prefs = os.path.join(self.box.etc, "preferences")
+        cases = [
+            ("file of another user", lambda: os.chown(self.box.all_file, 65534, 65534),
+             "%s is owned by uid 65534, not root" % self.box.all_file),
+            ("file writable by all", lambda: os.chmod(self.box.all_file, 0o666),
+             "%s is writable by others" % self.box.all_file),
+            ("folder writable by all", lambda: os.chmod(prefs, 0o777), "%s is writable by others" % prefs),
+            # XDG_CONFIG_DIRS sticky and open to all, like /tmp: someone
+            # else made the folders and the list before root's first edit.
+            ("planted in a sticky folder", lambda: (os.chmod(self.box.etc, 0o1777),
+                                                    [os.chown(p, 65534, 65534) for p in
+                                                     (prefs, os.path.dirname(self.box.all_file), self.box.all_file)]),
+             "%s is owned by uid 65534, not root" % prefs),
+        ]
+        for name, change, reason in cases:
+            for args in (["--all-users", "add", "/a.app"], ["--all-users", "remove", "0"],
+                         ["--all-users", "remove-path", "/attacker"]):
+                with self.subTest(name=name, args=args):
+                    shutil.rmtree(self.box.etc)
+                    os.mkdir(self.box.etc)
+                    self.box.write(planted, all_users=True)
+                    change()
+                    before = self.snapshot()
+                    self.check(args, 1, stdout="", all_users=True,
+                               stderr=r"^loginitems: cannot change the all-users login-item list \(%s\): %s\n$"
+                               % (re.escape(self.box.all_file), re.escape(reason)))
+                    self.assertEqual(self.snapshot(), before)
+
+    def test_sticky_folder_of_root_is_used(self):
+        os.chmod(self.box.etc, 0o1777)
+        self.check(["--all-users", "add", "/a.app"], 0, stdout="", all_users=True,
+                   after=[{"Hide": False, "Path": "/a.app"}])
+        self.assertEqual(self.snapshot()[1:], (0, 0o644))
 
 
 class Completion(CommandTestCase):
