@@ -373,6 +373,7 @@ class Reading(CommandTestCase):
                 out = result.stdout.decode()
                 self.assertTrue(out.startswith("Usage: loginitems"), out)
                 self.assertIn("relative PATH is made absolute", out)
+                self.assertIn("stored in one form", out)
         self.check(["--version"], 0, stdout="loginitems (LoginNotice) %s\n" % VERSION)
 
 
