@@ -200,7 +200,7 @@ ExitStatus Add(const Scope &scope, const std::string &given, bool hide) {
     CFOwned list;
     if (!CopyStoredList(scope, &list, &problem)) return Fail(problem);
     if (LoginItemsAppend(scope.user, path.c_str(), hide ? 1 : 0) == 0) {
-        return SaveFailure(scope, "add " + path, list);
+        return SaveFailure(scope, "add " + ShownPath(path), list);
     }
     // Not an error: the entry is what the launcher starts and what the item
     // removes when it cleans up after itself; the user should know it is
