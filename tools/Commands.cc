@@ -3,16 +3,19 @@
 #include "Launch.h"
 #include "ListJson.h"
 #include "LoginItemsReport.h"
+#include "NormalPath.h"
 #include "PreferenceFiles.h"
 #include "RemoveLoginItemsWithPath.h"
 #include "ShownText.h"
 #include "StoredList.h"
+#include "TrustedList.h"
 
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include <unistd.h>
 
@@ -160,10 +163,42 @@ ExitStatus Show(const Scope &scope, const std::string &indexText) {
     return kExitSuccess;
 }
 
+// A control character in a stored path would reach every terminal and log
+// that shows the list; no item is worth that. (text is valid UTF-8.)
+bool HoldsControlCharacter(const std::string &text) {
+    for (size_t i = 0; i < text.size(); i++) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c < 0x20 || c == 0x7F) return true;
+        // U+0080-U+009F, the C1 controls, are C2 80 to C2 9F.
+        if (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) <= 0x9F) return true;
+    }
+    return false;
+}
+
+// The forms a typed PATH stands for: *typed as the absolute form the
+// command has always used, *normal as the one form entries are stored in.
+// Only additions refuse control characters: an entry holding one that some
+// other tool wrote can still be removed by its path.
+ExitStatus PathForms(const std::string &given, const char *verb, bool adding, std::string *typed,
+                     std::string *normal, PathForm *form) {
+    std::string problem;
+    if (!MakeAbsolutePath(given, typed, &problem) || !NormalItemPath(given, normal, form, &problem)) {
+        return Fail(problem);
+    }
+    if (!IsUtf8(*typed) || !IsUtf8(*normal)) {
+        return Fail(std::string("cannot ") + verb + " the path: it is not valid UTF-8");
+    }
+    if (adding && (HoldsControlCharacter(*typed) || HoldsControlCharacter(*normal))) {
+        return Fail(std::string("cannot ") + verb + " " + ShownPath(given) + ": it holds a control character");
+    }
+    return kExitSuccess;
+}
+
 ExitStatus Add(const Scope &scope, const std::string &given, bool hide) {
-    std::string path, problem;
-    if (!MakeAbsolutePath(given, &path, &problem)) return Fail(problem);
-    if (!IsUtf8(path)) return Fail("cannot add the path: it is not valid UTF-8");
+    std::string typed, path, problem;
+    PathForm form;
+    ExitStatus status = PathForms(given, "add", true, &typed, &path, &form);
+    if (status != kExitSuccess) return status;
     // Such an entry could be stored, but neither printed nor removed by path
     // afterwards: the reads that the report and remove-path use hold only
     // this much.
@@ -174,6 +209,13 @@ ExitStatus Add(const Scope &scope, const std::string &given, bool hide) {
     if (!CopyStoredList(scope, &list, &problem)) return Fail(problem);
     if (LoginItemsAppend(scope.user, path.c_str(), hide ? 1 : 0) == 0) {
         return SaveFailure(scope, "add " + ShownPath(path));
+    }
+    // Not an error: the entry is what the launcher starts and what the item
+    // removes when it cleans up after itself; the user should know it is
+    // not what was typed.
+    if (path != typed) {
+        std::fprintf(stderr, "loginitems: added %s (%s %s)\n", ShownPath(path).c_str(), DescribePathForm(form),
+                     ShownPath(given).c_str());
     }
     return kExitSuccess;
 }
@@ -190,73 +232,67 @@ ExitStatus Remove(const Scope &scope, const std::string &indexText) {
     return kExitSuccess;
 }
 
+CFIndex CountWithPaths(const CFOwned &list, const std::vector<std::string> &paths) {
+    CFIndex matches = 0;
+    for (const std::string &path : paths) matches += CountWithPath(list, path);
+    return matches;
+}
+
+// Entries are removed in their normal form and, when it differs, in the
+// typed form too: lists written before paths were normalised, or by other
+// tools, hold what was typed.
 ExitStatus RemovePath(const Scope &scope, const std::string &given) {
-    std::string path, problem;
-    if (!MakeAbsolutePath(given, &path, &problem)) return Fail(problem);
-    if (!IsUtf8(path)) return Fail("cannot remove the path: it is not valid UTF-8");
+    std::string typed, path, problem;
+    PathForm form;
+    ExitStatus status = PathForms(given, "remove", false, &typed, &path, &form);
+    if (status != kExitSuccess) return status;
+    std::vector<std::string> paths = {path};
+    if (typed != path) paths.push_back(typed);
+    std::string named = ShownPath(path) + (typed != path ? " or " + ShownPath(typed) : "");
     CFOwned list;
     if (!CopyStoredList(scope, &list, &problem)) return Fail(problem);
-    if (CountWithPath(list, path) == 0) {
-        return Fail("no entry in " + ListName(scope) + " has the path " + ShownPath(path));
-    }
-    if (path.size() > kLongestPath) {
-        return Fail("cannot remove entries by a path longer than " + std::to_string(kLongestPath) +
-                    " bytes; remove them by INDEX");
+    if (CountWithPaths(list, paths) == 0) return Fail("no entry in " + ListName(scope) + " has the path " + named);
+    std::vector<std::string> listed;
+    for (const std::string &candidate : paths) {
+        if (CountWithPath(list, candidate) == 0) continue;
+        if (candidate.size() > kLongestPath) {
+            return Fail("cannot remove entries by a path longer than " + std::to_string(kLongestPath) +
+                        " bytes; remove them by INDEX");
+        }
+        listed.push_back(candidate);
     }
 
-    int removed = RemoveLoginItemsWithPath(scope.user, path.c_str());
+    int removed = 1;
+    for (const std::string &candidate : listed) {
+        removed = RemoveLoginItemsWithPath(scope.user, candidate.c_str()) != 0 && removed != 0;
+    }
     // A removal whose save failed stays visible in this process's view, so
     // the list read back can look right while the file is not. Saving once
     // more writes such leftovers, or shows that they cannot be written.
     bool saved = CFPreferencesSynchronize(CFSTR("loginwindow"), scope.user, scope.host);
     CFOwned after;
     if (!CopyStoredList(scope, &after, &problem)) return Fail(problem);
-    CFIndex left = CountWithPath(after, path);
+    CFIndex left = CountWithPaths(after, paths);
     if (removed != 0 && saved && left == 0) return kExitSuccess;
     if (removed != 0 && saved) {
-        return Fail("cannot remove every entry with the path " + ShownPath(path) + ": " + Entries(left) +
-                    " left in " + ListName(scope));
+        return Fail("cannot remove every entry with the path " + named + ": " + Entries(left) + " left in " +
+                    ListName(scope));
     }
-    return SaveFailure(scope, "remove the entries with the path " + ShownPath(path));
+    return SaveFailure(scope, "remove the entries with the path " + named);
 }
 
 }  // namespace
 
-bool MakeAbsolutePath(const std::string &path, std::string *absolute, std::string *problem) {
-    if (!path.empty() && path[0] == '/') {
-        *absolute = path;
-        return true;
-    }
-    std::string result;
-    for (size_t size = 256;; size *= 2) {
-        std::unique_ptr<char[]> folder(new char[size]);
-        if (getcwd(folder.get(), size) != nullptr) {
-            result = folder.get();
-            break;
-        }
-        if (errno != ERANGE) {
-            *problem = std::string("cannot make the path absolute: cannot find the current folder (") +
-                       std::strerror(errno) + ")";
-            return false;
-        }
-    }
-    size_t start = 0;
-    while (start <= path.size()) {
-        size_t end = path.find('/', start);
-        if (end == std::string::npos) end = path.size();
-        std::string piece = path.substr(start, end - start);
-        if (!piece.empty() && piece != ".") {
-            if (result.back() != '/') result += '/';
-            result += piece;
-        }
-        start = end + 1;
-    }
-    *absolute = result;
-    return true;
-}
-
 ExitStatus RunCommand(const CommandLine &line) {
     Scope scope = ScopeFor(line.allUsers);
+    bool edits = line.command == Command::kAdd || line.command == Command::kRemove ||
+                 line.command == Command::kRemovePath;
+    if (edits && scope.allUsers) {
+        // A change would merge into a list someone else can rewrite, and
+        // saving it as root would make that list look like root's own.
+        std::string distrust = ListTrustProblem(scope.file, true);
+        if (!distrust.empty()) return Fail("cannot change " + ListName(scope) + ": " + distrust);
+    }
     switch (line.command) {
         case Command::kList: return List(scope, line.json);
         case Command::kCount: return Count(scope);

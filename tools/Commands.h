@@ -4,17 +4,12 @@
 
 #include "CommandLine.h"
 #include "ExitStatus.h"
+#include "NormalPath.h"
 
 #include <string>
 
 // Runs the command. On failure one line saying what went wrong has already
 // gone to standard error. Output to standard output is left unflushed.
 ExitStatus RunCommand(const CommandLine &line);
-
-// A relative path made absolute: the current folder, then the path's pieces
-// with empty and "." pieces left out. An absolute path is returned as given.
-// False, with *problem set, when the current folder cannot be found.
-bool MakeAbsolutePath(const std::string &path, std::string *absolute /* out */,
-                      std::string *problem /* out */);
 
 #endif

@@ -1,17 +1,16 @@
 #include "DesktopEntry.h"
 
-#include <fstream>
-#include <iterator>
+#include "ReadItemFile.h"
+#include "ShownText.h"
+
 #include <map>
 #include <sstream>
-
-#include <sys/stat.h>
 
 namespace {
 
 // Real entries are a few kilobytes; this keeps a stray file from being read
 // whole.
-constexpr off_t kMaxEntryBytes = 1024 * 1024;
+constexpr size_t kMaxEntryBytes = 1024 * 1024;
 
 // The field codes of the desktop-entry format; all but "%%" stand for file
 // names, URLs, the icon, the name or the entry's location, none of which a
@@ -83,7 +82,8 @@ std::string TakeFieldCode(const std::string &exec, size_t *i, std::string *word)
     if (code == '%') {
         *word += '%';
     } else if (!IsFieldCode(code)) {
-        return std::string("its Exec line has the unknown field code %") + code;
+        // The byte comes from the file; shown, it must not drive the terminal.
+        return "its Exec line has the unknown field code " + ShownText(std::string("%") + code);
     }
     return "";
 }
@@ -134,13 +134,9 @@ std::string SplitExecLine(const std::string &exec, std::vector<std::string> *arg
 
 std::string ReadDesktopEntry(const std::string &file, DesktopEntry *entry) {
     *entry = DesktopEntry();
-    struct stat st;
-    if (::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return "it is not a regular file";
-    if (st.st_size > kMaxEntryBytes) return "it is larger than a desktop entry can be";
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return "it cannot be read";
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return "it cannot be read";
+    std::string bytes;
+    std::string problem = ReadItemFile(file, kMaxEntryBytes, &bytes);
+    if (!problem.empty()) return problem;
     // Words end at a NUL on their way to the program: "/bin/x\0y" would run
     // /bin/x.
     if (bytes.find('\0') != std::string::npos) return "it holds a NUL byte";
@@ -156,7 +152,7 @@ std::string ReadDesktopEntry(const std::string &file, DesktopEntry *entry) {
     if (hidden != keys.end() && hidden->second == "true") return "it is marked Hidden=true";
     auto exec = keys.find("Exec");
     if (exec == keys.end() || exec->second.empty()) return "it has no Exec line";
-    std::string problem = SplitExecLine(UnescapeDesktopValue(exec->second), &entry->argv);
+    problem = SplitExecLine(UnescapeDesktopValue(exec->second), &entry->argv);
     if (!problem.empty()) return problem;
     if (entry->argv.empty()) return "its Exec line names no program";
     // A full path or a bare name looked up in PATH; "bin/x" would depend on

@@ -2,13 +2,19 @@
 
 #include "HideWindows.h"
 #include "LaunchItem.h"
+#include "NormalPath.h"
+#include "ShownText.h"
 #include "SpawnDetached.h"
 #include "StoredList.h"
+#include "TrustedList.h"
 
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <set>
 #include <vector>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -20,6 +26,10 @@ struct Item {
 void Skip(const std::string &what, const std::string &why) {
     std::fprintf(stderr, "loginitems: skipped %s: %s\n", what.c_str(), why.c_str());
 }
+
+// An item that cannot start. why names any path in it through ShownPath
+// already; the stored path is shown here.
+void SkipItem(const std::string &path, const std::string &why) { Skip(ShownPath(path), why); }
 
 // The entries of one list that name an item, in list order. Entries that
 // name none are reported and left out; false when any was, or when the list
@@ -80,6 +90,47 @@ std::string Identity(const std::string &full) {
     return identity;
 }
 
+// A listed bundle that is not stored in its normal form: the launcher starts
+// it all the same, but an application that removes its own entries looks
+// for its bundle's real path and would never find this one.
+void WarnOfOtherForm(const Item &item, const std::string &full) {
+    struct stat st;
+    std::string normal, problem;
+    PathForm form;
+    if (!NormalItemPath(full, &normal, &form, &problem) || normal == item.path) return;
+    if (::stat(normal.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return;
+    std::fprintf(stderr,
+                 "loginitems: warning: %s is listed by another path than its bundle's real path; "
+                 "an application that removes its own entry removes %s\n",
+                 ShownPath(item.path).c_str(), ShownPath(normal).c_str());
+}
+
+// The line --dry-run prints for an item that would start.
+void PrintDryRun(const Item &item, const LaunchCommand &command) {
+    std::string line = ShownText(item.path) + ": " + DescribeLaunchCommand(command);
+    if (!command.folder.empty()) line += " (in " + ShownText(command.folder) + ")";
+    if (item.hide) line += " (hidden)";
+    std::printf("%s\n", line.c_str());
+}
+
+// Resolves and starts one item (or prints it, with dryRun). "" or why it was
+// skipped.
+std::string StartItem(const Item &item, const std::string &full, bool dryRun, std::vector<pid_t> *hidden) {
+    LaunchCommand command;
+    std::string problem = ResolveLaunchItem(full, &command);
+    if (!problem.empty()) return problem;
+    if (dryRun) {
+        WarnOfOtherForm(item, full);
+        PrintDryRun(item, command);
+        return "";
+    }
+    pid_t pid = 0;
+    problem = SpawnDetached(command, &pid);
+    if (!problem.empty()) return "cannot start " + ShownPath(command.program) + ": " + problem;
+    if (item.hide) hidden->push_back(pid);
+    return "";
+}
+
 }  // namespace
 
 ExitStatus LaunchLoginItems(bool dryRun) {
@@ -89,41 +140,45 @@ ExitStatus LaunchLoginItems(bool dryRun) {
     unsetenv("DESKTOP_AUTOSTART_ID");
     unsetenv("DESKTOP_STARTUP_ID");
     std::vector<Item> items;
-    bool whole = CollectItems(ScopeFor(true), &items);
-    whole = CollectItems(ScopeFor(false), &items) && whole;
+    bool whole = true;
+    for (bool allUsers : {true, false}) {
+        Scope scope = ScopeFor(allUsers);
+        // Whoever could write a list that is not trusted would choose what
+        // starts here; the other list does not depend on it.
+        std::string distrust = ListTrustProblem(scope.file, allUsers);
+        if (!distrust.empty()) {
+            std::fprintf(stderr, "loginitems: not starting the items of %s: %s\n", ListName(scope).c_str(),
+                         distrust.c_str());
+            whole = false;
+            continue;
+        }
+        whole = CollectItems(scope, &items) && whole;
+    }
 
     std::set<std::string> seen;
     std::vector<pid_t> hidden;
     for (const Item &item : items) {
         std::string full;
         if (!FullPath(item.path, &full)) {
-            Skip(item.path, "it is not a full path and HOME is not set");
+            SkipItem(item.path, "it is not a full path and HOME is not set");
             whole = false;
             continue;
         }
-        if (!seen.insert(Identity(full)).second) continue;
-        LaunchCommand command;
-        std::string problem = ResolveLaunchItem(full, &command);
+        std::string problem;
+        // Whatever an item turns out to be, it is skipped alone: the items
+        // after it still start.
+        try {
+            if (!seen.insert(Identity(full)).second) continue;
+            problem = StartItem(item, full, dryRun, &hidden);
+        } catch (const std::exception &error) {
+            problem = std::string("it could not be read (") + ShownText(error.what()) + ")";
+        } catch (...) {
+            problem = "it could not be read";
+        }
         if (!problem.empty()) {
-            Skip(item.path, problem);
+            SkipItem(item.path, problem);
             whole = false;
-            continue;
         }
-        if (dryRun) {
-            std::string line = item.path + ": " + DescribeLaunchCommand(command);
-            if (!command.folder.empty()) line += " (in " + command.folder + ")";
-            if (item.hide) line += " (hidden)";
-            std::printf("%s\n", line.c_str());
-            continue;
-        }
-        pid_t pid = 0;
-        problem = SpawnDetached(command, &pid);
-        if (!problem.empty()) {
-            Skip(item.path, "cannot start " + command.program + ": " + problem);
-            whole = false;
-            continue;
-        }
-        if (item.hide) hidden.push_back(pid);
     }
     if (!hidden.empty()) {
         std::string problem = StartHidingWindows(hidden);

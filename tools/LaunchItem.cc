@@ -1,6 +1,8 @@
 #include "LaunchItem.h"
 
 #include "DesktopEntry.h"
+#include "ShellWord.h"
+#include "ShownText.h"
 #include "StoredList.h"
 
 #include <cerrno>
@@ -52,20 +54,10 @@ std::string ResolveBundle(const std::string &path, LaunchCommand *command) {
     }
     std::string program = path + "/Contents/MacOS/" + executable;
     std::string problem = ExecutableProblem(program);
-    if (!problem.empty()) return "its executable " + program + ": " + problem;
+    if (!problem.empty()) return "its executable " + ShownPath(program) + ": " + problem;
     command->program = program;
     command->argv = {program};
     return "";
-}
-
-bool NeedsQuotes(const std::string &word) {
-    if (word.empty()) return true;
-    for (char c : word) {
-        bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                     std::strchr("_@%+=:,./-", c) != nullptr;
-        if (!plain) return true;
-    }
-    return false;
 }
 
 }  // namespace
@@ -98,13 +90,7 @@ std::string DescribeLaunchCommand(const LaunchCommand &command) {
     std::string line;
     for (const std::string &word : command.argv) {
         if (!line.empty()) line += ' ';
-        if (!NeedsQuotes(word)) {
-            line += word;
-            continue;
-        }
-        line += '\'';
-        for (char c : word) line += c == '\'' ? std::string("'\\''") : std::string(1, c);
-        line += '\'';
+        line += ShellWord(word);
     }
     return line;
 }

@@ -21,7 +21,7 @@ struct LaunchCommand {
 std::string ResolveLaunchItem(const std::string &path, LaunchCommand *command /* out */);
 
 // The command as one line a person can read and paste into a shell: each
-// word quoted when it holds anything but letters, digits and _@%+=:,./-.
+// word written by ShellWord.
 std::string DescribeLaunchCommand(const LaunchCommand &command);
 
 #endif

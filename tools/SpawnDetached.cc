@@ -1,5 +1,7 @@
 #include "SpawnDetached.h"
 
+#include "ShownText.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -61,7 +63,8 @@ std::string SpawnDetached(const LaunchCommand &command, pid_t *pid) {
     error = posix_spawnp(pid, command.program.c_str(), &setup.actions, &setup.attributes, argv.data(), environ);
     if (error != 0) {
         if (error == ENOENT && !command.folder.empty()) {
-            return Reason(error) + " (program " + command.program + ", folder " + command.folder + ")";
+            return Reason(error) + " (program " + ShownPath(command.program) + ", folder " +
+                   ShownPath(command.folder) + ")";
         }
         return Reason(error);
     }

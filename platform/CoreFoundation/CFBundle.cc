@@ -9,32 +9,26 @@
 #include "StringsFile.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <fstream>
 #include <mutex>
-#include <sstream>
 #include <string>
 #include <vector>
 
 namespace {
 
 // Limits what a stray or hostile file in the bundle can make us read.
-constexpr std::streamsize kMaxResourceFileBytes = 16 * 1024 * 1024;
+constexpr size_t kMaxResourceFileBytes = 16 * 1024 * 1024;
 
 bool IsDirectory(const std::string &path) {
     struct stat st;
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-// A FIFO or device in a bundle would block or never end; only regular files
-// (through links) are read.
-bool IsRegularFile(const std::string &path) {
-    struct stat st;
-    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 bool EndsWith(const std::string &s, const std::string &suffix) {
@@ -53,22 +47,31 @@ std::string Basename(const std::string &path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// The whole file, or false when it cannot be read or is too large.
+// The whole file, or false when it cannot be read or is too large. The file
+// is opened first and checked through its descriptor, without waiting: a
+// FIFO swapped in after any earlier look at the path would otherwise block
+// the open or the read for good.
 bool ReadFile(const std::string &path, std::string *bytes) {
-    if (!IsDirectory(Dirname(path)) || !IsRegularFile(path)) return false;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream out;
+    if (!IsDirectory(Dirname(path))) return false;
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return false;
+    struct stat st;
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    std::string text;
     char chunk[8192];
-    std::streamsize total = 0;
-    while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
-        total += in.gcount();
-        if (total > kMaxResourceFileBytes) return false;
-        out.write(chunk, in.gcount());
+    while (ok) {
+        ssize_t got = ::read(fd, chunk, sizeof chunk);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) {
+            ok = got == 0;
+            break;
+        }
+        text.append(chunk, static_cast<size_t>(got));
+        ok = text.size() <= kMaxResourceFileBytes;
     }
-    if (in.bad()) return false;
-    *bytes = out.str();
-    return true;
+    ::close(fd);
+    if (ok) *bytes = std::move(text);
+    return ok;
 }
 
 // The main bundle lives as long as the process, and so does everything it

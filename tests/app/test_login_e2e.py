@@ -3,7 +3,8 @@
 cmake --install: the desktop's autostart runs the installed entry's Exec
 line; the launcher starts LoginNotice.app from the current user's list; the
 alert shows; Return dismisses it; the list no longer holds the bundle; the
-second login starts nothing.
+second login starts nothing. Once for each way of naming the bundle to
+loginitems add.
 
     test_login_e2e.py --build BUILD [unittest args]
 """
@@ -79,11 +80,15 @@ class LoginTest(unittest.TestCase):
         out = x.run("xdotool", "search", "--onlyvisible", "--classname", "^LoginNotice$", check=False)
         return [int(window) for window in out.split()]
 
-    def test_two_logins_show_the_notice_once(self):
+    def two_logins(self, listed, notice):
+        """Lists the bundle as `listed` with loginitems add, then logs in
+        twice: the notice shows at the first login only."""
         with XSession(window_manager=True) as x:
             env = self.env(x)
-            status, output = self.run_logged([self.loginitems, "add", self.bundle], env)
-            self.assertEqual((status, output), (0, ""))
+            status, output = self.run_logged([self.loginitems, "add", listed], env)
+            # Stored as the bundle's real path, the path LoginNotice removes.
+            self.assertEqual((status, output),
+                             (0, "" if notice is None else "loginitems: added %s (%s %s)\n" % (self.bundle, notice, listed)))
             self.assertEqual(self.lists.paths(self.lists.user), [self.bundle])
 
             # What the desktop runs at login, checked the way a person would.
@@ -113,6 +118,30 @@ class LoginTest(unittest.TestCase):
             self.assertEqual((status, output), (0, ""))
             self.assertEqual(self.running_from_prefix(), [])
             self.assertEqual(self.lists.paths(self.lists.user), [])
+
+
+# Every way a person may name the installed notice to loginitems add; each
+# must still show once. (name, the path typed, relative to the test folder
+# and the prefix; how add describes the form it stored, or None)
+LISTINGS = [
+    ("as_installed", "{bundle}", None),
+    ("trailing_slash", "{bundle}/", "the real path of"),  # what the bash completion gives
+    ("dot_dot", "{prefix}/lib/../lib/loginnotice/LoginNotice.app", "the real path of"),
+    ("through_a_linked_folder", "{root}/apps/LoginNotice.app", "the real path of"),
+    ("the_command_link", "{prefix}/bin/loginnotice", "the bundle of"),
+]
+
+
+def make_listing_test(typed, notice):
+    def test(self):
+        os.symlink(os.path.join(self.prefix, "lib", "loginnotice"), os.path.join(self.root, "apps"))
+        listed = typed.format(bundle=self.bundle, prefix=self.prefix, root=self.root)
+        self.two_logins(listed, notice)
+    return test
+
+
+for _name, _typed, _notice in LISTINGS:
+    setattr(LoginTest, "test_two_logins_show_the_notice_once_" + _name, make_listing_test(_typed, _notice))
 
 
 def main():

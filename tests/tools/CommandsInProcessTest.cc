@@ -78,6 +78,8 @@ const Case kCases[] = {
     {{"add", "/c/C.app"}, nullptr, 0},
     {{"add", "rel/C.app", "--hide"}, kTwo, 0},
     {{"add", "/bad\xff"}, kTwo, 1},
+    {{"add", "/c/C\x1b[2J.app"}, kTwo, 1},
+    {{"add", "/c//C.app/"}, kTwo, 0},
     {{"add", "/c/C.app"}, kNotAList, 1},
     {{"add", "/c/C.app"}, kDamaged, 1},
     {{"remove", "0"}, kTwo, 0},
@@ -85,6 +87,8 @@ const Case kCases[] = {
     {{"remove-path", "/b/B.app"}, kTwo, 0},
     {{"remove-path", "/z/Z.app"}, kTwo, 1},
     {{"remove-path", "/bad\xff"}, kTwo, 1},
+    {{"remove-path", "/b/B.app/"}, kTwo, 0},
+    {{"launch", "--dry-run"}, kTwo, 1},
     {{"--all-users", "add", "/c/C.app"}, nullptr, 0},
     {{"--all-users", "list", "--json"}, nullptr, 0},
     // Saves that fail.

@@ -143,3 +143,28 @@ TEST_F(DesktopEntryFileTest, FileThatIsNoEntryFile) {
     std::string big = Write("[Desktop Entry]\nType=Application\nExec=x\n" + std::string(2 << 20, '#'));
     EXPECT_NE(ReadDesktopEntry(big, &entry).find("larger"), std::string::npos);
 }
+
+// Links to files that look regular or endless: each is refused with a
+// reason, never thrown out of the reader and never read without end.
+TEST_F(DesktopEntryFileTest, LinksToSpecialFilesAreRefused) {
+    const struct {
+        const char *name;
+        const char *target;
+        const char *problem;
+    } cases[] = {
+        // A regular file by its mode, with size 0, whose first read fails.
+        {"mem.desktop", "/proc/self/mem", "it cannot be read (Input/output error)"},
+        {"zero.desktop", "/dev/zero", "it is not a regular file"},
+        {"tty.desktop", "/dev/tty", ""},  // opening may fail; it must not wait
+    };
+    for (const auto &c : cases) {
+        std::string link = root_ + "/" + c.name;
+        ASSERT_EQ(symlink(c.target, link.c_str()), 0);
+        DesktopEntry entry;
+        std::string problem;
+        EXPECT_NO_THROW(problem = ReadDesktopEntry(link, &entry)) << c.name;
+        EXPECT_NE(problem, "") << c.name;
+        EXPECT_NE(problem.find(c.problem), std::string::npos) << c.name << " gave: " << problem;
+        EXPECT_TRUE(entry.argv.empty()) << c.name;
+    }
+}

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 using Words = std::vector<std::string>;
@@ -90,6 +92,10 @@ TEST_F(LaunchItemTest, KindsThatAreSkippedSayWhy) {
     Write("notes.txt", "text", 0644);
     Write("broken.desktop", "[Desktop Entry]\nType=Application\n", 0755);
     mkfifo((root_ + "/fifo").c_str(), 0600);
+    mkfifo((root_ + "/fifo.desktop").c_str(), 0600);
+    symlink("/proc/self/mem", (root_ + "/mem.desktop").c_str());
+    Write("FifoInfo.app/Contents/MacOS/FifoInfo", kScript, 0755);
+    mkfifo((root_ + "/FifoInfo.app/Contents/Info.plist").c_str(), 0600);
     const struct {
         const char *relative;
         const char *problem;
@@ -106,6 +112,9 @@ TEST_F(LaunchItemTest, KindsThatAreSkippedSayWhy) {
         {"notes.txt", "it is not executable"},
         {"broken.desktop", "no Exec line"},  // executable, but read as an entry
         {"fifo", "neither a file nor a folder"},
+        {"fifo.desktop", "neither a file nor a folder"},
+        {"mem.desktop", "it cannot be read"},
+        {"FifoInfo.app", "a folder without Contents/Info.plist"},
     };
     for (const auto &c : cases) {
         LaunchCommand command;
@@ -115,19 +124,67 @@ TEST_F(LaunchItemTest, KindsThatAreSkippedSayWhy) {
     }
 }
 
-TEST(DescribeLaunchCommandTest, QuotesWhatAShellWouldSplit) {
-    const struct {
-        Words argv;
-        const char *line;
-    } cases[] = {
-        {{"/usr/bin/app", "--flag=1", "a,b:c@d%e+f"}, "/usr/bin/app --flag=1 a,b:c@d%e+f"},
-        {{"/opt/My App/run", ""}, "'/opt/My App/run' ''"},
-        {{"it's", "$HOME", "a;b"}, "'it'\\''s' '$HOME' 'a;b'"},
-    };
-    for (const auto &c : cases) {
-        LaunchCommand command{c.argv[0], c.argv, ""};
-        EXPECT_EQ(DescribeLaunchCommand(command), c.line);
+struct DescribeCase {
+    const char *name;
+    Words argv;
+    std::string line;
+};
+
+void PrintTo(const DescribeCase &c, std::ostream *out) { *out << c.name; }
+
+class DescribeLaunchCommandTest : public ::testing::TestWithParam<DescribeCase> {};
+
+// What bash makes of line: its words, one per NUL-terminated record. (\u
+// escapes give UTF-8 in a UTF-8 locale, as on any terminal today.)
+Words BashWords(const std::string &line) {
+    char pattern[] = "/tmp/describe-test-XXXXXX";
+    int fd = mkstemp(pattern);
+    std::string script = std::string("printf '%s\\0' ") + line + "\n";
+    if (fd < 0 || write(fd, script.data(), script.size()) != static_cast<ssize_t>(script.size())) return {};
+    close(fd);
+    FILE *out = popen((std::string("LC_ALL=C.UTF-8 bash ") + pattern).c_str(), "r");
+    std::string bytes;
+    char chunk[4096];
+    size_t got;
+    while (out != nullptr && (got = fread(chunk, 1, sizeof chunk, out)) > 0) bytes.append(chunk, got);
+    if (out != nullptr) pclose(out);
+    unlink(pattern);
+    Words words;
+    for (size_t start = 0, end; (end = bytes.find('\0', start)) != std::string::npos; start = end + 1) {
+        words.push_back(bytes.substr(start, end - start));
     }
+    return words;
 }
+
+// The line is what a person sees and may paste: it must hold no control
+// character or bidirectional mark as itself, and a shell must read it back
+// as the same words.
+TEST_P(DescribeLaunchCommandTest, ShowsSafelyAndPastesBackToTheSameWords) {
+    const DescribeCase &c = GetParam();
+    LaunchCommand command{c.argv[0], c.argv, ""};
+    std::string line = DescribeLaunchCommand(command);
+    EXPECT_EQ(line, c.line);
+    for (unsigned char byte : line) EXPECT_TRUE(byte >= 0x20 && byte != 0x7F) << "raw byte " << int(byte);
+    for (const char *mark : {"\xc2\x9b", "\xe2\x80\xae", "\xe2\x81\xa6"}) {
+        EXPECT_EQ(line.find(mark), std::string::npos);
+    }
+    EXPECT_EQ(BashWords(line), c.argv);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Words, DescribeLaunchCommandTest,
+    ::testing::Values(
+        DescribeCase{"plain", {"/usr/bin/app", "--flag=1", "a,b:c@d%e+f"}, "/usr/bin/app --flag=1 a,b:c@d%e+f"},
+        DescribeCase{"spaces_and_empty", {"/opt/My App/run", ""}, "'/opt/My App/run' ''"},
+        DescribeCase{"shell_syntax", {"it's", "$HOME", "a;b"}, "'it'\\''s' '$HOME' 'a;b'"},
+        DescribeCase{"unicode_text", {"/opt/Ünï cödé"}, "'/opt/Ünï cödé'"},
+        DescribeCase{"newline_forging_a_line", {"/x\nloginitems: skipped /y"}, "$'/x\\nloginitems: skipped /y'"},
+        DescribeCase{"tab_return_escape", {"a\tb\rc\x1b[31md\x7f"}, "$'a\\tb\\rc\\x1b[31md\\x7f'"},
+        DescribeCase{"quote_and_backslash_with_control", {"it's\\\n"}, "$'it\\'s\\\\\\n'"},
+        DescribeCase{"c1_csi", {"/x\xc2\x9b" "31m"}, "$'/x\\u009b31m'"},
+        DescribeCase{"bidi_override", {"/gpj.\xe2\x80\xae" "exe"}, "$'/gpj.\\u202eexe'"},
+        DescribeCase{"bidi_isolate_and_text", {"é\xe2\x81\xa6"}, "$'é\\u2066'"},
+        DescribeCase{"not_utf8", {"/bad\xff\xc3"}, "$'/bad\\xff\\xc3'"}),
+    [](const ::testing::TestParamInfo<DescribeCase> &info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -12,7 +12,9 @@ import re
 import shlex
 import shutil
 import subprocess
+import stat
 import sys
+import threading
 import time
 import unittest
 
@@ -36,6 +38,13 @@ os.rename(marker + ".tmp", marker)
 """
 
 DEADLINE = 60
+
+WARNING = ("loginitems: warning: %s is listed by another path than its bundle's real path; "
+           "an application that removes its own entry removes %s\n")
+
+# What must never reach a terminal from stored data: C0 controls but the
+# line ends, DEL, C1 controls, bidirectional overrides and isolates.
+HOSTILE = re.compile("[\x00-\x09\x0b-\x1f\x7f-\x9f\u202a-\u202e\u2066-\u2069]")
 
 
 class LaunchBox(Sandbox):
@@ -103,6 +112,18 @@ class LaunchBox(Sandbox):
 
     def started(self):
         return sorted(name for name in os.listdir(self.markers) if not name.endswith(".tmp"))
+
+
+def swap_loop(target, make_regular, stop):
+    """Until stop is set, replaces target by a FIFO, then by a regular file,
+    each by an atomic rename, as an attacker racing the launcher would."""
+    folder = os.path.dirname(target)
+    fifo, regular = os.path.join(folder, ".swap-fifo"), os.path.join(folder, ".swap-regular")
+    while not stop.is_set():
+        os.mkfifo(fifo)
+        os.rename(fifo, target)
+        make_regular(regular)
+        os.rename(regular, target)
 
 
 def entries(paths, hide=False):
@@ -224,9 +245,32 @@ class LaunchTest(unittest.TestCase):
         box.write(entries([app + "/", link]), all_users=True)
         box.write(entries([app, os.path.join(box.items, ".", "Tool.app")]))
         status, out, err = box.launch("--dry-run")
-        self.assertEqual((status, err), (0, ""))
         self.assertEqual(out.count("\n"), 1, out)
         self.assertTrue(out.startswith(app + "/: "), out)
+        # Only the first listing is looked at; it is not in the normal form.
+        self.assertEqual((status, err), (0, WARNING % (app + "/", app)))
+
+    def test_dry_run_warns_of_bundles_listed_in_another_form(self):
+        box = self.box
+        app = box.bundle("Tool.app", "bundle")
+        os.symlink("items", os.path.join(box.root, "linked"))
+        os.symlink(os.path.join(app, "Contents", "MacOS", "Main"), os.path.join(box.bin, "tool"))
+        cases = [
+            # (listed, warned of)
+            (app, False),
+            (app + "/", True),
+            (os.path.join(box.items, "..", "items", "Tool.app"), True),
+            (os.path.join(box.root, "linked", "Tool.app"), True),
+            (os.path.join(box.bin, "tool"), True),  # the bundle's executable, through a link
+            (os.path.relpath(app, box.user_home), True),  # taken from the home folder
+        ]
+        for listed, warned in cases:
+            with self.subTest(listed=listed):
+                box.write(entries([listed]))
+                status, out, err = box.launch("--dry-run")
+                self.assertEqual(status, 0, err)
+                self.assertEqual(out.count("\n"), 1, out)
+                self.assertEqual(err, WARNING % (listed, app) if warned else "")
 
     def test_dry_run_starts_nothing_and_names_folders(self):
         box = self.box
@@ -309,6 +353,154 @@ class LaunchTest(unittest.TestCase):
         self.assertEqual((status, out), (1, ""))
         self.assertRegex(err, r"^loginitems: skipped the entry at index 0 of your login-item list .*: "
                               r"its path holds a NUL character\n$")
+
+    def test_stored_text_reaches_no_terminal_raw(self):
+        box = self.box
+        # A real program whose name forges a skip line, clears the screen,
+        # starts a C1 escape sequence and reverses what follows.
+        odd = box.recorder(os.path.join(box.items, "tool\nloginitems: skipped /forged\x1b[2J\u009b31m\u202eppa."),
+                           "odd")
+        entry = box.desktop("odd.desktop", ["Type=Application", "Exec=/bin/true \"a\x1bb\" \u2066x",
+                                            "Path=" + box.items + "/\x1b]0;title\x07"])
+        os.mkdir(box.items + "/\x1b]0;title\x07")
+        missing = os.path.join(box.items, "gone\r\x1b[Aloginitems: all good")
+        long_missing = os.path.join(box.items, "deep\x1b" + "/x" * 150, "Gone.app")
+        box.write(entries([odd, entry, missing, long_missing]), fmt=plistlib.FMT_BINARY)
+        status, out, err = box.launch("--dry-run")
+        self.assertEqual(status, 1)
+        self.assertIsNone(HOSTILE.search(out), out)
+        self.assertIsNone(HOSTILE.search(err), err)
+        lines = out.splitlines()
+        self.assertEqual(len(lines), 2, out)
+        # The item is shown as quoted text; its command can be pasted back.
+        shown_odd = odd.replace("\n", "\\n").replace("\x1b", "\\x1b").replace("\u009b", "\\u009b")
+        self.assertEqual(lines[0], '"%s": ' % shown_odd.replace("\u202e", "\\u202e") +
+                         "$'%s'" % shown_odd.replace("\u202e", "\\u202e"))
+        words = subprocess.run(["bash", "-c", "printf '%s\\0' " + lines[0].split('": ', 1)[1]],
+                               env=dict(box.env(), LC_ALL="C.UTF-8"), stdout=subprocess.PIPE).stdout
+        self.assertEqual(words.decode().split("\0")[:-1], [odd])
+        self.assertEqual(lines[1], "%s: /bin/true $'a\\x1bb' $'\\u2066x' (in \"%s/\\x1b]0;title\\x07\")"
+                         % (entry, box.items))
+        skipped = err.splitlines()
+        self.assertEqual(len(skipped), 2, err)
+        self.assertEqual(skipped[0], 'loginitems: skipped "%s/gone\\r\\x1b[Aloginitems: all good": it does not exist'
+                         % box.items)
+        # A long path is cut to its start and end, with its length.
+        self.assertRegex(skipped[1], r'^loginitems: skipped "%s/deep\\x1b/x/x.*\.\.\..*/x/x/Gone\.app" '
+                                     r'\(%d bytes\): it does not exist$' % (re.escape(box.items), len(long_missing)))
+
+    def test_items_that_are_no_program_are_skipped_alone(self):
+        box = self.box
+        a, b = (box.recorder(os.path.join(box.items, name), name) for name in "ab")
+        mem = os.path.join(box.items, "x.desktop")
+        os.symlink("/proc/self/mem", mem)
+        fifo = os.path.join(box.items, "fifo.desktop")
+        os.mkfifo(fifo)
+        fifo_info = box.bundle("FifoInfo.app", "never")
+        os.remove(os.path.join(fifo_info, "Contents", "Info.plist"))
+        os.mkfifo(os.path.join(fifo_info, "Contents", "Info.plist"))
+        big = box.desktop("big.desktop", ["Type=Application", "Exec=/bin/true", "#" * (1 << 20)])
+        box.write(entries([a, mem, fifo, fifo_info, big, b]))
+        status, out, err = box.launch()  # times out if any item hangs it
+        self.assertEqual((status, out), (1, ""))
+        self.assertEqual(err.splitlines(), [
+            "loginitems: skipped %s: it cannot be read (Input/output error)" % mem,
+            "loginitems: skipped %s: it is neither a file nor a folder" % fifo,
+            "loginitems: skipped %s: it is a folder without Contents/Info.plist" % fifo_info,
+            "loginitems: skipped %s: it is larger than 1048576 bytes" % big,
+        ])
+        box.record("a")
+        box.record("b")
+        self.assertNotIn("never", box.started())
+
+    def test_files_swapped_for_a_fifo_never_hang_it(self):
+        """A FIFO renamed over a desktop entry or an Info.plist between any
+        look at the path and its reading: every run must end."""
+        box = self.box
+        entry = box.desktop("swap.desktop", ["Type=Application", "Exec=/bin/true"])
+        app = box.bundle("Swap.app", "swap")
+        info = os.path.join(app, "Contents", "Info.plist")
+        with open(info, "rb") as f:
+            info_bytes = f.read()
+
+        def regular_entry(path):
+            with open(path, "w") as f:
+                f.write("[Desktop Entry]\nType=Application\nExec=/bin/true\n")
+
+        def regular_info(path):
+            with open(path, "wb") as f:
+                f.write(info_bytes)
+
+        runs = 300
+        for listed, target, make_regular in ((entry, entry, regular_entry), (app, info, regular_info)):
+            with self.subTest(target=target):
+                box.write(entries([listed]))
+                stop = threading.Event()
+                swapper = threading.Thread(target=swap_loop, args=(target, make_regular, stop))
+                swapper.start()
+                ended, hung, statuses = 0, 0, set()
+                try:
+                    for _ in range(runs):
+                        try:
+                            result = subprocess.run([test_loginitems.BINARY, "launch", "--dry-run"],
+                                                    env=box.env(), stdout=subprocess.DEVNULL,
+                                                    stderr=subprocess.DEVNULL, timeout=10)
+                            ended += 1
+                            statuses.add(result.returncode)
+                        except subprocess.TimeoutExpired:
+                            hung += 1
+                finally:
+                    stop.set()
+                    swapper.join()
+                self.assertEqual((ended, hung), (runs, 0))
+                self.assertLessEqual(statuses, {0, 1})
+
+    def test_lists_others_can_change_start_nothing(self):
+        if os.geteuid() != 0:
+            self.skipTest("needs root to give the lists to another user")
+        box = self.box
+        prefs = os.path.dirname(box.user_file)
+        cases = [
+            # (name, change, refused list, reason)
+            ("all-users file of another user", lambda: os.chown(box.all_file, 65534, 65534), "all",
+             "%s is owned by uid 65534, not root" % box.all_file),
+            ("all-users file writable by all", lambda: os.chmod(box.all_file, 0o666), "all",
+             "%s is writable by others" % box.all_file),
+            ("all-users folder writable by all", lambda: os.chmod(os.path.join(box.etc, "preferences"), 0o777),
+             "all", "%s/preferences is writable by others" % box.etc),
+            ("all-users folder of another user", lambda: os.chown(box.etc, 65534, 65534), "all",
+             "%s is owned by uid 65534, not root" % box.etc),
+            ("own file of another user", lambda: os.chown(box.user_file, 65534, 65534), "user",
+             "%s is owned by uid 65534, not root" % box.user_file),
+            ("own folder writable by its group", lambda: os.chmod(prefs, 0o775), "user",
+             "%s is writable by its group" % prefs),
+            # Others may write in it, but not replace what is root's.
+            ("sticky all-users folder of root", lambda: os.chmod(box.etc, 0o1777), None, None),
+        ]
+        for name, change, refused, reason in cases:
+            with self.subTest(name):
+                for folder in (box.etc, box.home, box.markers):
+                    shutil.rmtree(folder)
+                    os.mkdir(folder)
+                a = box.recorder(os.path.join(box.items, "all-" + name), "all")
+                u = box.recorder(os.path.join(box.items, "user-" + name), "user")
+                box.write(entries([a]), all_users=True)
+                box.write(entries([u]))
+                change()
+                status, out, err = box.launch()
+                self.assertEqual(out, "")
+                started = {"all", "user"} - {refused}
+                for tag in started:
+                    box.record(tag)
+                time.sleep(0.3)  # a refused item would have started by now
+                self.assertEqual(set(box.started()), started)
+                if refused is None:
+                    self.assertEqual((status, err), (0, ""))
+                    continue
+                list_name = ("the all-users login-item list (%s)" % box.all_file if refused == "all"
+                             else "your login-item list (%s)" % box.user_file)
+                self.assertEqual((status, err), (1, "loginitems: not starting the items of %s: %s\n"
+                                                 % (list_name, reason)))
 
     def test_nothing_listed(self):
         self.assertEqual(self.box.launch(), (0, "", ""))

@@ -12,6 +12,7 @@ import os
 import plistlib
 import re
 import shutil
+import stat
 import subprocess
 import sys
 import tempfile
@@ -279,10 +280,31 @@ class Failures(CommandTestCase):
 
     def test_remove_path_without_a_match(self):
         self.box.write(self.TWO)
-        for path in ["/Applications/Other.app", "/Applications/Example.app/", "/applications/example.app"]:
+        cases = [
+            ("/Applications/Other.app", "/Applications/Other.app"),
+            ("/applications/example.app", "/applications/example.app"),
+            # Neither the normal form nor the form typed is listed.
+            ("/Applications/Other.app/", "/Applications/Other.app or /Applications/Other.app/"),
+        ]
+        for path, named in cases:
             with self.subTest(path=path):
                 self.check(["remove-path", path], 1, stdout="",
-                           stderr=r"no entry in your login-item list .* has the path %s$" % re.escape(path))
+                           stderr=r"no entry in your login-item list .* has the path %s$" % re.escape(named))
+
+    def test_add_refuses_control_characters(self):
+        self.box.write([EXAMPLE])
+        cases = [
+            ("/x\nloginitems: added /evil.app", r'"/x\\nloginitems: added /evil.app"'),
+            ("/x\x1b[2J.app", r'"/x\\x1b\[2J.app"'),
+            ("/x\r.app", r'"/x\\r.app"'),
+            ("/x\x7f.app", r'"/x\\x7f.app"'),
+            ("/x\u009b31m.app", r'"/x\\u009b31m.app"'),
+            ("rel\tative.app", r'"rel\\tative.app"'),
+        ]
+        for path, shown in cases:
+            with self.subTest(path=path):
+                self.check(["add", path], 1, stdout="",
+                           stderr=r"^loginitems: cannot add %s: it holds a control character\n$" % shown)
 
     def test_entry_the_report_cannot_print_whole(self):
         # The lines read so far stay printed; later entries are not printed.
@@ -425,6 +447,7 @@ class Reading(CommandTestCase):
                 out = result.stdout.decode()
                 self.assertTrue(out.startswith("Usage: loginitems"), out)
                 self.assertIn("relative PATH is made absolute", out)
+                self.assertIn("stored in one form", out)
         self.check(["--version"], 0, stdout="loginitems (LoginNotice) %s\n" % VERSION)
 
 
@@ -515,7 +538,7 @@ class Editing(CommandTestCase):
             (["add", "--hide", "/New.app"], None, [], [{"Hide": True, "Path": "/New.app"}]),
             (["add", "/New.app", "--hide"], None, [], [{"Hide": True, "Path": "/New.app"}]),
             (["add", "/Applications/Example.app"], None, [EXAMPLE], [EXAMPLE, EXAMPLE]),
-            (["add", "/odd//path/./x.app/"], None, [], [{"Hide": False, "Path": "/odd//path/./x.app/"}]),
+            (["add", "/odd//path/./x.app/"], None, [], [{"Hide": False, "Path": "/odd/path/x.app"}]),
             (["add", "Foo.app"], None, [], [{"Hide": False, "Path": "{work}/Foo.app"}]),
             (["add", "./sub//Bar.app/"], None, [], [{"Hide": False, "Path": "{work}/sub/Bar.app"}]),
             (["add", "../up/Baz.app"], "inner", [], [{"Hide": False, "Path": "{work}/inner/../up/Baz.app"}]),
@@ -534,7 +557,16 @@ class Editing(CommandTestCase):
                 folder = os.path.join(self.box.work, cwd) if cwd else self.box.work
                 os.makedirs(folder, exist_ok=True)
                 after = [dict(e, Path=e["Path"].replace("{work}", self.box.work)) for e in after]
-                self.check(args, 0, stdout="", cwd=folder, after=after)
+                # A missing path is stored without its empty and "." pieces;
+                # the command says so when that is not what was typed.
+                notice = r"^loginitems: added /odd/path/x.app \(the normal form of /odd//path/\./x\.app/\)\n$"
+                self.check(args, 0, stdout="", cwd=folder, after=after,
+                           stderr=notice if args[1].startswith("/odd") else None)
+
+    def test_add_keeps_bidirectional_marks(self):
+        # A real file may be named so; the places that show it escape it.
+        path = "/Applications/gpj.\u202eexe.app"
+        self.check(["add", path], 0, stdout="", after=[{"Hide": False, "Path": path}])
 
     def test_remove(self):
         a = {"Hide": False, "Path": "/a.app", "Extra": {"x": 1}}
@@ -620,6 +652,119 @@ class XmlRoundTrip(CommandTestCase):
             with self.subTest(path=path, list="binary"):
                 self.box.write([EXAMPLE], fmt=plistlib.FMT_BINARY)
                 self.check(["add", path], 0, stdout="", after=[EXAMPLE, {"Hide": False, "Path": path}])
+
+
+class NormalForms(CommandTestCase):
+    """One item, many spellings: add stores the one form the launcher and
+    the item's own clean-up agree on, and says so when it is not what was
+    typed; remove-path finds the normal form and the form typed."""
+
+    def setUp(self):
+        super().setUp()
+        w = self.box.work
+        os.makedirs(os.path.join(w, "lib", "App.app", "Contents", "MacOS"))
+        with open(os.path.join(w, "lib", "App.app", "Contents", "Info.plist"), "wb") as f:
+            plistlib.dump({"CFBundleExecutable": "Main"}, f)
+        main = os.path.join(w, "lib", "App.app", "Contents", "MacOS", "Main")
+        with open(main, "w") as f:
+            f.write("#!/bin/sh\n")
+        os.chmod(main, 0o755)
+        os.mkdir(os.path.join(w, "bin"))
+        os.symlink("../lib/App.app/Contents/MacOS/Main", os.path.join(w, "bin", "app"))
+        os.symlink("lib", os.path.join(w, "linked"))
+        self.app = os.path.join(w, "lib", "App.app")
+
+    def expand(self, text):
+        return text.replace("{work}", self.box.work)
+
+    def test_add_stores_the_normal_form(self):
+        cases = [
+            # (typed, how the notice names it, or None for no notice)
+            ("lib/App.app", None),
+            ("{work}/lib/App.app", None),
+            ("{work}/lib/App.app/", "the real path of"),
+            ("{work}/lib/../lib/App.app", "the real path of"),
+            ("{work}/linked/App.app", "the real path of"),
+            ("./linked//App.app/.", "the real path of"),
+            ("{work}/bin/app", "the bundle of"),
+            ("{work}/lib/App.app/Contents/MacOS/Main", "the bundle of"),
+        ]
+        for typed, how in cases:
+            with self.subTest(typed=typed):
+                if os.path.exists(self.box.user_file):
+                    os.remove(self.box.user_file)
+                typed = self.expand(typed)
+                notice = None if how is None else r"^loginitems: added %s \(%s %s\)\n$" % (
+                    re.escape(self.app), how, re.escape(typed))
+                self.check(["add", typed], 0, stdout="", stderr=notice,
+                           after=[{"Hide": False, "Path": self.app}])
+
+    def test_remove_path_finds_the_normal_and_the_typed_form(self):
+        other = {"Hide": False, "Path": "/other.app"}
+        cases = [
+            # (typed, paths listed before; every one of them goes, /other.app stays)
+            ("{work}/linked/App.app", ["{app}", "{work}/linked/App.app"]),
+            ("{work}/bin/app", ["{work}/bin/app", "{app}"]),
+            ("{work}/lib/App.app/", ["{app}/"]),
+            ("lib/App.app", ["{app}"]),
+            ("/Applications/Gone.app/", ["/Applications/Gone.app", "/Applications/Gone.app/"]),
+        ]
+        for typed, listed in cases:
+            with self.subTest(typed=typed):
+                before = [{"Hide": False, "Path": self.expand(p).replace("{app}", self.app)} for p in listed]
+                self.box.write(before[:1] + [other] + before[1:])
+                self.check(["remove-path", self.expand(typed)], 0, stdout="", after=[other])
+
+
+class AllUsersTrust(CommandTestCase):
+    """Root's edits of the all-users list refuse a list or folder someone
+    else can change: merging into it would make their entries root's."""
+
+    def setUp(self):
+        super().setUp()
+        if os.geteuid() != 0:
+            self.skipTest("needs root to give files to another user")
+
+    def snapshot(self):
+        st = os.stat(self.box.all_file)
+        with open(self.box.all_file, "rb") as f:
+            return f.read(), st.st_uid, stat.S_IMODE(st.st_mode)
+
+    def test_edits_of_a_list_others_can_change_are_refused(self):
+        planted = [{"Hide": False, "Path": "/attacker"}, EXAMPLE]
+        prefs = os.path.join(self.box.etc, "preferences")
+        cases = [
+            ("file of another user", lambda: os.chown(self.box.all_file, 65534, 65534),
+             "%s is owned by uid 65534, not root" % self.box.all_file),
+            ("file writable by all", lambda: os.chmod(self.box.all_file, 0o666),
+             "%s is writable by others" % self.box.all_file),
+            ("folder writable by all", lambda: os.chmod(prefs, 0o777), "%s is writable by others" % prefs),
+            # XDG_CONFIG_DIRS sticky and open to all, like /tmp: someone
+            # else made the folders and the list before root's first edit.
+            ("planted in a sticky folder", lambda: (os.chmod(self.box.etc, 0o1777),
+                                                    [os.chown(p, 65534, 65534) for p in
+                                                     (prefs, os.path.dirname(self.box.all_file), self.box.all_file)]),
+             "%s is owned by uid 65534, not root" % prefs),
+        ]
+        for name, change, reason in cases:
+            for args in (["--all-users", "add", "/a.app"], ["--all-users", "remove", "0"],
+                         ["--all-users", "remove-path", "/attacker"]):
+                with self.subTest(name=name, args=args):
+                    shutil.rmtree(self.box.etc)
+                    os.mkdir(self.box.etc)
+                    self.box.write(planted, all_users=True)
+                    change()
+                    before = self.snapshot()
+                    self.check(args, 1, stdout="", all_users=True,
+                               stderr=r"^loginitems: cannot change the all-users login-item list \(%s\): %s\n$"
+                               % (re.escape(self.box.all_file), re.escape(reason)))
+                    self.assertEqual(self.snapshot(), before)
+
+    def test_sticky_folder_of_root_is_used(self):
+        os.chmod(self.box.etc, 0o1777)
+        self.check(["--all-users", "add", "/a.app"], 0, stdout="", all_users=True,
+                   after=[{"Hide": False, "Path": "/a.app"}])
+        self.assertEqual(self.snapshot()[1:], (0, 0o644))
 
 
 class Completion(CommandTestCase):

@@ -1,0 +1,90 @@
+// The one form add and remove-path store a path in, over real files,
+// folders, links and bundles.
+#include "NormalPath.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct NormalCase {
+    const char *name;
+    std::string typed;     // "{root}" stands for the test folder, "{real}" for its real path
+    std::string expected;
+    PathForm form;
+};
+
+void PrintTo(const NormalCase &c, std::ostream *out) { *out << c.name; }
+
+class NormalPathTest : public ::testing::TestWithParam<NormalCase> {
+  protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/normal-path-test-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        root_ = pattern;
+        // A bundle whose Info.plist names "Main", with a helper beside it.
+        fs::create_directories(root_ + "/lib/App.app/Contents/MacOS");
+        std::ofstream(root_ + "/lib/App.app/Contents/Info.plist")
+            << "<plist version=\"1.0\"><dict><key>CFBundleExecutable</key><string>Main</string></dict></plist>";
+        for (const char *name : {"Main", "Helper"}) {
+            std::string program = root_ + "/lib/App.app/Contents/MacOS/" + name;
+            std::ofstream(program) << "#!/bin/sh\n";
+            chmod(program.c_str(), 0755);
+        }
+        fs::create_directories(root_ + "/bin");
+        fs::create_symlink("../lib/App.app/Contents/MacOS/Main", root_ + "/bin/app");
+        fs::create_symlink("lib", root_ + "/linked");
+        fs::create_directories(root_ + "/work");
+    }
+    void TearDown() override { fs::remove_all(root_); }
+
+    std::string Expand(std::string text) const {
+        for (size_t at; (at = text.find("{root}")) != std::string::npos;) text.replace(at, 6, root_);
+        return text;
+    }
+
+    std::string root_;
+};
+
+TEST_P(NormalPathTest, StoresOneForm) {
+    const NormalCase &c = GetParam();
+    ASSERT_EQ(chdir((root_ + "/work").c_str()), 0);
+    std::string normal, problem;
+    PathForm form;
+    ASSERT_TRUE(NormalItemPath(Expand(c.typed), &normal, &form, &problem)) << problem;
+    EXPECT_EQ(normal, Expand(c.expected));
+    EXPECT_EQ(form, c.form);
+}
+
+const std::string kApp = "{root}/lib/App.app";
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, NormalPathTest,
+    ::testing::Values(
+        NormalCase{"bundle_as_it_is", kApp, kApp, PathForm::kRealPath},
+        NormalCase{"trailing_slash", kApp + "/", kApp, PathForm::kRealPath},
+        NormalCase{"repeated_slashes_and_dots", "{root}//lib/./App.app//", kApp, PathForm::kRealPath},
+        NormalCase{"dot_dot", "{root}/lib/../lib/App.app", kApp, PathForm::kRealPath},
+        NormalCase{"through_a_linked_folder", "{root}/linked/App.app", kApp, PathForm::kRealPath},
+        NormalCase{"relative", "../lib/App.app", kApp, PathForm::kRealPath},
+        NormalCase{"the_bundles_executable", kApp + "/Contents/MacOS/Main", kApp, PathForm::kBundle},
+        NormalCase{"a_link_to_the_executable", "{root}/bin/app", kApp, PathForm::kBundle},
+        // Starting the helper does not start the bundle: it stays itself.
+        NormalCase{"a_helper_beside_it", kApp + "/Contents/MacOS/Helper", kApp + "/Contents/MacOS/Helper",
+                   PathForm::kRealPath},
+        NormalCase{"missing", "{root}/gone//./X.app/", "{root}/gone/X.app", PathForm::kLexical},
+        // Nothing to resolve against: ".." stays as typed.
+        NormalCase{"missing_with_dot_dot", "{root}/gone/../X.app", "{root}/gone/../X.app", PathForm::kLexical},
+        NormalCase{"missing_relative", "./sub//Bar.app/", "{root}/work/sub/Bar.app", PathForm::kLexical},
+        NormalCase{"root", "//", "/", PathForm::kRealPath}),
+    [](const ::testing::TestParamInfo<NormalCase> &info) { return std::string(info.param.name); });
+
+}  // namespace
