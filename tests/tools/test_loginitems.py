@@ -622,22 +622,38 @@ class XmlRoundTrip(CommandTestCase):
              "/tab\there.app", "/<&>\"']]>.app", "/nel\x85 ls\u2028.app", "/del\x7f.app",
              "/\u00fcn\u00efc\u00f6d\u00e9 \u2603 \U0001F600.app", "/ \t lead and trail \t "]
 
+    def write_xml_with(self, entries):
+        """An XML list as another tool may write it: a CR in text as a
+        character reference, the one form XML keeps (plistlib writes it raw,
+        which any XML reader reads back as LF; plistlib itself writes LF)."""
+        marker = "\ue000"  # stands for CR until the file is written
+        self.box.write([{k: v.replace("\r", marker) if isinstance(v, str) else v for k, v in e.items()}
+                        for e in entries])
+        with open(self.box.user_file, "rb") as f:
+            text = f.read()
+        with open(self.box.user_file, "wb") as f:
+            f.write(text.replace(marker.encode(), b"&#13;"))
+
     def test_paths_read_back_by_an_xml_reader_are_the_paths_written(self):
-        kept = {"Hide": True, "Path": "/kept.app"}
+        # add refuses control characters, so these come from a list another
+        # tool wrote; the change that rewrites the list must keep them.
+        added = {"Hide": False, "Path": "/added.app"}
         for path in self.PATHS:
             with self.subTest(path=path):
-                self.box.write([kept])
-                self.check(["add", path], 0, stdout="", after=[kept, {"Hide": False, "Path": path}])
+                self.write_xml_with([{"Hide": True, "Path": path}])
+                self.check(["add", "/added.app"], 0, stdout="", after=None)
                 with open(self.box.user_file, "rb") as f:
                     written = f.read()
                 self.assertTrue(written.startswith(b"<?xml"), written[:20])
                 self.assertNotIn(b"\r", written)
+                self.assertEqual(self.box.read(), [{"Hide": True, "Path": path}, added])
                 result = self.check(["list", "--json"], 0)
-                self.assertEqual(json.loads(result.stdout.decode())[1]["path"], path)
-                self.check(["remove-path", path], 0, stdout="", after=[kept])
+                self.assertEqual(json.loads(result.stdout.decode())[0]["path"], path)
+                self.check(["remove-path", path], 0, stdout="", after=[added])
 
     # XML 1.0 cannot carry these at all, not even as character references.
-    NOT_IN_XML = ["/c\x01.app", "/vt\x0b.app", "/us\x1f.app", "/\ufffe.app", "/\uffff.app"]
+    NOT_IN_XML = ["/\ufffe.app", "/\uffff.app"]
+    CONTROLS = ["/c\x01.app", "/vt\x0b.app", "/us\x1f.app"]
 
     def test_a_path_xml_cannot_carry_fails_on_an_xml_list_and_is_kept_in_a_binary_one(self):
         for path in self.NOT_IN_XML:
@@ -652,6 +668,14 @@ class XmlRoundTrip(CommandTestCase):
             with self.subTest(path=path, list="binary"):
                 self.box.write([EXAMPLE], fmt=plistlib.FMT_BINARY)
                 self.check(["add", path], 0, stdout="", after=[EXAMPLE, {"Hide": False, "Path": path}])
+        # Control characters reach a list only through other tools (add
+        # refuses them); a binary list keeps them through a change.
+        for path in self.CONTROLS:
+            with self.subTest(path=path, list="binary, another change"):
+                entry = {"Hide": False, "Path": path}
+                self.box.write([entry], fmt=plistlib.FMT_BINARY)
+                self.check(["add", "/added.app"], 0, stdout="",
+                           after=[entry, {"Hide": False, "Path": "/added.app"}])
 
 
 class NormalForms(CommandTestCase):
