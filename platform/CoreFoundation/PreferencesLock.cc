@@ -14,6 +14,10 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <system_error>
 #include <thread>
 
 namespace prefs {
@@ -47,11 +51,63 @@ bool Tidy(int fd, const std::string &folder, mode_t mode) {
     return true;
 }
 
-std::string LockedText(int fd) {
-    long pid = LockHolder(fd);
+std::string LockedText(const std::string &lockPath) {
+    long pid = 0;
+    int fd = Ops().open(lockPath.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0);
+    if (fd >= 0) {
+        pid = LockHolder(fd);
+        Ops().close(fd);
+    }
     std::string text = "it is locked by another process";
     if (pid > 0) text += " (pid " + std::to_string(pid) + ")";
     return text;
+}
+
+// A blocking flock, not polling: the kernel wakes a blocked waiter as soon
+// as the lock is free, while a poller asleep between tries loses it, again
+// and again, to a writer that takes it straight back. No timer can end a
+// blocking flock without a signal handler, which a library has no business
+// installing, so the wait runs in a thread of its own that is given up
+// after the timeout; should it get the lock later, it drops it at once.
+struct Wait {
+    std::mutex mutex;
+    std::condition_variable finished;
+    bool done = false;
+    bool abandoned = false;
+    bool locked = false;
+};
+
+bool WaitForLock(int fd, int timeoutMs) {
+    auto wait = std::make_shared<Wait>();
+    try {
+        std::thread([wait, fd] {
+            int result;
+            do {
+                result = Ops().flock(fd, LOCK_EX);
+            } while (result != 0 && errno == EINTR);
+            std::lock_guard<std::mutex> guard(wait->mutex);
+            if (wait->abandoned) {
+                // The table of calls may be a test's that is gone by now.
+                ::close(fd);
+                return;
+            }
+            wait->done = true;
+            wait->locked = result == 0;
+            wait->finished.notify_one();
+        }).detach();
+    } catch (const std::system_error &) {
+        Ops().close(fd);
+        return false;
+    }
+    std::unique_lock<std::mutex> guard(wait->mutex);
+    wait->finished.wait_for(guard, std::chrono::milliseconds(timeoutMs), [&] { return wait->done; });
+    if (wait->done) {
+        if (wait->locked) return true;
+        Ops().close(fd);
+        return false;
+    }
+    wait->abandoned = true;
+    return false;
 }
 
 }  // namespace
@@ -69,26 +125,18 @@ int Lock(const std::string &folder, const std::string &path, int timeoutMs, std:
         Ops().close(fd);
         return -1;
     }
-    // Polled rather than a blocking flock, which no timer can end without
-    // a signal handler the library has no business installing.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    auto pause = std::chrono::microseconds(500);
     for (;;) {
         if (Ops().flock(fd, LOCK_EX | LOCK_NB) == 0) return fd;
-        if (errno == EINTR) continue;
-        if (errno != EWOULDBLOCK) {
-            *problem = std::strerror(errno);
-            break;
-        }
-        auto now = std::chrono::steady_clock::now();
-        if (now >= deadline) {
-            *problem = LockedText(fd);
-            break;
-        }
-        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(pause, deadline - now));
-        pause = std::min(pause * 2, std::chrono::microseconds(20000));
+        if (errno != EINTR) break;
     }
-    Ops().close(fd);
+    if (errno != EWOULDBLOCK) {
+        *problem = std::strerror(errno);
+        Ops().close(fd);
+        return -1;
+    }
+    if (WaitForLock(fd, timeoutMs)) return fd;
+    // The waiting thread owns the descriptor now and closes it.
+    *problem = LockedText(lockPath);
     return -1;
 }
 
