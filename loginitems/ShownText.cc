@@ -58,9 +58,8 @@ bool NeedsEscaping(std::string_view text) {
     return false;
 }
 
-std::string ShownText(std::string_view text) {
-    if (!NeedsEscaping(text)) return std::string(text);
-    std::string out = "\"";
+std::string EscapedText(std::string_view text, char quote) {
+    std::string out;
     for (size_t i = 0; i < text.size();) {
         uint32_t codePoint;
         size_t length = DecodeUtf8At(text, i, &codePoint);
@@ -69,7 +68,7 @@ std::string ShownText(std::string_view text) {
             i++;
             continue;
         }
-        if (codePoint == '"' || codePoint == '\\') {
+        if (codePoint == static_cast<unsigned char>(quote) || codePoint == '\\') {
             out += '\\';
             out += static_cast<char>(codePoint);
         } else if (codePoint == '\n') {
@@ -87,8 +86,12 @@ std::string ShownText(std::string_view text) {
         }
         i += length;
     }
-    out += '"';
     return out;
+}
+
+std::string ShownText(std::string_view text) {
+    if (!NeedsEscaping(text)) return std::string(text);
+    return "\"" + EscapedText(text, '"') + "\"";
 }
 
 std::string ShownPath(std::string_view path) {

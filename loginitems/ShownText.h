@@ -33,6 +33,10 @@ bool IsUnsafeToShow(uint32_t codePoint);
 // UTF-8, or begins with '"' (which would pass for the quoted form).
 bool NeedsEscaping(std::string_view text);
 
+// text with the escapes described above and quote written \<quote>, without
+// the surrounding quotes; also the body of bash's $'...' (quote '\'').
+std::string EscapedText(std::string_view text, char quote);
+
 // text as it is when it needs no escaping; otherwise quoted and escaped as
 // described above.
 std::string ShownText(std::string_view text);
