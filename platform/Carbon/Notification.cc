@@ -1,6 +1,6 @@
 // The Notification Manager: installed requests are kept in a list; the
-// attention they ask for is shown as the urgency hint of the application's
-// window.
+// attention they ask for is shown on the application's window (the urgency
+// hint under X11, xdg-activation under Wayland: CarbonUpdateAttention).
 #include "CarbonApp.h"
 
 #include <algorithm>

@@ -205,9 +205,12 @@ struct NMRec {
 enum { nmType = 8 };
 
 /* Installs the request. While an installed request has nmMark set, the
-   application's window carries the urgency hint (on X11 the window manager
-   then shows _NET_WM_STATE_DEMANDS_ATTENTION). Installing an installed
-   request again changes nothing. paramErr for NULL, otherwise noErr. */
+   application's window asks for attention: under X11 it carries the urgency
+   hint (window managers may then show _NET_WM_STATE_DEMANDS_ATTENTION);
+   under Wayland the compositor is asked through xdg-activation when the
+   request begins and whenever the window maps again, and clears it itself
+   when the window gets the focus. Installing an installed request again
+   changes nothing. paramErr for NULL, otherwise noErr. */
 OSStatus NMInstall(NMRecPtr nmReqPtr);
 /* Withdraws the request; noErr also when it was not installed. */
 OSStatus NMRemove(NMRecPtr nmReqPtr);
