@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "AttentionAlert.h"
+#include "MessageLocale.h"
 #include "RemoveOwnLoginItems.h"
 #include "StandardDescriptors.h"
 
@@ -13,6 +14,7 @@ int main(int, char *[], char *[]) {
         std::fputs("LoginNotice: cannot open /dev/null for a closed standard input, output or error\n", stderr);
         return 1;
     }
+    FollowMessageLocale();
 
     // Without the nib there is nothing to install or dispose of; its status
     // is still the exit status, and the notice still runs.

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The main job: builds LoginNotice.app, puts it twice into a temporary demo
 # login-item list among other entries, runs it for real, and shows the list
-# before and after. On a desktop the alert appears for you to confirm; without
-# a display it runs on a private X display (Xvfb), saves a screenshot of the
-# alert and confirms it with a key press.
+# before and after. On a desktop the alert appears for you to confirm (in a
+# Wayland session natively on Wayland, where it asks for attention through
+# the compositor); without a display it runs on a private X display (Xvfb),
+# saves a screenshot of the alert and confirms it with a key press.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd -P)
 bash "$root/scripts/install-deps.sh"
@@ -27,8 +28,11 @@ echo "== The demo login-item list before:"
 echo
 
 status=0
-if [[ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]]; then
-  echo "== Starting LoginNotice: confirm its alert with Return, Enter or OK."
+if [[ -n "${WAYLAND_DISPLAY:-}" ]]; then
+  echo "== Starting LoginNotice on Wayland ($WAYLAND_DISPLAY): confirm its alert with Return, Enter or OK."
+  GDK_BACKEND=wayland "$executable" || status=$?
+elif [[ -n "${DISPLAY:-}" ]]; then
+  echo "== Starting LoginNotice on X11 ($DISPLAY): confirm its alert with Return, Enter or OK."
   "$executable" || status=$?
 else
   echo "== No display here: running LoginNotice on a private X display."

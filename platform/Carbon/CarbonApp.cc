@@ -1,5 +1,7 @@
 #include "CarbonApp.h"
 
+#include "WaylandAttention.h"
+
 #include <climits>
 #include <cstdlib>
 #include <vector>
@@ -84,11 +86,17 @@ GtkApplication *CarbonApplication() { return gApplication; }
 
 void CarbonSetApplicationWindow(GtkWindow *window) {
     gApplicationWindow = window;
+    CarbonWaylandFollowWindow(window, gApplication == nullptr
+                                          ? nullptr
+                                          : g_application_get_application_id(G_APPLICATION(gApplication)));
     CarbonUpdateAttention();
 }
 
 void CarbonUpdateAttention() {
-    if (gApplicationWindow != nullptr) gtk_window_set_urgency_hint(gApplicationWindow, CarbonAttentionRequested());
+    bool requested = CarbonAttentionRequested();
+    CarbonWaylandSetAttentionRequested(requested);
+    // Under Wayland GDK keeps the hint without showing it.
+    if (gApplicationWindow != nullptr) gtk_window_set_urgency_hint(gApplicationWindow, requested);
 }
 
 extern "C" int _CarbonGetMenuBarItemCount(void) {

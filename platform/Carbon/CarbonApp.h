@@ -17,11 +17,15 @@ OSStatus CarbonStart();
 GtkApplication *CarbonApplication();
 
 // The window that shows the application's state (the running alert), or
-// NULL when it goes away. It takes the urgency hint at once.
+// NULL when it goes away. It takes the urgency hint at once; under Wayland
+// it also takes the application id as it maps.
 void CarbonSetApplicationWindow(GtkWindow *window);
 
-// Gives the application window the urgency hint when attention is requested
-// and takes it away when not.
+// Shows on the application window whether attention is requested. X11: the
+// urgency hint, set and taken away. Wayland: each time a request begins, or
+// the window maps while one stands, the compositor is asked once through
+// xdg-activation; it withdraws the request itself when the window gets the
+// focus, as the protocol has no withdrawal.
 void CarbonUpdateAttention();
 
 // Whether an installed notification request asks for attention.

@@ -37,7 +37,8 @@ EventModifiers CarbonModifiersForState(GdkModifierType state) {
     return m;
 }
 
-bool CarbonTranslateEvent(const GdkEvent *event, KeyRepeatTracker *keys, EventRecord *record) {
+bool CarbonTranslateEvent(const GdkEvent *event, KeyRepeatTracker *keys, EventRecord *record,
+                          ActivationSource source) {
     *record = EventRecord{};
     record->when = TicksFromMilliseconds(gdk_event_get_time(event));
     gdouble x = 0, y = 0;
@@ -66,9 +67,19 @@ bool CarbonTranslateEvent(const GdkEvent *event, KeyRepeatTracker *keys, EventRe
             record->modifiers = CarbonModifiersForState(static_cast<GdkModifierType>(event->button.state));
             return true;
         case GDK_FOCUS_CHANGE:
+            if (source != ActivationSource::kKeyboardFocus) return false;
             record->what = activateEvt;
             record->when = TicksNow();
             record->modifiers = event->focus_change.in ? activeFlag : 0;
+            return true;
+        case GDK_WINDOW_STATE:
+            if (source != ActivationSource::kToplevelState ||
+                !(event->window_state.changed_mask & GDK_WINDOW_STATE_FOCUSED)) {
+                return false;
+            }
+            record->what = activateEvt;
+            record->when = TicksNow();
+            record->modifiers = (event->window_state.new_window_state & GDK_WINDOW_STATE_FOCUSED) ? activeFlag : 0;
             return true;
         default:
             return false;

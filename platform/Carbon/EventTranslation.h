@@ -26,9 +26,17 @@ private:
     std::set<guint16> held_;
 };
 
+// What tells that the window became active or inactive: the keyboard focus
+// under X11; under Wayland the toplevel's focused state, which the
+// compositor sets also in a session without a keyboard, where keyboard
+// focus never comes.
+enum class ActivationSource { kKeyboardFocus, kToplevelState };
+
 // Fills *record for key presses and releases, mouse button presses and
-// releases and focus changes of the window; false for every other event.
-bool CarbonTranslateEvent(const GdkEvent *event, KeyRepeatTracker *keys, EventRecord *record);
+// releases, and activation changes of the window as source tells them;
+// false for every other event.
+bool CarbonTranslateEvent(const GdkEvent *event, KeyRepeatTracker *keys, EventRecord *record,
+                          ActivationSource source = ActivationSource::kKeyboardFocus);
 
 // An updateEvt for a drawing of the window.
 EventRecord CarbonUpdateEvent();

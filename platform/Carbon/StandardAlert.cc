@@ -3,6 +3,7 @@
 #include "AlertPlacement.h"
 #include "CarbonApp.h"
 #include "EventTranslation.h"
+#include "WaylandAttention.h"
 
 struct OpaqueDialogPtr {
     GtkWidget *dialog;
@@ -16,6 +17,7 @@ struct ModalRun {
     ModalFilterUPP filter;
     GMainLoop *loop;
     KeyRepeatTracker keys;
+    ActivationSource activation = ActivationSource::kKeyboardFocus;
     DialogItemIndex item = 0;
     bool dismissed = false;
 };
@@ -41,7 +43,7 @@ gboolean OnEvent(GtkWidget *, GdkEvent *event, gpointer data) {
     auto *run = static_cast<ModalRun *>(data);
     if (run->dismissed) return TRUE;  // nothing more reaches an alert on its way out
     EventRecord record;
-    if (!CarbonTranslateEvent(event, &run->keys, &record)) return FALSE;
+    if (!CarbonTranslateEvent(event, &run->keys, &record, run->activation)) return FALSE;
     return Filter(run, &record) ? TRUE : FALSE;
 }
 
@@ -188,6 +190,8 @@ OSStatus RunStandardAlert(DialogRef inAlert, ModalFilterUPP filterProc, DialogIt
     run.alert = inAlert;
     run.filter = filterProc;
     run.loop = g_main_loop_new(nullptr, FALSE);
+    run.activation = CarbonIsWaylandWindow(GTK_WINDOW(dialog)) ? ActivationSource::kToplevelState
+                                                                : ActivationSource::kKeyboardFocus;
     g_signal_connect(dialog, "event", G_CALLBACK(OnEvent), &run);
     g_signal_connect(dialog, "draw", G_CALLBACK(OnDraw), &run);
     g_signal_connect(dialog, "response", G_CALLBACK(OnResponse), &run);

@@ -90,6 +90,55 @@ TEST(CarbonEvents, FocusBecomesActivation) {
     EXPECT_EQ(CarbonUpdateEvent().what, updateEvt);
 }
 
+// Each session type reads activation from one source only: under X11 GDK
+// reports a window focused for good when the window manager does not
+// track it, and under Wayland keyboard focus never comes without a
+// keyboard.
+TEST(CarbonEvents, ActivationComesFromOneSourcePerSessionType) {
+    struct Event {
+        const char *name;
+        GdkEventType type;
+        bool in;                           // focus in, or focused after the change
+        GdkWindowState changed = GDK_WINDOW_STATE_FOCUSED;
+    };
+    const Event kEvents[] = {
+        {"focus in", GDK_FOCUS_CHANGE, true},
+        {"focus out", GDK_FOCUS_CHANGE, false},
+        {"toplevel focused", GDK_WINDOW_STATE, true},
+        {"toplevel unfocused", GDK_WINDOW_STATE, false},
+        {"toplevel maximized", GDK_WINDOW_STATE, true, GDK_WINDOW_STATE_MAXIMIZED},
+    };
+    const struct {
+        ActivationSource source;
+        const char *name;
+        bool translated[5];  // per event above
+    } kSources[] = {
+        {ActivationSource::kKeyboardFocus, "keyboard focus", {true, true, false, false, false}},
+        {ActivationSource::kToplevelState, "toplevel state", {false, false, true, true, false}},
+    };
+    for (const auto &source : kSources) {
+        for (size_t i = 0; i < std::size(kEvents); ++i) {
+            const Event &e = kEvents[i];
+            OwnedEvent event(e.type);
+            if (e.type == GDK_FOCUS_CHANGE) {
+                event.event->focus_change.in = e.in;
+            } else {
+                event.event->window_state.changed_mask = e.changed;
+                event.event->window_state.new_window_state =
+                    e.in ? static_cast<GdkWindowState>(e.changed) : static_cast<GdkWindowState>(0);
+            }
+            KeyRepeatTracker keys;
+            EventRecord r;
+            bool translated = CarbonTranslateEvent(event.event, &keys, &r, source.source);
+            EXPECT_EQ(translated, source.translated[i]) << source.name << ": " << e.name;
+            if (translated) {
+                EXPECT_EQ(r.what, activateEvt) << source.name << ": " << e.name;
+                EXPECT_EQ(r.modifiers & activeFlag, e.in ? activeFlag : 0) << source.name << ": " << e.name;
+            }
+        }
+    }
+}
+
 TEST(CarbonAlertPlacement, ThirdAboveTwoThirdsBelow) {
     const struct {
         GdkRectangle area;

@@ -1,0 +1,116 @@
+#!/usr/bin/env python3
+"""The real LoginNotice bundle under a headless Wayland compositor: the alert
+maps behind a terminal and asks for attention through xdg-activation; the
+compositor withdraws the request once the alert has the focus, it asks
+again when the user switches away, and closing it confirms it.
+
+    test_wayland_e2e.py --bundle BUILD/LoginNotice.app --build BUILD [--screenshot PNG] [unittest args]
+"""
+import argparse
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+import test_alert_e2e as x11_e2e  # noqa: E402
+from waylandsession import WaylandSession, wait_for  # noqa: E402
+
+ARGS = None
+
+
+def bundle_identifier(bundle):
+    import plistlib
+    with open(os.path.join(bundle, "Contents", "Info.plist"), "rb") as f:
+        return plistlib.load(f)["CFBundleIdentifier"]
+
+
+class WaylandAlertTest(unittest.TestCase):
+    def setUp(self):
+        self.root = tempfile.mkdtemp(prefix="loginnotice-wl-e2e-")
+        self.addCleanup(shutil.rmtree, self.root, True)
+        self.lists = x11_e2e.Lists(self.root)
+        self.bundle = os.path.realpath(ARGS.bundle)
+        self.lists.write(self.lists.user, ["/Applications/Mail.app", self.bundle, "/opt/Notes.app", self.bundle])
+
+    def start(self, session, command, log_name, language=None):
+        log = open(os.path.join(self.root, log_name), "w+")
+        env = dict(session.env, **self.lists.env())
+        for name in ("LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"):
+            env.pop(name, None)
+        env.update(language or {})
+        process = subprocess.Popen(command, env=env,
+                                   stdout=subprocess.DEVNULL, stderr=log)
+
+        def stop():
+            if process.poll() is None:
+                process.terminate()
+                process.wait()
+            log.close()
+        self.addCleanup(stop)
+        return process, log
+
+    def start_alert(self, session):
+        # LANGUAGE does not count under the C locale, for GTK's texts nor
+        # for ours: the alert is in English.
+        return self.start(session, [os.path.join(self.bundle, "Contents", "MacOS", "LoginNotice")], "alert.log",
+                          {"LC_ALL": "C", "LANGUAGE": "de"})
+
+    def test_sway_asks_until_focused_and_again_after_switching_away(self):
+        with WaylandSession("sway") as sway:
+            terminal, _ = self.start(sway, ["foot"], "foot.log")
+            wait_for(lambda: (sway.node_of(terminal.pid) or {}).get("focused"), "the terminal to have the focus")
+            app, log = self.start_alert(sway)
+            alert = sway.wait_for_node_of(app)
+            con = "[con_id=%d]" % alert["id"]
+            # Named as the desktop file.
+            self.assertEqual(alert["app_id"], bundle_identifier(self.bundle))
+            self.assertEqual(alert["name"], x11_e2e.read_texts("en")["message"])
+
+            def state():
+                node = sway.node_of(app.pid)
+                return node["urgent"], node["focused"]
+            # Mapped behind the terminal, it asks for attention.
+            wait_for(lambda: state() == (True, False), "the alert to be urgent behind the terminal")
+            self.assertTrue(sway.node_of(terminal.pid)["focused"])
+            if ARGS.screenshot:
+                sway.screenshot(sway.node_of(app.pid), ARGS.screenshot)
+            sway.command(con, "focus")
+            wait_for(lambda: state() == (False, True), "the request to clear once the alert has the focus")
+            sway.command("[con_id=%d]" % sway.node_of(terminal.pid)["id"], "focus")
+            wait_for(lambda: state() == (True, False), "the alert to ask again after switching away")
+            sway.command(con, "kill")
+            app.wait(timeout=30)
+            log.seek(0)
+            self.assertEqual(log.read(), "")
+        self.assertEqual(app.returncode, 0)
+        self.assertEqual(self.lists.paths(self.lists.user), ["/Applications/Mail.app", "/opt/Notes.app"])
+
+    def test_mutter_marks_the_alert_covered_by_another_window(self):
+        with WaylandSession("mutter") as mutter:
+            app, _ = self.start_alert(mutter)
+            # mutter numbers windows as they come; the alert is the first.
+            wait_for(lambda: re.search(r"as needing attention because it's in (full|plain) view", mutter.read_log()),
+                     "the first request, for the alert in full view")
+            self.assertNotIn("Marking W0 as needing attention", mutter.read_log())
+            # A new window takes the focus and covers the alert: it asks again.
+            self.start(mutter, ["foot", "--window-size-chars=200x60"], "foot.log")
+            wait_for(lambda: "Marking W0 as needing attention" in mutter.read_log(),
+                     "mutter to mark the covered alert")
+            self.assertIsNone(app.poll())
+        # Nothing confirmed it: the entries stay for the next login.
+        self.assertEqual(self.lists.paths(self.lists.user).count(self.bundle), 2)
+
+
+if __name__ == "__main__":
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--bundle", required=True)
+    parser.add_argument("--build", required=True)
+    parser.add_argument("--screenshot")
+    ARGS, rest = parser.parse_known_args()
+    x11_e2e.ARGS = ARGS
+    unittest.main(argv=[sys.argv[0]] + rest)
