@@ -19,7 +19,8 @@ import unittest
 KEY = "AutoLaunchedApplicationDictionary"
 BINARY = None
 PROCESSES = 8
-CHANGES_EACH = 50
+# Fewer under the sanitizers, where each process starts several times slower.
+CHANGES_EACH = 50 // int(os.environ.get("LOGINNOTICE_STRESS_DIVISOR", "1"))
 NOBODY = 65534
 
 
