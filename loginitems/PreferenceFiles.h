@@ -2,8 +2,8 @@
 // command can name the file and say why it could not be written (the
 // service itself says why it could not be read).
 // The store itself never needs this: it goes through the service.
-#ifndef LOGINNOTICE_TOOLS_PREFERENCEFILES_H
-#define LOGINNOTICE_TOOLS_PREFERENCEFILES_H
+#ifndef LOGINNOTICE_LOGINITEMS_PREFERENCEFILES_H
+#define LOGINNOTICE_LOGINITEMS_PREFERENCEFILES_H
 
 #include <string>
 

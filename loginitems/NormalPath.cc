@@ -1,6 +1,6 @@
 #include "NormalPath.h"
 
-#include "LaunchItem.h"
+#include "BundleExecutable.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -41,8 +41,8 @@ std::string BundleOfExecutable(const std::string &real) {
     if (::stat(real.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return "";
     std::string macos = Parent(real), contents = Parent(macos), bundle = Parent(contents);
     if (LastPiece(macos) != "MacOS" || LastPiece(contents) != "Contents" || bundle == "/") return "";
-    LaunchCommand command;
-    if (!ResolveLaunchItem(bundle, &command).empty() || command.program != real) return "";
+    std::string program;
+    if (!BundleExecutable(bundle, &program).empty() || program != real) return "";
     return bundle;
 }
 

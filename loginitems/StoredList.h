@@ -1,7 +1,7 @@
 // One login-item list as the commands see it: which list, where it is kept,
 // and a snapshot of it that tells "no list" from "cannot read the list".
-#ifndef LOGINNOTICE_TOOLS_STOREDLIST_H
-#define LOGINNOTICE_TOOLS_STOREDLIST_H
+#ifndef LOGINNOTICE_LOGINITEMS_STOREDLIST_H
+#define LOGINNOTICE_LOGINITEMS_STOREDLIST_H
 
 #include "LoginItems.h"
 

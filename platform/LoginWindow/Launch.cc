@@ -4,7 +4,6 @@
 #include "LaunchItem.h"
 #include "NormalPath.h"
 #include "ShownText.h"
-#include "SpawnDetached.h"
 #include "StoredList.h"
 #include "TrustedList.h"
 
@@ -23,8 +22,11 @@ struct Item {
     bool hide;
 };
 
+// What begins each line on standard error: the name this program was run by.
+std::string gName;
+
 void Skip(const std::string &what, const std::string &why) {
-    std::fprintf(stderr, "loginitems: skipped %s: %s\n", what.c_str(), why.c_str());
+    std::fprintf(stderr, "%s: skipped %s: %s\n", gName.c_str(), what.c_str(), why.c_str());
 }
 
 // An item that cannot start. why names any path in it through ShownPath
@@ -38,7 +40,7 @@ bool CollectItems(const Scope &scope, std::vector<Item> *items) {
     CFOwned list;
     std::string problem;
     if (!CopyStoredList(scope, &list, &problem)) {
-        std::fprintf(stderr, "loginitems: %s; none of its items were started\n", problem.c_str());
+        std::fprintf(stderr, "%s: %s; none of its items were started\n", gName.c_str(), problem.c_str());
         return false;
     }
     bool whole = true;
@@ -100,40 +102,42 @@ void WarnOfOtherForm(const Item &item, const std::string &full) {
     if (!NormalItemPath(full, &normal, &form, &problem) || normal == item.path) return;
     if (::stat(normal.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return;
     std::fprintf(stderr,
-                 "loginitems: warning: %s is listed by another path than its bundle's real path; "
+                 "%s: warning: %s is listed by another path than its bundle's real path; "
                  "an application that removes its own entry removes %s\n",
-                 ShownPath(item.path).c_str(), ShownPath(normal).c_str());
+                 gName.c_str(), ShownPath(item.path).c_str(), ShownPath(normal).c_str());
 }
 
 // The line --dry-run prints for an item that would start.
-void PrintDryRun(const Item &item, const LaunchCommand &command) {
-    std::string line = ShownText(item.path) + ": " + DescribeLaunchCommand(command);
-    if (!command.folder.empty()) line += " (in " + ShownText(command.folder) + ")";
+void PrintDryRun(const Item &item, const LaunchPlan &plan) {
+    std::string line = ShownText(item.path) + ": " + DescribeWords(plan.words);
+    if (!plan.folder.empty()) line += " (in " + ShownText(plan.folder) + ")";
+    if (!plan.terminal.empty()) line += " (in the terminal " + ShownText(plan.terminal) + ")";
     if (item.hide) line += " (hidden)";
     std::printf("%s\n", line.c_str());
 }
 
-// Resolves and starts one item (or prints it, with dryRun). "" or why it was
-// skipped.
-std::string StartItem(const Item &item, const std::string &full, bool dryRun, std::vector<pid_t> *hidden) {
-    LaunchCommand command;
-    std::string problem = ResolveLaunchItem(full, &command);
+// Decides on one item and starts it, or with dryRun prints what would
+// start: both runs go through the same decision. "" or why it was skipped.
+std::string StartItem(const Item &item, const std::string &full, bool dryRun, std::vector<HiddenItem> *hidden) {
+    LaunchPlan plan;
+    std::string problem = PlanLaunchItem(full, &plan);
     if (!problem.empty()) return problem;
     if (dryRun) {
         WarnOfOtherForm(item, full);
-        PrintDryRun(item, command);
+        PrintDryRun(item, plan);
         return "";
     }
     pid_t pid = 0;
-    problem = SpawnDetached(command, &pid);
-    if (!problem.empty()) return "cannot start " + ShownPath(command.program) + ": " + problem;
-    if (item.hide) hidden->push_back(pid);
+    problem = StartLaunchPlan(plan, &pid);
+    if (!problem.empty()) return problem;
+    if (item.hide) hidden->push_back({pid, plan.windowClass, ShownPath(item.path)});
     return "";
 }
 
 }  // namespace
 
-ExitStatus LaunchLoginItems(bool dryRun) {
+int LaunchLoginItems(bool dryRun, const std::string &name) {
+    gName = name;
     // A session manager names the autostart program it runs, and startup
     // notification the launch it tracks; both belong to this run, and an
     // item that took them over would pose as the launcher.
@@ -147,7 +151,7 @@ ExitStatus LaunchLoginItems(bool dryRun) {
         // starts here; the other list does not depend on it.
         std::string distrust = ListTrustProblem(scope.file, allUsers);
         if (!distrust.empty()) {
-            std::fprintf(stderr, "loginitems: not starting the items of %s: %s\n", ListName(scope).c_str(),
+            std::fprintf(stderr, "%s: not starting the items of %s: %s\n", gName.c_str(), ListName(scope).c_str(),
                          distrust.c_str());
             whole = false;
             continue;
@@ -156,7 +160,7 @@ ExitStatus LaunchLoginItems(bool dryRun) {
     }
 
     std::set<std::string> seen;
-    std::vector<pid_t> hidden;
+    std::vector<HiddenItem> hidden;
     for (const Item &item : items) {
         std::string full;
         if (!FullPath(item.path, &full)) {
@@ -181,10 +185,10 @@ ExitStatus LaunchLoginItems(bool dryRun) {
         }
     }
     if (!hidden.empty()) {
-        std::string problem = StartHidingWindows(hidden);
+        std::string problem = StartHidingWindows(hidden, gName);
         if (!problem.empty()) {
-            std::fprintf(stderr, "loginitems: the items flagged Hide start shown: %s\n", problem.c_str());
+            std::fprintf(stderr, "%s: the items flagged Hide start shown: %s\n", gName.c_str(), problem.c_str());
         }
     }
-    return whole ? kExitSuccess : kExitFailure;
+    return whole ? 0 : 1;
 }

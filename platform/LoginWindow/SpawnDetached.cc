@@ -1,12 +1,11 @@
 #include "SpawnDetached.h"
 
-#include "ShownText.h"
-
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <spawn.h>
+#include <vector>
 
 extern char **environ;
 
@@ -36,8 +35,8 @@ std::string Reason(int error) {
 
 }  // namespace
 
-std::string SpawnDetached(const LaunchCommand &command, pid_t *pid) {
-    if (command.argv.empty()) return "there is nothing to run";
+std::string SpawnDetached(const std::vector<std::string> &words, pid_t *pid) {
+    if (words.empty()) return "there is nothing to run";
     SpawnSetup setup;
     sigset_t all, none;
     sigfillset(&all);
@@ -50,23 +49,12 @@ std::string SpawnDetached(const LaunchCommand &command, pid_t *pid) {
     if (error == 0) error = posix_spawnattr_setsigmask(&setup.attributes, &none);
     if (error == 0) error = posix_spawn_file_actions_addopen(&setup.actions, 0, "/dev/null", O_RDONLY, 0);
     if (error == 0) error = posix_spawn_file_actions_addclosefrom_np(&setup.actions, 3);
-    if (error == 0 && !command.folder.empty()) {
-        error = posix_spawn_file_actions_addchdir_np(&setup.actions, command.folder.c_str());
-    }
     if (error != 0) return Reason(error);
 
     std::vector<char *> argv;
-    for (const std::string &word : command.argv) argv.push_back(const_cast<char *>(word.c_str()));
+    for (const std::string &word : words) argv.push_back(const_cast<char *>(word.c_str()));
     argv.push_back(nullptr);
-    // posix_spawnp searches PATH only for a name without '/'; it never falls
-    // back to a shell.
-    error = posix_spawnp(pid, command.program.c_str(), &setup.actions, &setup.attributes, argv.data(), environ);
-    if (error != 0) {
-        if (error == ENOENT && !command.folder.empty()) {
-            return Reason(error) + " (program " + ShownPath(command.program) + ", folder " +
-                   ShownPath(command.folder) + ")";
-        }
-        return Reason(error);
-    }
-    return "";
+    // posix_spawn never falls back to a shell, unlike the exec*p calls.
+    error = posix_spawn(pid, words[0].c_str(), &setup.actions, &setup.attributes, argv.data(), environ);
+    return error == 0 ? "" : Reason(error);
 }

@@ -116,30 +116,84 @@ bool FromHost(Display *display, Window window, const std::string &host) {
     return same;
 }
 
-void Watch(Display *display, std::set<pid_t> live) {
+// The WM_CLASS name and class of window; empty when it has none.
+std::vector<std::string> WindowClass(Display *display, Window window) {
+    XClassHint hint = {};
+    if (XGetClassHint(display, window, &hint) == 0) return {};
+    std::vector<std::string> names;
+    for (char *text : {hint.res_name, hint.res_class}) {
+        if (text != nullptr) names.push_back(text);
+        if (text != nullptr) XFree(text);
+    }
+    return names;
+}
+
+// The item a window belongs to, or nullptr: by the process it names, or,
+// for a window naming none that came after the watch began, by its class.
+const HiddenItem *OwnerOf(Display *display, Window window, const std::vector<HiddenItem> &items,
+                          const std::set<Window> &before, const std::string &host) {
+    auto pid = ReadItems(display, window, XInternAtom(display, "_NET_WM_PID", False), XA_CARDINAL);
+    if (pid) {
+        if (pid->size() != 1 || pid->front() > INT_MAX || !FromHost(display, window, host)) return nullptr;
+        for (const HiddenItem &item : items) {
+            if (item.pid == static_cast<pid_t>(pid->front())) return &item;
+        }
+        return nullptr;
+    }
+    // A class is no proof of whose a window is: the user's own windows of
+    // that class, open before the items started, are left alone.
+    if (before.count(window) != 0) return nullptr;
+    for (const std::string &name : WindowClass(display, window)) {
+        for (const HiddenItem &item : items) {
+            if (!item.windowClass.empty() && item.windowClass == name) return &item;
+        }
+    }
+    return nullptr;
+}
+
+// One line for each item none of whose windows was hidden.
+void ReportUnmatched(const std::vector<HiddenItem> &items, const std::set<pid_t> &matched,
+                     const std::set<pid_t> &live, const std::string &name) {
+    for (const HiddenItem &item : items) {
+        if (matched.count(item.pid) != 0) continue;
+        std::string why = live.count(item.pid) != 0
+                              ? "none of its windows was found within " + std::to_string(kWatchFor.count()) +
+                                    " seconds"
+                              : "it ended before any of its windows was found";
+        std::string line = name + ": could not hide " + item.shownPath + ": " + why + "\n";
+        ssize_t ignored = write(STDERR_FILENO, line.data(), line.size());
+        (void)ignored;
+    }
+}
+
+void Watch(Display *display, const std::vector<HiddenItem> &items, const std::string &name) {
     Window root = DefaultRootWindow(display);
     Atom clientList = XInternAtom(display, "_NET_CLIENT_LIST", False);
-    Atom wmPid = XInternAtom(display, "_NET_WM_PID", False);
     std::string host = ThisHost();
+    std::set<pid_t> live, matched;
+    for (const HiddenItem &item : items) live.insert(item.pid);
     // Before the first look, so that no change after it goes unseen.
     XSelectInput(display, root, PropertyChangeMask);
+    auto listed = [&] { return ReadItems(display, root, clientList, XA_WINDOW).value_or(std::vector<unsigned long>()); };
+    std::vector<unsigned long> first = listed();
+    const std::set<Window> before(first.begin(), first.end());
     // Each window is asked for once, so one the user brings back stays.
     std::set<Window> asked;
     auto end = std::chrono::steady_clock::now() + kWatchFor;
     for (;;) {
         std::erase_if(live, HasEnded);
-        if (live.empty()) return;
-        for (Window window : ReadItems(display, root, clientList, XA_WINDOW).value_or(std::vector<unsigned long>())) {
+        if (live.empty()) break;
+        for (Window window : listed()) {
             if (asked.count(window) != 0) continue;
-            auto pid = ReadItems(display, window, wmPid, XA_CARDINAL);
-            if (!pid || pid->size() != 1 || pid->front() > INT_MAX) continue;
-            if (live.count(static_cast<pid_t>(pid->front())) == 0 || !FromHost(display, window, host)) continue;
+            const HiddenItem *owner = OwnerOf(display, window, items, before, host);
+            if (owner == nullptr || live.count(owner->pid) == 0) continue;
             XIconifyWindow(display, window, DefaultScreen(display));
             asked.insert(window);
+            matched.insert(owner->pid);
         }
         XFlush(display);
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
-        if (left.count() <= 0) return;
+        if (left.count() <= 0) break;
         // Events read in during the look are already queued; the socket
         // would not wake us for them.
         if (XQLength(display) == 0) {
@@ -152,6 +206,7 @@ void Watch(Display *display, std::set<pid_t> live) {
             XNextEvent(display, &event);
         }
     }
+    ReportUnmatched(items, matched, live, name);
 }
 
 void CloseDescriptorsFrom(int first) {
@@ -163,7 +218,8 @@ void CloseDescriptorsFrom(int first) {
 // The forked child. Nothing of the caller's may run here: it never returns,
 // and leaves with _exit, so neither exit handlers nor a second flush of
 // stdio buffers copied from the caller happen.
-[[noreturn]] void RunWatcher(const std::string &displayName, const std::set<pid_t> &pids) {
+[[noreturn]] void RunWatcher(const std::string &displayName, const std::vector<HiddenItem> &items,
+                             const std::string &name) {
     setsid();
     // The launcher's output may be a pipe that someone reads to its end;
     // holding it open would keep them waiting for as long as we watch.
@@ -185,7 +241,7 @@ void CloseDescriptorsFrom(int first) {
         XSetIOErrorHandler(LeaveWithTheServer);
         Display *display = XOpenDisplay(displayName.c_str());
         if (display != nullptr) {
-            Watch(display, pids);
+            Watch(display, items, name);
             XCloseDisplay(display);
             status = 0;
         }
@@ -197,20 +253,20 @@ void CloseDescriptorsFrom(int first) {
 
 }  // namespace
 
-std::string StartHidingWindows(const std::vector<pid_t> &pids) {
-    std::set<pid_t> watched;
+std::string StartHidingWindows(const std::vector<HiddenItem> &items, const std::string &name) {
+    std::vector<HiddenItem> watched;
     // kill() takes 0 and below as groups of processes, never as one item.
-    for (pid_t pid : pids) {
-        if (pid > 0) watched.insert(pid);
+    for (const HiddenItem &item : items) {
+        if (item.pid > 0) watched.push_back(item);
     }
     if (watched.empty()) return "";
     // Native Wayland windows are out of any X client's reach, and under
     // Xwayland the compositor need not honour the request.
     const char *wayland = std::getenv("WAYLAND_DISPLAY");
     if (wayland != nullptr && wayland[0] != '\0') return "a Wayland session";
-    const char *name = std::getenv("DISPLAY");
-    if (name == nullptr || name[0] == '\0') return "no X display";
-    std::string displayName = name;
+    const char *x11Display = std::getenv("DISPLAY");
+    if (x11Display == nullptr || x11Display[0] == '\0') return "no X display";
+    std::string displayName = x11Display;
     Display *display = XOpenDisplay(displayName.c_str());
     if (display == nullptr) return "the X display " + displayName + " cannot be opened";
     // A stale window-manager property names a window that is gone; the
@@ -225,6 +281,6 @@ std::string StartHidingWindows(const std::vector<pid_t> &pids) {
 
     pid_t child = fork();
     if (child < 0) return std::string("the window watcher cannot be started (") + std::strerror(errno) + ")";
-    if (child == 0) RunWatcher(displayName, watched);
+    if (child == 0) RunWatcher(displayName, watched, name);
     return "";
 }

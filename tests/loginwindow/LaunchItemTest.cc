@@ -58,24 +58,30 @@ TEST_F(LaunchItemTest, KindsThatStart) {
     std::string plain = Bundle("plain folder", "<key>CFBundleExecutable</key><string>run</string>");
     Write("plain folder/Contents/MacOS/run", kScript, 0755);
     std::string script = Write("bin/-starts with dash", kScript, 0755);
-    std::string entry = Write("notes.desktop",
-                              "[Desktop Entry]\nType=Application\nExec=notes \"a b\" %U\nPath=/srv\n");
+    setenv("PATH", "/bin", 1);  // where sh is found
+    std::string entry = Write("notes.desktop", "[Desktop Entry]\nType=Application\nExec=/bin/sh -c 'exit 0' \"a b\" %U\nPath=" + root_ + "\n");
+    std::string classed = Write("classed.desktop", "[Desktop Entry]\nType=Application\nExec=sh\nStartupWMClass=Notes\n");
     const struct {
         std::string path;
-        LaunchCommand expected;
+        Words words;
+        std::string folder;
+        std::string windowClass;
     } cases[] = {
-        {app, {app + "/Contents/MacOS/Tool Main", {app + "/Contents/MacOS/Tool Main"}, ""}},
-        {app + "/", {app + "//Contents/MacOS/Tool Main", {app + "//Contents/MacOS/Tool Main"}, ""}},
-        {plain, {plain + "/Contents/MacOS/run", {plain + "/Contents/MacOS/run"}, ""}},
-        {script, {script, {script}, ""}},
-        {entry, {"notes", {"notes", "a b"}, "/srv"}},
+        {app, {app + "/Contents/MacOS/Tool Main"}, "", "Tool Main"},
+        {app + "/", {app + "//Contents/MacOS/Tool Main"}, "", "Tool Main"},
+        {plain, {plain + "/Contents/MacOS/run"}, "", "run"},
+        {script, {script}, "", "-starts with dash"},
+        // GLib runs the program it finds in PATH by its full path.
+        {entry, {"/bin/sh", "-c", "exit 0", "a b"}, root_, "sh"},
+        {classed, {"/bin/sh"}, "", "Notes"},
     };
     for (const auto &c : cases) {
-        LaunchCommand command;
-        ASSERT_EQ(ResolveLaunchItem(c.path, &command), "") << c.path;
-        EXPECT_EQ(command.program, c.expected.program) << c.path;
-        EXPECT_EQ(command.argv, c.expected.argv) << c.path;
-        EXPECT_EQ(command.folder, c.expected.folder) << c.path;
+        LaunchPlan plan;
+        ASSERT_EQ(PlanLaunchItem(c.path, &plan), "") << c.path;
+        EXPECT_EQ(plan.words, c.words) << c.path;
+        EXPECT_EQ(plan.folder, c.folder) << c.path;
+        EXPECT_EQ(plan.windowClass, c.windowClass) << c.path;
+        EXPECT_EQ(plan.entry != nullptr, c.path == entry || c.path == classed) << c.path;
     }
 }
 
@@ -117,10 +123,11 @@ TEST_F(LaunchItemTest, KindsThatAreSkippedSayWhy) {
         {"FifoInfo.app", "a folder without Contents/Info.plist"},
     };
     for (const auto &c : cases) {
-        LaunchCommand command;
-        std::string problem = ResolveLaunchItem(root_ + "/" + c.relative, &command);
+        LaunchPlan plan;
+        std::string problem = PlanLaunchItem(root_ + "/" + c.relative, &plan);
         EXPECT_NE(problem.find(c.problem), std::string::npos) << c.relative << " gave: " << problem;
-        EXPECT_TRUE(command.argv.empty()) << c.relative;
+        EXPECT_TRUE(plan.words.empty()) << c.relative;
+        EXPECT_EQ(plan.entry, nullptr) << c.relative;
     }
 }
 
@@ -132,7 +139,7 @@ struct DescribeCase {
 
 void PrintTo(const DescribeCase &c, std::ostream *out) { *out << c.name; }
 
-class DescribeLaunchCommandTest : public ::testing::TestWithParam<DescribeCase> {};
+class DescribeWordsTest : public ::testing::TestWithParam<DescribeCase> {};
 
 // What bash makes of line: its words, one per NUL-terminated record. (\u
 // escapes give UTF-8 in a UTF-8 locale, as on any terminal today.)
@@ -159,10 +166,9 @@ Words BashWords(const std::string &line) {
 // The line is what a person sees and may paste: it must hold no control
 // character or bidirectional mark as itself, and a shell must read it back
 // as the same words.
-TEST_P(DescribeLaunchCommandTest, ShowsSafelyAndPastesBackToTheSameWords) {
+TEST_P(DescribeWordsTest, ShowsSafelyAndPastesBackToTheSameWords) {
     const DescribeCase &c = GetParam();
-    LaunchCommand command{c.argv[0], c.argv, ""};
-    std::string line = DescribeLaunchCommand(command);
+    std::string line = DescribeWords(c.argv);
     EXPECT_EQ(line, c.line);
     for (unsigned char byte : line) EXPECT_TRUE(byte >= 0x20 && byte != 0x7F) << "raw byte " << int(byte);
     for (const char *mark : {"\xc2\x9b", "\xe2\x80\xae", "\xe2\x81\xa6"}) {
@@ -172,7 +178,7 @@ TEST_P(DescribeLaunchCommandTest, ShowsSafelyAndPastesBackToTheSameWords) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Words, DescribeLaunchCommandTest,
+    Words, DescribeWordsTest,
     ::testing::Values(
         DescribeCase{"plain", {"/usr/bin/app", "--flag=1", "a,b:c@d%e+f"}, "/usr/bin/app --flag=1 a,b:c@d%e+f"},
         DescribeCase{"spaces_and_empty", {"/opt/My App/run", ""}, "'/opt/My App/run' ''"},
