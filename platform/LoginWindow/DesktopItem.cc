@@ -241,12 +241,14 @@ std::string PlanDesktopItem(const std::string &path, LaunchPlan *plan) {
         plan->entry.reset();
         return problem;
     }
-    // GLib runs the program it finds in PATH, by its full path.
-    plan->words[0] = FindProgram(plan->words[0]);
+    // GLib runs the program it finds in PATH by its full path, but hands a
+    // terminal the name as written.
+    std::string program = FindProgram(plan->words[0]);
+    if (plan->terminal.empty()) plan->words[0] = program;
     const char *windowClass = g_desktop_app_info_get_startup_wm_class(plan->entry.get());
     plan->windowClass = windowClass != nullptr && windowClass[0] != '\0'
                             ? windowClass
-                            : plan->words[0].substr(plan->words[0].find_last_of('/') + 1);
+                            : program.substr(program.find_last_of('/') + 1);
     return "";
 }
 

@@ -56,7 +56,7 @@ std::string PlanLaunchItem(const std::string &path, LaunchPlan *plan) {
         return "it is neither a file nor a folder";
     } else if (EndsWith(path, ".desktop")) {
         std::string problem = PlanDesktopItem(path, plan);
-        if (problem.empty()) problem = ProgramFormProblem(plan->words[0]);
+        if (problem.empty() && plan->terminal.empty()) problem = ProgramFormProblem(plan->words[0]);
         if (!problem.empty()) *plan = LaunchPlan();
         return problem;
     } else {

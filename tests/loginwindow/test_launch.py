@@ -18,7 +18,8 @@ import threading
 import time
 import unittest
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "tools"))
 import test_loginitems  # noqa: E402
 from test_loginitems import Sandbox  # noqa: E402
 
@@ -38,6 +39,8 @@ os.rename(marker + ".tmp", marker)
 """
 
 DEADLINE = 60
+
+LOGINWINDOW = None  # the program loginitems launch runs
 
 WARNING = ("loginitems: warning: %s is listed by another path than its bundle's real path; "
            "an application that removes its own entry removes %s\n")
@@ -154,7 +157,7 @@ class LaunchTest(unittest.TestCase):
                 "Exec=\"%s\" --name \"two words\" 'single' 100%%%% %%U --file=%%f \"$HOME\" ;"
                 % box.recorder(os.path.join(box.bin, "notes app"), "desktop"),
                 "Path=" + tools_folder]),
-             "desktop", ["--name", "two words", "'single'", "100%", "--file=", "$HOME", ";"], tools_folder),
+             "desktop", ["--name", "two words", "single", "100%", "--file=", "$HOME", ";"], tools_folder),
             (box.desktop("on-path.desktop", ["Type=Application", "Exec=-on-path -x %F"]),
              "on-path", ["-x"], None),
         ]
@@ -167,7 +170,7 @@ class LaunchTest(unittest.TestCase):
             (box.desktop("hidden.desktop", ["Type=Application", "Hidden=true", "Exec=true"]), "it is marked Hidden=true"),
             (box.desktop("no-folder.desktop", ["Type=Application", "Exec=" + os.path.join(box.items, "tool"),
                                                "Path=" + os.path.join(box.items, "gone")]),
-             r"cannot start .*/tool: No such file or directory \(program .*/tool, folder .*/items/gone\)"),
+             r"its Path folder .*/items/gone: No such file or directory$"),
         ]
         os.mkdir(os.path.join(box.items, "Empty.app"))
         no_hash_bang = os.path.join(box.items, "no-hash-bang")
@@ -275,12 +278,14 @@ class LaunchTest(unittest.TestCase):
     def test_dry_run_starts_nothing_and_names_folders(self):
         box = self.box
         app = box.bundle("Tool.app", "bundle")
-        entry = box.desktop("e.desktop", ["Type=Application", "Exec=tool \"a b\"", "Path=/srv/x"])
+        tool = box.recorder(os.path.join(box.bin, "tool"), "tool")
+        entry = box.desktop("e.desktop", ["Type=Application", "Exec=tool \"a b\"", "Path=" + box.user_home])
         box.write(entries([app, entry, os.path.join(box.items, "gone")]))
         status, out, err = box.launch("--dry-run")
         self.assertEqual(status, 1)
-        self.assertEqual(out, "%s: %s\n%s: tool 'a b' (in /srv/x)\n"
-                         % (app, shlex.quote(os.path.join(app, "Contents", "MacOS", "Main")), entry))
+        self.assertEqual(out, "%s: %s\n%s: %s 'a b' (in %s)\n"
+                         % (app, shlex.quote(os.path.join(app, "Contents", "MacOS", "Main")), entry, tool,
+                            box.user_home))
         self.assertEqual(err, "loginitems: skipped %s: it does not exist\n" % os.path.join(box.items, "gone"))
         time.sleep(0.5)
         self.assertEqual(box.started(), [])
@@ -515,11 +520,125 @@ class LaunchTest(unittest.TestCase):
         self.assertEqual(result.returncode, 2)
 
 
+def dry_run_words(line):
+    """The item and the words of a dry-run line, and the terminal it names."""
+    item, rest = line.split(": ", 1)
+    terminal = re.search(r" \(in the terminal (\S+)\)$", rest)
+    rest = re.sub(r"( \(in [^()]*\)| \(hidden\))+$", "", rest)
+    return item, shlex.split(rest), terminal.group(1) if terminal else None
+
+
+class DesktopEntryTest(unittest.TestCase):
+    """Desktop entries as GLib reads and starts them, and the dry run making
+    the same decision for each as the real run."""
+
+    def setUp(self):
+        self.box = LaunchBox()
+        self.addCleanup(self.box.close)
+
+    def test_dry_run_decides_as_the_real_run(self):
+        box = self.box
+        for name in ("fc", "sq", "te", "shown", "only", "term-item"):
+            box.recorder(os.path.join(box.bin, name), name)
+        xterm = box.recorder(os.path.join(box.bin, "xterm"), "xterm")
+        entry = lambda name, *lines: box.desktop(name + ".desktop", ["Type=Application"] + list(lines))
+        starts = [
+            # (entry, tag of what records, its words after argv[0])
+            (entry("field-codes", "Name=Notes App", "Icon=notes.png", "Exec=fc %i %c %k %f %U %%"),
+             "fc", ["--icon", "notes", "Notes App", os.path.join(box.items, "field-codes.desktop"), "%"]),
+            (entry("single-quotes", "Exec=sq -c 'echo \"a b\"; exit 0' 'it''s'"),
+             "sq", ["-c", 'echo "a b"; exit 0', "its"]),
+            (entry("try-exec", "TryExec=te", "Exec=te"), "te", []),
+            (entry("only-show-in", "OnlyShowIn=KDE;Test;", "Exec=only"), "only", []),
+            (entry("not-show-in-other", "NotShowIn=KDE;", "Exec=shown"), "shown", []),
+            # The fake terminal records how it was asked to run the item.
+            (entry("terminal", "Terminal=true", "Exec=term-item --flag"), "xterm",
+             ["-e", "term-item", "--flag"]),
+        ]
+        skipped = [
+            (entry("try-exec-missing", "TryExec=/nonexistent", "Exec=/bin/true"),
+             "its TryExec program /nonexistent is not installed"),
+            (entry("only-show-in-other", "OnlyShowIn=KDE;", "Exec=fc"),
+             r"it is not for this desktop \(OnlyShowIn/NotShowIn; XDG_CURRENT_DESKTOP is Test\)"),
+            (entry("not-show-in", "NotShowIn=Test;", "Exec=fc"),
+             r"it is not for this desktop \(OnlyShowIn/NotShowIn; XDG_CURRENT_DESKTOP is Test\)"),
+            (entry("option", "Exec=--version"), "its program --version is not found in PATH"),
+            (entry("not-installed", "Exec=not-installed-anywhere %U"),
+             "its program not-installed-anywhere is not found in PATH"),
+            (entry("hidden", "Hidden=true", "Exec=fc"), "it is marked Hidden=true"),
+            (entry("open-quote", "Exec=fc 'a"), "its Exec line cannot be split"),
+            (box.desktop("link.desktop", ["Type=Link", "URL=https://example.org"]),
+             r"it is not an application entry \(Type=Application\)"),
+        ]
+        listed = [path for path, _, _ in starts] + [path for path, _ in skipped]
+        box.write(entries(listed))
+        env = {"XDG_CURRENT_DESKTOP": "Test"}
+
+        status, out, dry_err = box.launch("--dry-run", env=env)
+        self.assertEqual(status, 1)
+        self.assertEqual(box.started(), [])
+        lines = out.splitlines()
+        self.assertEqual([dry_run_words(line)[0] for line in lines], [path for path, _, _ in starts], out)
+        self.assertEqual(len(dry_err.splitlines()), len(skipped), dry_err)
+        for (path, reason), line in zip(skipped, dry_err.splitlines()):
+            self.assertRegex(line, "^loginitems: skipped " + re.escape(path) + ": " + reason)
+
+        status, out, err = box.launch(env=env)
+        self.assertEqual((status, out), (1, ""))
+        self.assertEqual(err, dry_err, "the real run skips what the dry run said it would")
+        for (path, tag, args), line in zip(starts, lines):
+            with self.subTest(path):
+                _, words, terminal = dry_run_words(line)
+                record = box.record(tag)
+                self.assertEqual(record["argv"][1:], args)
+                if terminal is None:
+                    self.assertEqual(words, record["argv"])
+                else:
+                    self.assertEqual(terminal, xterm)
+                    self.assertEqual(["-e"] + words, record["argv"][1:])
+                self.assertEqual(record["sid"], record["pid"], "a session of its own")
+                self.assertEqual(record["stdin"], "/dev/null")
+        time.sleep(0.3)
+        self.assertEqual(sorted(box.started()), sorted(tag for _, tag, _ in starts))
+
+    def test_terminal_entry_without_a_terminal_is_skipped(self):
+        box = self.box
+        box.recorder(os.path.join(box.bin, "vim"), "vim")
+        path = box.desktop("vim.desktop", ["Type=Application", "Exec=vim %F", "Terminal=true"])
+        box.write(entries([path]))
+        # Only the test's own programs: no terminal among them.
+        for args in (["--dry-run"], []):
+            status, out, err = box.launch(*args, env={"PATH": box.bin})
+            self.assertEqual((status, out), (1, ""))
+            self.assertEqual(err, "loginitems: skipped %s: it runs in a terminal (Terminal=true) and no terminal "
+                                  "is installed (xterm, gnome-terminal, konsole, ...)\n" % path)
+        time.sleep(0.3)
+        self.assertEqual(box.started(), [])
+
+    def test_the_program_run_by_its_own_name(self):
+        box = self.box
+        a = box.recorder(os.path.join(box.items, "a"), "a")
+        box.write(entries([a, os.path.join(box.items, "gone")]))
+        result = subprocess.run([LOGINWINDOW, "--dry-run"], env=box.env(), capture_output=True, text=True,
+                                timeout=DEADLINE)
+        self.assertEqual((result.returncode, result.stdout), (1, "%s: %s\n" % (a, a)))
+        self.assertEqual(result.stderr, "loginwindow: skipped %s: it does not exist\n"
+                         % os.path.join(box.items, "gone"))
+        for args in (["--all-users"], ["--dry-run", "x"]):
+            result = subprocess.run([LOGINWINDOW] + args, env=box.env(), capture_output=True, text=True,
+                                    timeout=DEADLINE)
+            self.assertEqual((result.returncode, result.stdout), (2, ""))
+            self.assertEqual(result.stderr, "loginwindow: usage: loginwindow [--dry-run]\n")
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--binary", required=True)
+    parser.add_argument("--loginwindow", required=True)
     args, rest = parser.parse_known_args()
     test_loginitems.BINARY = os.path.abspath(args.binary)
+    global LOGINWINDOW
+    LOGINWINDOW = os.path.abspath(args.loginwindow)
     unittest.main(argv=[sys.argv[0]] + rest)
 
 
