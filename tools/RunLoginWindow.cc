@@ -20,7 +20,13 @@ std::string LoginWindowProgram() {
     folder.erase(folder.find_last_of('/'));
     // LOGINWINDOW_FROM_BINDIR: the program's folder relative to the
     // command's, the same in the build tree as where both are installed.
-    return folder + "/" LOGINWINDOW_FROM_BINDIR "/loginwindow";
+    // The folder is a real path, so "../" may simply take a piece off.
+    std::string relative = LOGINWINDOW_FROM_BINDIR;
+    while (relative.rfind("../", 0) == 0 && folder.find('/') != std::string::npos) {
+        folder.erase(folder.find_last_of('/'));
+        relative.erase(0, 3);
+    }
+    return folder + "/" + relative + "/loginwindow";
 }
 
 }  // namespace
