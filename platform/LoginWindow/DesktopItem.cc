@@ -246,9 +246,8 @@ std::string PlanDesktopItem(const std::string &path, LaunchPlan *plan) {
     std::string program = FindProgram(plan->words[0]);
     if (plan->terminal.empty()) plan->words[0] = program;
     const char *windowClass = g_desktop_app_info_get_startup_wm_class(plan->entry.get());
-    plan->windowClass = windowClass != nullptr && windowClass[0] != '\0'
-                            ? windowClass
-                            : program.substr(program.find_last_of('/') + 1);
+    plan->windowClasses = windowClass != nullptr && windowClass[0] != '\0' ? std::vector<std::string>{windowClass}
+                                                                           : ProgramNames(program);
     return "";
 }
 

@@ -145,7 +145,9 @@ const HiddenItem *OwnerOf(Display *display, Window window, const std::vector<Hid
     if (before.count(window) != 0) return nullptr;
     for (const std::string &name : WindowClass(display, window)) {
         for (const HiddenItem &item : items) {
-            if (!item.windowClass.empty() && item.windowClass == name) return &item;
+            for (const std::string &wanted : item.windowClasses) {
+                if (wanted == name) return &item;
+            }
         }
     }
     return nullptr;

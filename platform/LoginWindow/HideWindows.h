@@ -7,12 +7,12 @@
 #include <sys/types.h>
 #include <vector>
 
-// A login item started hidden: its process, and the WM_CLASS its windows
-// carry (StartupWMClass, else the program's name), for the windows that
+// A login item started hidden: its process, and the WM_CLASS names its
+// windows may carry (LaunchPlan::windowClasses), for the windows that
 // do not name their process (_NET_WM_PID), as some older X programs do.
 struct HiddenItem {
     pid_t pid;
-    std::string windowClass;
+    std::vector<std::string> windowClasses;
     std::string shownPath;  // the item as messages show it (ShownPath)
 };
 

@@ -130,7 +130,7 @@ std::string StartItem(const Item &item, const std::string &full, bool dryRun, st
     pid_t pid = 0;
     problem = StartLaunchPlan(plan, &pid);
     if (!problem.empty()) return problem;
-    if (item.hide) hidden->push_back({pid, plan.windowClass, ShownPath(item.path)});
+    if (item.hide) hidden->push_back({pid, plan.windowClasses, ShownPath(item.path)});
     return "";
 }
 

@@ -7,6 +7,7 @@
 #include "SpawnDetached.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include <gio/gdesktopappinfo.h>
@@ -22,6 +23,18 @@ bool EndsWith(const std::string &text, const std::string &suffix) {
 }
 
 std::string BaseName(const std::string &path) { return path.substr(path.find_last_of('/') + 1); }
+
+}  // namespace
+
+std::vector<std::string> ProgramNames(const std::string &program) {
+    std::vector<std::string> names = {BaseName(program)};
+    char *real = ::realpath(program.c_str(), nullptr);
+    if (real != nullptr && BaseName(real) != names[0]) names.push_back(BaseName(real));
+    std::free(real);
+    return names;
+}
+
+namespace {
 
 // A file the kernel cannot run itself. Left alone, GLib (as execvp does)
 // would hand it to /bin/sh, and posix_spawn would fail only at the real
@@ -67,7 +80,7 @@ std::string PlanLaunchItem(const std::string &path, LaunchPlan *plan) {
     std::string problem = ProgramFormProblem(program);
     if (!problem.empty()) return problem;
     plan->words = {program};
-    plan->windowClass = BaseName(program);
+    plan->windowClasses = ProgramNames(program);
     return "";
 }
 

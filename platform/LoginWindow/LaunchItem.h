@@ -19,7 +19,10 @@ struct LaunchPlan {
     std::vector<std::string> words;  // what runs, argv[0] first, as the dry run shows it
     std::string folder;              // working folder, "" to keep the current one
     std::string terminal;            // the terminal program it runs in, "" for none
-    std::string windowClass;         // WM_CLASS its windows carry when they name no process
+    // The WM_CLASS names its windows may carry when they name no process:
+    // StartupWMClass, else the program's name, and that of the file it
+    // leads to (ImageMagick's display is display-im6.q16).
+    std::vector<std::string> windowClasses;
     // A desktop entry starts through GLib; anything else is words[0] with
     // words, through SpawnDetached.
     std::unique_ptr<GDesktopAppInfo, GObjectReleaser> entry;
@@ -37,6 +40,10 @@ std::string PlanLaunchItem(const std::string &path, LaunchPlan *plan /* out */);
 // from /dev/null, signals at their defaults, no descriptor but 0-2
 // inherited. Returns "" with *pid set, or why it could not start.
 std::string StartLaunchPlan(const LaunchPlan &plan, pid_t *pid /* out */);
+
+// The names a program's windows may carry as their WM_CLASS: the name of
+// program (a full path) and of the file it leads to through links.
+std::vector<std::string> ProgramNames(const std::string &program);
 
 // The words as one line a person can read and paste into a shell: each
 // written by ShellWord.

@@ -102,7 +102,7 @@ Started Start(const std::vector<pid_t> &pids) {
     Started started;
     std::vector<HiddenItem> items;
     // No class: these cases are about windows that name their process.
-    for (pid_t pid : pids) items.push_back({pid, "", "item " + std::to_string(pid)});
+    for (pid_t pid : pids) items.push_back({pid, {}, "item " + std::to_string(pid)});
     started.problem = StartHidingWindows(items, "hide_windows_tests");
     for (pid_t child : Children()) {
         if (before.count(child) == 0) started.forked.push_back(child);

@@ -52,12 +52,20 @@ class LaunchItemTest : public ::testing::Test {
     std::string root_;
 };
 
+// "sh", and the name of the shell /bin/sh leads to (dash on Debian).
+Words ShNames() {
+    std::string real = fs::canonical("/bin/sh").filename();
+    return real == "sh" ? Words{"sh"} : Words{"sh", real};
+}
+
 TEST_F(LaunchItemTest, KindsThatStart) {
     std::string app = Bundle("Tool.app", "<key>CFBundleExecutable</key><string>Tool Main</string>");
     Write("Tool.app/Contents/MacOS/Tool Main", kScript, 0755);
     std::string plain = Bundle("plain folder", "<key>CFBundleExecutable</key><string>run</string>");
     Write("plain folder/Contents/MacOS/run", kScript, 0755);
     std::string script = Write("bin/-starts with dash", kScript, 0755);
+    std::string linked = root_ + "/bin/linked";
+    ASSERT_EQ(symlink(script.c_str(), linked.c_str()), 0);
     setenv("PATH", "/bin", 1);  // where sh is found
     std::string entry = Write("notes.desktop", "[Desktop Entry]\nType=Application\nExec=/bin/sh -c 'exit 0' \"a b\" %U\nPath=" + root_ + "\n");
     std::string classed = Write("classed.desktop", "[Desktop Entry]\nType=Application\nExec=sh\nStartupWMClass=Notes\n");
@@ -65,22 +73,23 @@ TEST_F(LaunchItemTest, KindsThatStart) {
         std::string path;
         Words words;
         std::string folder;
-        std::string windowClass;
+        Words windowClasses;
     } cases[] = {
-        {app, {app + "/Contents/MacOS/Tool Main"}, "", "Tool Main"},
-        {app + "/", {app + "//Contents/MacOS/Tool Main"}, "", "Tool Main"},
-        {plain, {plain + "/Contents/MacOS/run"}, "", "run"},
-        {script, {script}, "", "-starts with dash"},
+        {app, {app + "/Contents/MacOS/Tool Main"}, "", {"Tool Main"}},
+        {app + "/", {app + "//Contents/MacOS/Tool Main"}, "", {"Tool Main"}},
+        {plain, {plain + "/Contents/MacOS/run"}, "", {"run"}},
+        {script, {script}, "", {"-starts with dash"}},
+        {linked, {linked}, "", {"linked", "-starts with dash"}},
         // GLib runs the program it finds in PATH by its full path.
-        {entry, {"/bin/sh", "-c", "exit 0", "a b"}, root_, "sh"},
-        {classed, {"/bin/sh"}, "", "Notes"},
+        {entry, {"/bin/sh", "-c", "exit 0", "a b"}, root_, ShNames()},
+        {classed, {"/bin/sh"}, "", {"Notes"}},
     };
     for (const auto &c : cases) {
         LaunchPlan plan;
         ASSERT_EQ(PlanLaunchItem(c.path, &plan), "") << c.path;
         EXPECT_EQ(plan.words, c.words) << c.path;
         EXPECT_EQ(plan.folder, c.folder) << c.path;
-        EXPECT_EQ(plan.windowClass, c.windowClass) << c.path;
+        EXPECT_EQ(plan.windowClasses, c.windowClasses) << c.path;
         EXPECT_EQ(plan.entry != nullptr, c.path == entry || c.path == classed) << c.path;
     }
 }
