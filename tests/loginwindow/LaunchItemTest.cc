@@ -3,11 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <sys/stat.h>
@@ -137,6 +139,46 @@ TEST_F(LaunchItemTest, KindsThatAreSkippedSayWhy) {
         EXPECT_NE(problem.find(c.problem), std::string::npos) << c.relative << " gave: " << problem;
         EXPECT_TRUE(plan.words.empty()) << c.relative;
         EXPECT_EQ(plan.entry, nullptr) << c.relative;
+    }
+}
+
+// A FIFO renamed over a desktop entry or an Info.plist between any look at
+// the path and its reading: every decision must come back. (A hang ends the
+// test through the alarm.)
+TEST_F(LaunchItemTest, FilesSwappedForAFifoNeverHangIt) {
+    std::string entry = Write("swap.desktop", "[Desktop Entry]\nType=Application\nExec=/bin/true\n");
+    std::string app = Bundle("Swap.app", "<key>CFBundleExecutable</key><string>Swap</string>");
+    Write("Swap.app/Contents/MacOS/Swap", kScript, 0755);
+    const std::string info = app + "/Contents/Info.plist";
+    const struct {
+        std::string listed, target, text;
+    } cases[] = {
+        {entry, entry, "[Desktop Entry]\nType=Application\nExec=/bin/true\n"},
+        {app, info, InfoPlist("<key>CFBundleExecutable</key><string>Swap</string>")},
+    };
+    for (const auto &c : cases) {
+        std::atomic<bool> stop(false);
+        std::thread swapper([&] {
+            std::string fifo = root_ + "/.swap-fifo", regular = root_ + "/.swap-regular";
+            while (!stop) {
+                mkfifo(fifo.c_str(), 0600);
+                rename(fifo.c_str(), c.target.c_str());
+                std::ofstream(regular, std::ios::binary | std::ios::trunc) << c.text;
+                rename(regular.c_str(), c.target.c_str());
+            }
+        });
+        alarm(60);
+        // Until both the regular file and the FIFO have been met often.
+        int planned = 0, refused = 0;
+        for (int i = 0; i < 200000 && (planned < 100 || refused < 100); i++) {
+            LaunchPlan plan;
+            (PlanLaunchItem(c.listed, &plan).empty() ? planned : refused)++;
+        }
+        alarm(0);
+        stop = true;
+        swapper.join();
+        EXPECT_GE(planned, 100) << c.target;
+        EXPECT_GE(refused, 100) << c.target;
     }
 }
 

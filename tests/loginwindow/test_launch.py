@@ -14,7 +14,6 @@ import shutil
 import subprocess
 import stat
 import sys
-import threading
 import time
 import unittest
 
@@ -115,18 +114,6 @@ class LaunchBox(Sandbox):
 
     def started(self):
         return sorted(name for name in os.listdir(self.markers) if not name.endswith(".tmp"))
-
-
-def swap_loop(target, make_regular, stop):
-    """Until stop is set, replaces target by a FIFO, then by a regular file,
-    each by an atomic rename, as an attacker racing the launcher would."""
-    folder = os.path.dirname(target)
-    fifo, regular = os.path.join(folder, ".swap-fifo"), os.path.join(folder, ".swap-regular")
-    while not stop.is_set():
-        os.mkfifo(fifo)
-        os.rename(fifo, target)
-        make_regular(regular)
-        os.rename(regular, target)
 
 
 def entries(paths, hide=False):
@@ -417,48 +404,6 @@ class LaunchTest(unittest.TestCase):
         box.record("a")
         box.record("b")
         self.assertNotIn("never", box.started())
-
-    def test_files_swapped_for_a_fifo_never_hang_it(self):
-        """A FIFO renamed over a desktop entry or an Info.plist between any
-        look at the path and its reading: every run must end."""
-        box = self.box
-        entry = box.desktop("swap.desktop", ["Type=Application", "Exec=/bin/true"])
-        app = box.bundle("Swap.app", "swap")
-        info = os.path.join(app, "Contents", "Info.plist")
-        with open(info, "rb") as f:
-            info_bytes = f.read()
-
-        def regular_entry(path):
-            with open(path, "w") as f:
-                f.write("[Desktop Entry]\nType=Application\nExec=/bin/true\n")
-
-        def regular_info(path):
-            with open(path, "wb") as f:
-                f.write(info_bytes)
-
-        runs = 300
-        for listed, target, make_regular in ((entry, entry, regular_entry), (app, info, regular_info)):
-            with self.subTest(target=target):
-                box.write(entries([listed]))
-                stop = threading.Event()
-                swapper = threading.Thread(target=swap_loop, args=(target, make_regular, stop))
-                swapper.start()
-                ended, hung, statuses = 0, 0, set()
-                try:
-                    for _ in range(runs):
-                        try:
-                            result = subprocess.run([test_loginitems.BINARY, "launch", "--dry-run"],
-                                                    env=box.env(), stdout=subprocess.DEVNULL,
-                                                    stderr=subprocess.DEVNULL, timeout=10)
-                            ended += 1
-                            statuses.add(result.returncode)
-                        except subprocess.TimeoutExpired:
-                            hung += 1
-                finally:
-                    stop.set()
-                    swapper.join()
-                self.assertEqual((ended, hung), (runs, 0))
-                self.assertLessEqual(statuses, {0, 1})
 
     def test_lists_others_can_change_start_nothing(self):
         if os.geteuid() != 0:
