@@ -54,10 +54,13 @@ def compare(name, commands):
 
 
 rows = []
-(lw, lw_sd), (li, li_sd), (dex, dex_sd) = compare("launch-10", [
-    loginwindow, "%s launch" % loginitems, "dex -a"])
-rows.append(("start 10 desktop entries: `loginwindow`", lw, lw_sd, "dex -a", dex, dex_sd))
-rows.append(("start 10 desktop entries: `loginitems launch`", li, li_sd, "dex -a", dex, dex_sd))
+starters = [("`loginwindow`", loginwindow), ("`loginitems launch`", "%s launch" % loginitems)]
+if args.baseline:
+    starters.append(("`loginitems launch` before", "%s launch" % args.baseline))
+results = compare("launch-10", [command for _, command in starters] + ["dex -a"])
+dex, dex_sd = results[-1]
+for (name, _), (ms, sd) in zip(starters, results):
+    rows.append(("start 10 desktop entries: " + name, ms, sd, "dex -a", dex, dex_sd))
 if args.baseline:
     for command in ("count", "list"):
         (new, new_sd), (old, old_sd) = compare(command + "-10", ["%s %s" % (loginitems, command),
