@@ -13,6 +13,7 @@ mkdir -p "$data"
 # Starting login items against dex -a; LOGINITEMS_BASELINE names an earlier
 # build's loginitems to compare count and list with.
 python3 "$root/bench/launch.py" "$BUILD_DIR" "$data" ${LOGINITEMS_BASELINE:+--baseline "$LOGINITEMS_BASELINE"}
+"$BUILD_DIR/bench/spawn_cost"
 if [[ -z "${DISPLAY:-}" ]]; then
   exec xvfb-run -a -s "-screen 0 1280x800x24" python3 "$root/bench/run.py" "$BUILD_DIR" "$data"
 fi
