@@ -10,6 +10,10 @@ export BUILD_DIR=$root/build-bench
 bash "$root/scripts/build.sh" -DCMAKE_BUILD_TYPE=Release -DLOGINNOTICE_BENCH=ON -DLOGINNOTICE_TESTS=OFF -DLOGINNOTICE_APP=ON >/dev/null
 data=${BENCH_DATA:-$root/build-bench/bench-data}
 mkdir -p "$data"
+# Starting login items against dex -a; LOGINITEMS_BASELINE names an earlier
+# build's loginitems to compare count and list with.
+python3 "$root/bench/launch.py" "$BUILD_DIR" "$data" ${LOGINITEMS_BASELINE:+--baseline "$LOGINITEMS_BASELINE"}
+"$BUILD_DIR/bench/spawn_cost"
 if [[ -z "${DISPLAY:-}" ]]; then
   exec xvfb-run -a -s "-screen 0 1280x800x24" python3 "$root/bench/run.py" "$BUILD_DIR" "$data"
 fi

@@ -10,10 +10,10 @@ seconds=${1:-60}
 build=${FUZZ_BUILD_DIR:-$root/build-fuzz}
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DLOGINNOTICE_FUZZ=ON -DLOGINNOTICE_TESTS=OFF -DLOGINNOTICE_APP=OFF >/dev/null
-cmake --build "$build" -j"$(nproc)" --target domain_file_fuzzer strings_file_fuzzer exec_line_fuzzer
+cmake --build "$build" -j"$(nproc)" --target domain_file_fuzzer strings_file_fuzzer desktop_entry_fuzzer
 
 mkdir -p "$build/artifacts"
-declare -A seeds=([domain_file_fuzzer]=domain [strings_file_fuzzer]=strings [exec_line_fuzzer]=exec)
+declare -A seeds=([domain_file_fuzzer]=domain [strings_file_fuzzer]=strings [desktop_entry_fuzzer]=desktop)
 pids=()
 for target in "${!seeds[@]}"; do
   corpus="$build/corpus/$target"

@@ -1,11 +1,11 @@
 #include "Commands.h"
 
-#include "Launch.h"
 #include "ListJson.h"
 #include "LoginItemsReport.h"
 #include "NormalPath.h"
 #include "PreferenceFiles.h"
 #include "RemoveLoginItemsWithPath.h"
+#include "RunLoginWindow.h"
 #include "ShownText.h"
 #include "StoredList.h"
 #include "TrustedList.h"
@@ -300,7 +300,7 @@ ExitStatus RunCommand(const CommandLine &line) {
         case Command::kAdd: return Add(scope, line.argument, line.hide);
         case Command::kRemove: return Remove(scope, line.argument);
         case Command::kRemovePath: return RemovePath(scope, line.argument);
-        case Command::kLaunch: return LaunchLoginItems(line.dryRun);
+        case Command::kLaunch: return RunLoginWindow(line.dryRun);
         case Command::kHelp:
         case Command::kVersion: break;
     }

@@ -6,64 +6,21 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <set>
+#include <nlohmann/json.hpp>
 #include <vector>
 
 namespace {
 
+using Json = nlohmann::ordered_json;
+
 // Seconds from the Unix epoch to the platform's reference date, 2001-01-01.
 constexpr double kAbsoluteTimeToUnix = 978307200.0;
 
-// JSON strings keep the exact text. What a terminal would act on (control
-// characters, DEL, C1 controls, bidirectional marks) is written as \uXXXX,
-// which JSON reads back as the same character, so `list --json` is safe to
-// show as well as exact.
-void AppendQuoted(std::string *out, const std::string &text) {
-    out->push_back('"');
-    for (size_t i = 0; i < text.size();) {
-        uint32_t codePoint;
-        size_t length = DecodeUtf8At(text, i, &codePoint);
-        if (length == 0) {
-            // Not reached for text from a string, which is always UTF-8.
-            *out += "\\ufffd";
-            i++;
-            continue;
-        }
-        switch (codePoint) {
-            case '"': *out += "\\\""; break;
-            case '\\': *out += "\\\\"; break;
-            case '\n': *out += "\\n"; break;
-            case '\t': *out += "\\t"; break;
-            case '\r': *out += "\\r"; break;
-            default:
-                if (IsUnsafeToShow(codePoint)) {
-                    char escape[8];
-                    std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(codePoint));
-                    *out += escape;
-                } else {
-                    out->append(text, i, length);
-                }
-        }
-        i += length;
-    }
-    out->push_back('"');
-}
+// The largest whole number a double holds exactly; reals up to it that are
+// whole print as integers, as this command has always printed them.
+constexpr double kExactWhole = 9007199254740992.0;
 
-void AppendReal(std::string *out, double value) {
-    if (!std::isfinite(value)) {
-        *out += "null";
-        return;
-    }
-    // The shortest form that reads back as the same double.
-    char text[40];
-    for (int precision = 15; precision <= 17; precision++) {
-        std::snprintf(text, sizeof text, "%.*g", precision, value);
-        if (std::strtod(text, nullptr) == value) break;
-    }
-    *out += text;
-}
-
-void AppendDate(std::string *out, CFAbsoluteTime at) {
+Json DateValue(CFAbsoluteTime at) {
     double unixTime = at + kAbsoluteTimeToUnix;
     double whole = std::floor(unixTime);
     time_t seconds = static_cast<time_t>(whole);
@@ -71,8 +28,7 @@ void AppendDate(std::string *out, CFAbsoluteTime at) {
     char text[64];
     if (gmtime_r(&seconds, &utc) == nullptr ||
         std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &utc) == 0) {
-        *out += "null";
-        return;
+        return nullptr;
     }
     std::string stamp = text;
     long micros = std::lround((unixTime - whole) * 1e6);
@@ -83,129 +39,80 @@ void AppendDate(std::string *out, CFAbsoluteTime at) {
         digits.erase(digits.find_last_not_of('0') + 1);
         stamp += digits;
     }
-    AppendQuoted(out, stamp + "Z");
+    return stamp + "Z";
 }
 
-void AppendBase64(std::string *out, const UInt8 *bytes, CFIndex length) {
-    static const char kAlphabet[] =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    out->push_back('"');
+// The command does not link GLib, whose base64 the login window has; this
+// is the whole of it.
+std::string Base64(const UInt8 *bytes, CFIndex length) {
+    static const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
     for (CFIndex i = 0; i < length; i += 3) {
         UInt32 group = static_cast<UInt32>(bytes[i]) << 16;
         if (i + 1 < length) group |= static_cast<UInt32>(bytes[i + 1]) << 8;
         if (i + 2 < length) group |= bytes[i + 2];
-        out->push_back(kAlphabet[(group >> 18) & 63]);
-        out->push_back(kAlphabet[(group >> 12) & 63]);
-        out->push_back(i + 1 < length ? kAlphabet[(group >> 6) & 63] : '=');
-        out->push_back(i + 2 < length ? kAlphabet[group & 63] : '=');
+        out.push_back(kAlphabet[(group >> 18) & 63]);
+        out.push_back(kAlphabet[(group >> 12) & 63]);
+        out.push_back(i + 1 < length ? kAlphabet[(group >> 6) & 63] : '=');
+        out.push_back(i + 2 < length ? kAlphabet[group & 63] : '=');
     }
-    out->push_back('"');
+    return out;
 }
 
-void AppendIndent(std::string *out, int depth) {
-    out->push_back('\n');
-    out->append(static_cast<size_t>(depth) * 2, ' ');
+Json NumberValue(CFNumberRef number) {
+    SInt64 whole = 0;
+    double real = 0;
+    if (!CFNumberIsFloatType(number) && CFNumberGetValue(number, kCFNumberSInt64Type, &whole)) return whole;
+    if (!CFNumberGetValue(number, kCFNumberFloat64Type, &real) || !std::isfinite(real)) return nullptr;
+    if (real == std::floor(real) && std::fabs(real) <= kExactWhole) return static_cast<SInt64>(real);
+    return real;
 }
 
-void AppendValue(std::string *out, CFTypeRef value, int depth);
+Json Value(CFTypeRef value);
 
-void AppendMember(std::string *out, bool *first, int depth, const std::string &key,
-                  CFTypeRef value) {
-    if (!*first) out->push_back(',');
-    *first = false;
-    AppendIndent(out, depth);
-    AppendQuoted(out, key);
-    *out += ": ";
-    AppendValue(out, value, depth);
-}
-
-void AppendDictionary(std::string *out, CFDictionaryRef dictionary, int depth) {
+// The dictionary's members with string keys, in its order; property-list
+// keys are strings, anything else cannot be a JSON key.
+Json DictionaryValue(CFDictionaryRef dictionary) {
+    Json object = Json::object();
     CFIndex count = CFDictionaryGetCount(dictionary);
-    if (count == 0) {
-        *out += "{}";
-        return;
-    }
     std::vector<const void *> keys(static_cast<size_t>(count));
     std::vector<const void *> values(static_cast<size_t>(count));
     CFDictionaryGetKeysAndValues(dictionary, keys.data(), values.data());
-    *out += "{";
-    bool first = true;
     for (CFIndex i = 0; i < count; i++) {
         std::string key;
-        // Property-list keys are strings; anything else cannot be a JSON key.
-        if (CFGetTypeID(keys[i]) != CFStringGetTypeID() ||
-            !CopyWholeText(static_cast<CFStringRef>(keys[i]), &key)) {
+        if (CFGetTypeID(keys[i]) != CFStringGetTypeID() || !CopyWholeText(static_cast<CFStringRef>(keys[i]), &key)) {
             continue;
         }
-        AppendMember(out, &first, depth + 1, key, values[i]);
+        object[key] = Value(values[i]);
     }
-    if (first) {
-        *out += "}";
-        return;
-    }
-    AppendIndent(out, depth);
-    *out += "}";
+    return object;
 }
 
-void AppendArray(std::string *out, CFArrayRef array, int depth) {
-    CFIndex count = CFArrayGetCount(array);
-    if (count == 0) {
-        *out += "[]";
-        return;
-    }
-    *out += "[";
-    for (CFIndex i = 0; i < count; i++) {
-        if (i > 0) out->push_back(',');
-        AppendIndent(out, depth + 1);
-        AppendValue(out, CFArrayGetValueAtIndex(array, i), depth + 1);
-    }
-    AppendIndent(out, depth);
-    *out += "]";
-}
-
-void AppendValue(std::string *out, CFTypeRef value, int depth) {
-    if (value == nullptr) {
-        *out += "null";
-        return;
-    }
+Json Value(CFTypeRef value) {
+    if (value == nullptr) return nullptr;
     CFTypeID type = CFGetTypeID(value);
+    std::string text;
     if (type == CFStringGetTypeID()) {
-        std::string text;
-        if (CopyWholeText(static_cast<CFStringRef>(value), &text)) {
-            AppendQuoted(out, text);
-        } else {
-            *out += "null";
-        }
-    } else if (type == CFBooleanGetTypeID()) {
-        *out += value == kCFBooleanTrue ? "true" : "false";
-    } else if (type == CFNumberGetTypeID()) {
-        CFNumberRef number = static_cast<CFNumberRef>(value);
-        SInt64 whole = 0;
-        double real = 0;
-        if (!CFNumberIsFloatType(number) && CFNumberGetValue(number, kCFNumberSInt64Type, &whole)) {
-            *out += std::to_string(whole);
-        } else if (CFNumberGetValue(number, kCFNumberFloat64Type, &real)) {
-            AppendReal(out, real);
-        } else {
-            *out += "null";
-        }
-    } else if (type == CFDateGetTypeID()) {
-        AppendDate(out, CFDateGetAbsoluteTime(static_cast<CFDateRef>(value)));
-    } else if (type == CFDataGetTypeID()) {
-        CFDataRef data = static_cast<CFDataRef>(value);
-        AppendBase64(out, CFDataGetBytePtr(data), CFDataGetLength(data));
-    } else if (type == CFArrayGetTypeID()) {
-        AppendArray(out, static_cast<CFArrayRef>(value), depth);
-    } else if (type == CFDictionaryGetTypeID()) {
-        AppendDictionary(out, static_cast<CFDictionaryRef>(value), depth);
-    } else {
-        *out += "null";
+        return CopyWholeText(static_cast<CFStringRef>(value), &text) ? Json(text) : Json(nullptr);
     }
+    if (type == CFBooleanGetTypeID()) return value == kCFBooleanTrue;
+    if (type == CFNumberGetTypeID()) return NumberValue(static_cast<CFNumberRef>(value));
+    if (type == CFDateGetTypeID()) return DateValue(CFDateGetAbsoluteTime(static_cast<CFDateRef>(value)));
+    if (type == CFDataGetTypeID()) {
+        CFDataRef data = static_cast<CFDataRef>(value);
+        return Base64(CFDataGetBytePtr(data), CFDataGetLength(data));
+    }
+    if (type == CFArrayGetTypeID()) {
+        Json array = Json::array();
+        CFArrayRef items = static_cast<CFArrayRef>(value);
+        for (CFIndex i = 0; i < CFArrayGetCount(items); i++) array.push_back(Value(CFArrayGetValueAtIndex(items, i)));
+        return array;
+    }
+    if (type == CFDictionaryGetTypeID()) return DictionaryValue(static_cast<CFDictionaryRef>(value));
+    return nullptr;
 }
 
-void AppendEntry(std::string *out, CFTypeRef entry, CFIndex index) {
-    const int depth = 1;
-    *out += "{";
+Json EntryValue(CFTypeRef entry, CFIndex index) {
     CFTypeRef path = nullptr, hide = nullptr;
     CFDictionaryRef dictionary = nullptr;
     if (CFGetTypeID(entry) == CFDictionaryGetTypeID()) {
@@ -213,44 +120,51 @@ void AppendEntry(std::string *out, CFTypeRef entry, CFIndex index) {
         path = CFDictionaryGetValue(dictionary, CFSTR("Path"));
         hide = CFDictionaryGetValue(dictionary, CFSTR("Hide"));
     }
-
-    AppendIndent(out, depth + 1);
-    *out += "\"index\": " + std::to_string(index);
-    bool first = false;
-    AppendMember(out, &first, depth + 1, "path", path);
+    Json object = Json::object();
+    object["index"] = index;
+    object["path"] = Value(path);
     std::string pathText;
     bool hasName = path != nullptr && CFGetTypeID(path) == CFStringGetTypeID() &&
                    CopyWholeText(static_cast<CFStringRef>(path), &pathText);
-    out->push_back(',');
-    AppendIndent(out, depth + 1);
-    *out += "\"name\": ";
-    if (hasName) {
-        AppendQuoted(out, LastPathComponent(pathText));
-    } else {
-        *out += "null";
+    object["name"] = hasName ? Json(LastPathComponent(pathText)) : Json(nullptr);
+    object["hide"] = Value(hide);
+    if (dictionary == nullptr) return object;
+    Json others = DictionaryValue(dictionary);
+    for (auto member = others.begin(); member != others.end(); ++member) {
+        if (member.key() == "Path" || member.key() == "Hide") continue;
+        std::string name = member.key();
+        while (object.contains(name)) name = "_" + name;
+        object[name] = std::move(member.value());
     }
-    AppendMember(out, &first, depth + 1, "hide", hide);
+    return object;
+}
 
-    if (dictionary != nullptr) {
-        std::set<std::string> taken = {"index", "path", "name", "hide"};
-        CFIndex count = CFDictionaryGetCount(dictionary);
-        std::vector<const void *> keys(static_cast<size_t>(count));
-        std::vector<const void *> values(static_cast<size_t>(count));
-        CFDictionaryGetKeysAndValues(dictionary, keys.data(), values.data());
-        for (CFIndex i = 0; i < count; i++) {
-            std::string key;
-            if (CFGetTypeID(keys[i]) != CFStringGetTypeID() ||
-                !CopyWholeText(static_cast<CFStringRef>(keys[i]), &key) || key == "Path" ||
-                key == "Hide") {
-                continue;
-            }
-            while (taken.count(key) != 0) key.insert(0, "_");
-            taken.insert(key);
-            AppendMember(out, &first, depth + 1, key, values[i]);
+// The library escapes '"', '\\' and C0 controls; what else a terminal acts
+// on (DEL, C1 controls, bidirectional marks) it writes as itself. Those can
+// stand only inside strings, so they are escaped here, and \b and \f are
+// written as \u0008 and \u000c as this command has always written them.
+std::string SafeToShow(const std::string &json) {
+    std::string out;
+    for (size_t i = 0; i < json.size();) {
+        if (json[i] == '\\' && i + 1 < json.size()) {
+            char next = json[i + 1];
+            out += next == 'b' ? "\\u0008" : next == 'f' ? "\\u000c" : json.substr(i, 2);
+            i += 2;
+            continue;
         }
+        uint32_t codePoint;
+        size_t length = DecodeUtf8At(json, i, &codePoint);
+        if (length == 0) length = 1;  // not reached: the library writes UTF-8
+        if (IsUnsafeToShow(codePoint) && codePoint >= 0x7F) {
+            char escape[16];
+            std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(codePoint));
+            out += escape;
+        } else {
+            out.append(json, i, length);
+        }
+        i += length;
     }
-    AppendIndent(out, depth);
-    *out += "}";
+    return out;
 }
 
 }  // namespace
@@ -275,14 +189,10 @@ std::string LastPathComponent(const std::string &path) {
 }
 
 std::string LoginItemListToJson(CFArrayRef list) {
+    Json array = Json::array();
     CFIndex count = list != nullptr ? CFArrayGetCount(list) : 0;
-    if (count == 0) return "[]\n";
-    std::string out = "[";
-    for (CFIndex i = 0; i < count; i++) {
-        if (i > 0) out.push_back(',');
-        AppendIndent(&out, 1);
-        AppendEntry(&out, CFArrayGetValueAtIndex(list, i), i);
-    }
-    out += "\n]\n";
-    return out;
+    for (CFIndex i = 0; i < count; i++) array.push_back(EntryValue(CFArrayGetValueAtIndex(list, i), i));
+    // Strings from the list are UTF-8 already; replace only guards the
+    // library's own check.
+    return SafeToShow(array.dump(2, ' ', false, Json::error_handler_t::replace)) + "\n";
 }

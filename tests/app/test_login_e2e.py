@@ -119,6 +119,21 @@ class LoginTest(unittest.TestCase):
             self.assertEqual(self.running_from_prefix(), [])
             self.assertEqual(self.lists.paths(self.lists.user), [])
 
+            # The command hands the login over to the login window's own
+            # program, installed under libexec; the command itself never
+            # loads GIO.
+            loginwindow = os.path.join(self.prefix, "libexec", "loginitems", "loginwindow")
+            self.assertTrue(os.access(loginwindow, os.X_OK), loginwindow)
+            needed = subprocess.run(["readelf", "-d", self.loginitems], check=True, capture_output=True,
+                                    text=True).stdout
+            self.assertNotIn("libgio", needed)
+            self.assertIn("libgio", subprocess.run(["readelf", "-d", loginwindow], check=True,
+                                                   capture_output=True, text=True).stdout)
+            os.rename(loginwindow, loginwindow + ".away")
+            status, output = self.run_logged(words, env)
+            self.assertEqual((status, output), (1, "loginitems: cannot run the login window's program %s: "
+                                                   "No such file or directory\n" % loginwindow))
+
 
 # Every way a person may name the installed notice to loginitems add; each
 # must still show once. (name, the path typed, relative to the test folder

@@ -88,7 +88,6 @@ const Case kCases[] = {
     {{"remove-path", "/z/Z.app"}, kTwo, 1},
     {{"remove-path", "/bad\xff"}, kTwo, 1},
     {{"remove-path", "/b/B.app/"}, kTwo, 0},
-    {{"launch", "--dry-run"}, kTwo, 1},
     {{"--all-users", "add", "/c/C.app"}, nullptr, 0},
     {{"--all-users", "list", "--json"}, nullptr, 0},
     // Saves that fail.

@@ -13,6 +13,7 @@ import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
+sys.path.insert(0, os.path.join(HERE, "..", "loginwindow"))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "scripts"))
 import test_loginitems  # noqa: E402
 from test_launch import LaunchBox  # noqa: E402

@@ -112,6 +112,50 @@ class Json(CommandTestCase):
         self.assertIn(r'"path": "\"\\\n\r\t\u001b\u007f\u009b\u202e\u2069é"', out)
 
 
+    def test_json_layout_byte_for_byte(self):
+        """The layout scripts and people have seen from the start: two-space
+        indents, whole reals as integers, the shortest real that reads back,
+        empty containers on one line, \\b and \\f as \\u escapes."""
+        self.box.write([{"Hide": True, "Path": "/a/B.app", "reals": [3.0, 0.1, -2.5e-10, 1e300, []]},
+                        {"Path": "/b/", "x": {"ctl": "\b\f"}},
+                        {"Hide": False, "Path": "/c", "data": [b"\x00\xff", {}]}], fmt=plistlib.FMT_BINARY)
+        self.check(["list", "--json"], 0, stdout="""[
+  {
+    "index": 0,
+    "path": "/a/B.app",
+    "name": "B.app",
+    "hide": true,
+    "reals": [
+      3,
+      0.1,
+      -2.5e-10,
+      1e+300,
+      []
+    ]
+  },
+  {
+    "index": 1,
+    "path": "/b/",
+    "name": "b",
+    "hide": null,
+    "x": {
+      "ctl": "\\u0008\\u000c"
+    }
+  },
+  {
+    "index": 2,
+    "path": "/c",
+    "name": "c",
+    "hide": false,
+    "data": [
+      "AP8=",
+      {}
+    ]
+  }
+]
+""")
+
+
 class Messages(CommandTestCase):
     def assert_one_safe_line(self, result, pattern):
         err = result.stderr.decode()

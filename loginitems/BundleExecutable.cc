@@ -1,0 +1,50 @@
+#include "BundleExecutable.h"
+
+#include "ShownText.h"
+#include "StoredList.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+std::string ExecutableProblem(const std::string &path) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) return std::strerror(errno);
+    if (!S_ISREG(st.st_mode)) return "it is not a file";
+    if (::access(path.c_str(), X_OK) != 0) return "it is not executable";
+    return "";
+}
+
+std::string BundleExecutable(const std::string &path, std::string *program) {
+    program->clear();
+    struct stat st;
+    std::string info = path + "/Contents/Info.plist";
+    if (::stat(info.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        return "it is a folder without Contents/Info.plist";
+    }
+    CFOwned pathString(CFStringCreateWithCString(nullptr, path.c_str(), kCFStringEncodingUTF8));
+    if (!pathString) return "its path is not valid UTF-8";
+    CFOwned url(CFURLCreateWithFileSystemPath(nullptr, static_cast<CFStringRef>(pathString.get()),
+                                              kCFURLPOSIXPathStyle, true));
+    CFOwned bundle(url ? CFBundleCreate(nullptr, static_cast<CFURLRef>(url.get())) : nullptr);
+    if (!bundle) return "it cannot be opened as a bundle";
+    CFTypeRef name = CFBundleGetValueForInfoDictionaryKey(
+        static_cast<CFBundleRef>(const_cast<void *>(bundle.get())), CFSTR("CFBundleExecutable"));
+    if (name == nullptr || CFGetTypeID(name) != CFStringGetTypeID()) {
+        return "its Contents/Info.plist names no executable (CFBundleExecutable)";
+    }
+    std::string executable;
+    // The name comes from a file anyone may have written; it must stay a
+    // name in Contents/MacOS, not a way out of it.
+    if (!StringToUtf8(static_cast<CFStringRef>(name), &executable) || executable.empty() ||
+        executable == "." || executable == ".." || executable.find('/') != std::string::npos) {
+        return "its Contents/Info.plist names an executable that is not a plain file name";
+    }
+    std::string full = path + "/Contents/MacOS/" + executable;
+    std::string problem = ExecutableProblem(full);
+    if (!problem.empty()) return "its executable " + ShownPath(full) + ": " + problem;
+    *program = full;
+    return "";
+}

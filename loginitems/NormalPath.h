@@ -1,0 +1,33 @@
+// The one form in which the commands store an item's path. The launcher
+// starts an item by its real path and an application removes its own
+// entries by its real bundle path, so an entry stored in any other form
+// would outlive the item's own clean-up.
+#ifndef LOGINNOTICE_LOGINITEMS_NORMALPATH_H
+#define LOGINNOTICE_LOGINITEMS_NORMALPATH_H
+
+#include <string>
+
+// A relative path made absolute: the current folder, then the path's pieces
+// with empty and "." pieces left out. An absolute path is returned as given.
+// False, with *problem set, when the current folder cannot be found.
+bool MakeAbsolutePath(const std::string &path, std::string *absolute /* out */,
+                      std::string *problem /* out */);
+
+// How the normal form was found, for the line that says so.
+enum class PathForm {
+    kRealPath,  // the path exists: links, ".", ".." and repeated '/' resolved
+    kBundle,    // the path is the executable a bundle starts: the bundle's real path
+    kLexical,   // the path does not exist: empty and "." pieces and trailing '/' dropped
+};
+
+// The normal form of path, which is made absolute first (MakeAbsolutePath).
+// An executable in a bundle's Contents/MacOS stands for its bundle when the
+// bundle's Info.plist names it, as starting either starts the same program.
+// False, with *problem set, when the current folder cannot be found.
+bool NormalItemPath(const std::string &path, std::string *normal /* out */, PathForm *form /* out */,
+                    std::string *problem /* out */);
+
+// "the real path of", "the bundle of" or "the normal form of".
+const char *DescribePathForm(PathForm form);
+
+#endif

@@ -1,0 +1,269 @@
+#include "DesktopItem.h"
+
+#include "ReadItemFile.h"
+#include "ShownText.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+
+#include <fcntl.h>
+#include <gio/gdesktopappinfo.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Real entries are a few kilobytes; this keeps a stray file from being read
+// whole.
+constexpr size_t kMaxEntryBytes = 1024 * 1024;
+
+// The terminals GLib (2.74) looks for, in its order, when an entry says
+// Terminal=true. Known here so that the dry run can say which one, or that
+// there is none, before anything starts.
+const char *const kTerminals[] = {"gnome-terminal", "mate-terminal", "xfce4-terminal", "kgx",
+                                  "tilix",          "konsole",       "nxterm",         "color-xterm",
+                                  "rxvt",           "dtterm",        "xterm"};
+
+struct GFreer {
+    void operator()(void *memory) const { g_free(memory); }
+};
+using GText = std::unique_ptr<char, GFreer>;
+struct KeyFileFreer {
+    void operator()(GKeyFile *file) const { g_key_file_free(file); }
+};
+struct StrvFreer {
+    void operator()(char **words) const { g_strfreev(words); }
+};
+
+// Takes the message of an error GLib handed over, and frees it.
+std::string Message(GError *error) {
+    std::string text = error != nullptr ? ShownText(error->message) : "no reason given";
+    if (error != nullptr) g_error_free(error);
+    return text;
+}
+
+std::string KeyString(GKeyFile *file, const char *key) {
+    GText value(g_key_file_get_string(file, G_KEY_FILE_DESKTOP_GROUP, key, nullptr));
+    return value ? value.get() : "";
+}
+
+std::string FindProgram(const std::string &name) {
+    GText found(g_find_program_in_path(name.c_str()));
+    return found ? found.get() : "";
+}
+
+// The entry reaches GLib as bytes we read (a path handed to GLib could be
+// swapped for a FIFO after our look and hang the login), so GLib never
+// learns its file name; %k, the entry's location, is put in here as GLib
+// would: shell-quoted in place, its '%' doubled for GLib's own pass.
+std::string WithLocation(const std::string &exec, const std::string &path) {
+    GText quoted(g_shell_quote(path.c_str()));
+    std::string location;
+    for (const char *c = quoted.get(); *c != '\0'; c++) location += *c == '%' ? "%%" : std::string(1, *c);
+    std::string out;
+    for (size_t i = 0; i < exec.size(); i++) {
+        if (exec[i] == '%' && i + 1 < exec.size()) {
+            out += exec[i + 1] == 'k' ? location : exec.substr(i, 2);
+            i++;
+        } else {
+            out += exec[i];
+        }
+    }
+    return out;
+}
+
+// The icon as GLib gives it to %i: a theme name (".png" and the like
+// already cut off by GLib) or a file's path.
+std::string IconText(GDesktopAppInfo *entry) {
+    GIcon *icon = g_app_info_get_icon(G_APP_INFO(entry));
+    if (icon != nullptr && G_IS_THEMED_ICON(icon)) {
+        const char *const *names = g_themed_icon_get_names(G_THEMED_ICON(icon));
+        return names != nullptr && names[0] != nullptr ? names[0] : "";
+    }
+    if (icon != nullptr && G_IS_FILE_ICON(icon)) {
+        GText path(g_file_get_path(g_file_icon_get_file(G_FILE_ICON(icon))));
+        return path ? path.get() : "";
+    }
+    return "";
+}
+
+std::string Quoted(const std::string &text) {
+    GText quoted(g_shell_quote(text.c_str()));
+    return quoted.get();
+}
+
+// The words GLib runs for exec with no files to open: its launch does not
+// tell them, so the dry run shows them by the same steps. Each field code is
+// put in shell-quoted where it stands (%% a '%', %i "--icon ICON", %c the
+// name) or dropped (files, URLs and unknown codes); a lone '%' at the end
+// stays; then the line is split as GLib splits it, without a shell.
+std::string ExpandExec(GDesktopAppInfo *entry, const std::string &exec, std::vector<std::string> *words) {
+    std::string line;
+    for (size_t i = 0; i < exec.size(); i++) {
+        if (exec[i] != '%' || i + 1 == exec.size()) {
+            line += exec[i];
+            continue;
+        }
+        char code = exec[++i];
+        if (code == '%') {
+            line += '%';
+        } else if (code == 'i') {
+            std::string icon = IconText(entry);
+            if (!icon.empty()) line += "--icon " + Quoted(icon);
+        } else if (code == 'c') {
+            GText name(g_desktop_app_info_get_locale_string(entry, G_KEY_FILE_DESKTOP_KEY_NAME));
+            if (name) line += Quoted(name.get());
+        }
+    }
+    int count = 0;
+    char **split = nullptr;
+    GError *error = nullptr;
+    if (!g_shell_parse_argv(line.c_str(), &count, &split, &error)) {
+        return "its Exec line cannot be split (" + Message(error) + ")";
+    }
+    std::unique_ptr<char *, StrvFreer> owned(split);
+    words->assign(split, split + count);
+    return "";
+}
+
+// What GLib would refuse without a word, said here: TryExec, and an Exec
+// line whose program cannot be found.
+std::string ExecProblem(GKeyFile *file) {
+    std::string tryExec = KeyString(file, G_KEY_FILE_DESKTOP_KEY_TRY_EXEC);
+    if (!tryExec.empty() && FindProgram(tryExec).empty()) {
+        return "its TryExec program " + ShownPath(tryExec) + " is not installed";
+    }
+    std::string exec = KeyString(file, G_KEY_FILE_DESKTOP_KEY_EXEC);
+    if (exec.empty()) return "it has no Exec line";
+    int count = 0;
+    char **split = nullptr;
+    GError *error = nullptr;
+    if (!g_shell_parse_argv(exec.c_str(), &count, &split, &error)) {
+        return "its Exec line cannot be split (" + Message(error) + ")";
+    }
+    std::string program = split[0];
+    g_strfreev(split);
+    // "bin/x" would depend on the folder the login window happens to run in.
+    if (program[0] != '/' && program.find('/') != std::string::npos) {
+        return "its Exec line names the program by a relative path";
+    }
+    if (FindProgram(program).empty()) {
+        return "its program " + ShownPath(program) +
+               (program[0] == '/' ? " is not an executable file" : " is not found in PATH");
+    }
+    return "";
+}
+
+// The first terminal of GLib's list that is installed, or "".
+std::string FindTerminal() {
+    for (const char *name : kTerminals) {
+        std::string found = FindProgram(name);
+        if (!found.empty()) return found;
+    }
+    return "";
+}
+
+std::string CurrentDesktop() {
+    const char *desktop = std::getenv("XDG_CURRENT_DESKTOP");
+    return desktop != nullptr && desktop[0] != '\0' ? ShownText(desktop) : "not set";
+}
+
+// Why the entry GLib loaded starts nothing here, or "".
+std::string EntryProblem(GDesktopAppInfo *entry, LaunchPlan *plan) {
+    if (g_desktop_app_info_get_is_hidden(entry)) return "it is marked Hidden=true";
+    if (!g_desktop_app_info_get_show_in(entry, nullptr)) {
+        return "it is not for this desktop (OnlyShowIn/NotShowIn; XDG_CURRENT_DESKTOP is " + CurrentDesktop() + ")";
+    }
+    GText folder(g_desktop_app_info_get_string(entry, G_KEY_FILE_DESKTOP_KEY_PATH));
+    if (folder && folder.get()[0] != '\0') {
+        struct stat st;
+        if (::stat(folder.get(), &st) != 0) {
+            return "its Path folder " + ShownPath(folder.get()) + ": " + std::strerror(errno);
+        }
+        if (!S_ISDIR(st.st_mode)) return "its Path " + ShownPath(folder.get()) + " is not a folder";
+        plan->folder = folder.get();
+    }
+    if (g_desktop_app_info_get_boolean(entry, G_KEY_FILE_DESKTOP_KEY_TERMINAL)) {
+        plan->terminal = FindTerminal();
+        if (plan->terminal.empty()) {
+            return "it runs in a terminal (Terminal=true) and no terminal is installed (xterm, "
+                   "gnome-terminal, konsole, ...)";
+        }
+    }
+    return "";
+}
+
+void ChildSetup(gpointer) {
+    // Between fork and exec: async-signal-safe calls only.
+    setsid();
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    struct sigaction standard = {};
+    standard.sa_handler = SIG_DFL;
+    for (int number = 1; number < NSIG; number++) sigaction(number, &standard, nullptr);
+}
+
+void TakePid(GDesktopAppInfo *, GPid pid, gpointer out) { *static_cast<pid_t *>(out) = pid; }
+
+}  // namespace
+
+std::string PlanDesktopItem(const std::string &path, LaunchPlan *plan) {
+    std::string bytes;
+    std::string problem = ReadItemFile(path, kMaxEntryBytes, &bytes);
+    if (!problem.empty()) return problem;
+    // Words end at a NUL on their way to the program: "/bin/x\0y" would run
+    // /bin/x.
+    if (bytes.find('\0') != std::string::npos) return "it holds a NUL byte";
+    std::unique_ptr<GKeyFile, KeyFileFreer> file(g_key_file_new());
+    GError *error = nullptr;
+    if (!g_key_file_load_from_data(file.get(), bytes.data(), bytes.size(), G_KEY_FILE_NONE, &error)) {
+        return "it is not a desktop entry (" + Message(error) + ")";
+    }
+    GText start(g_key_file_get_start_group(file.get()));
+    if (!start || std::strcmp(start.get(), G_KEY_FILE_DESKTOP_GROUP) != 0) {
+        return "it does not begin with a [Desktop Entry] group";
+    }
+    if (KeyString(file.get(), G_KEY_FILE_DESKTOP_KEY_TYPE) != G_KEY_FILE_DESKTOP_TYPE_APPLICATION) {
+        return "it is not an application entry (Type=Application)";
+    }
+    problem = ExecProblem(file.get());
+    if (!problem.empty()) return problem;
+    std::string exec = WithLocation(KeyString(file.get(), G_KEY_FILE_DESKTOP_KEY_EXEC), path);
+    g_key_file_set_string(file.get(), G_KEY_FILE_DESKTOP_GROUP, G_KEY_FILE_DESKTOP_KEY_EXEC, exec.c_str());
+    plan->entry.reset(g_desktop_app_info_new_from_keyfile(file.get()));
+    if (!plan->entry) return "GLib does not take it as an application entry";
+    problem = EntryProblem(plan->entry.get(), plan);
+    if (problem.empty()) problem = ExpandExec(plan->entry.get(), exec, &plan->words);
+    if (problem.empty() && plan->words.empty()) problem = "its Exec line names no program";
+    if (!problem.empty()) {
+        plan->entry.reset();
+        return problem;
+    }
+    // GLib runs the program it finds in PATH by its full path, but hands a
+    // terminal the name as written.
+    std::string program = FindProgram(plan->words[0]);
+    if (plan->terminal.empty()) plan->words[0] = program;
+    const char *windowClass = g_desktop_app_info_get_startup_wm_class(plan->entry.get());
+    plan->windowClasses = windowClass != nullptr && windowClass[0] != '\0' ? std::vector<std::string>{windowClass}
+                                                                           : ProgramNames(program);
+    return "";
+}
+
+std::string StartDesktopItem(const LaunchPlan &plan, pid_t *pid) {
+    *pid = 0;
+    int input = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (input < 0) return std::string("cannot open /dev/null (") + std::strerror(errno) + ")";
+    GAppLaunchContext *context = g_app_launch_context_new();
+    GError *error = nullptr;
+    // GLib closes every other descriptor in the child and runs the words
+    // directly; ChildSetup does the rest of what detaching needs.
+    gboolean started = g_desktop_app_info_launch_uris_as_manager_with_fds(
+        plan.entry.get(), nullptr, context, static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD),
+        ChildSetup, nullptr, TakePid, pid, input, -1, -1, &error);
+    g_object_unref(context);
+    ::close(input);
+    if (!started) return "cannot start " + ShownPath(plan.words[0]) + ": " + Message(error);
+    return "";
+}

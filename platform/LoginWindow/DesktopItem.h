@@ -1,0 +1,24 @@
+// Freedesktop desktop entries as login items, through GLib's
+// GDesktopAppInfo: the code GNOME's own session starts its autostart
+// entries with, so an entry starts here as it would there.
+#ifndef LOGINNOTICE_LOGINWINDOW_DESKTOPITEM_H
+#define LOGINNOTICE_LOGINWINDOW_DESKTOPITEM_H
+
+#include "LaunchItem.h"
+
+#include <string>
+
+// Reads the entry at path (without blocking, at most 1 MiB) and decides
+// whether it starts: Type=Application, TryExec installed, an Exec line that
+// splits and names a program found in PATH or by its full path, not
+// Hidden=true, shown in this desktop (OnlyShowIn/NotShowIn against
+// XDG_CURRENT_DESKTOP), an existing Path folder, and for Terminal=true a
+// terminal to run in. Returns "" with *plan filled (the words are those GLib
+// will run: field codes %i %c %k expanded, file and URL codes dropped), or
+// why it starts nothing.
+std::string PlanDesktopItem(const std::string &path, LaunchPlan *plan /* out */);
+
+// Starts a planned entry through GLib, detached as LaunchItem.h says.
+std::string StartDesktopItem(const LaunchPlan &plan, pid_t *pid /* out */);
+
+#endif

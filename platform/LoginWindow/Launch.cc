@@ -1,0 +1,194 @@
+#include "Launch.h"
+
+#include "HideWindows.h"
+#include "LaunchItem.h"
+#include "NormalPath.h"
+#include "ShownText.h"
+#include "StoredList.h"
+#include "TrustedList.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <set>
+#include <vector>
+
+#include <sys/stat.h>
+
+namespace {
+
+struct Item {
+    std::string path;  // as stored
+    bool hide;
+};
+
+// What begins each line on standard error: the name this program was run by.
+std::string gName;
+
+void Skip(const std::string &what, const std::string &why) {
+    std::fprintf(stderr, "%s: skipped %s: %s\n", gName.c_str(), what.c_str(), why.c_str());
+}
+
+// An item that cannot start. why names any path in it through ShownPath
+// already; the stored path is shown here.
+void SkipItem(const std::string &path, const std::string &why) { Skip(ShownPath(path), why); }
+
+// The entries of one list that name an item, in list order. Entries that
+// name none are reported and left out; false when any was, or when the list
+// itself cannot be read.
+bool CollectItems(const Scope &scope, std::vector<Item> *items) {
+    CFOwned list;
+    std::string problem;
+    if (!CopyStoredList(scope, &list, &problem)) {
+        std::fprintf(stderr, "%s: %s; none of its items were started\n", gName.c_str(), problem.c_str());
+        return false;
+    }
+    bool whole = true;
+    for (CFIndex i = 0; i < CountOf(list); i++) {
+        CFTypeRef entry = CFArrayGetValueAtIndex(static_cast<CFArrayRef>(list.get()), i);
+        auto skipEntry = [&](const char *why) {
+            Skip("the entry at index " + std::to_string(i) + " of " + ListName(scope), why);
+            whole = false;
+        };
+        CFTypeRef path = CFGetTypeID(entry) == CFDictionaryGetTypeID()
+                             ? CFDictionaryGetValue(static_cast<CFDictionaryRef>(entry), CFSTR("Path"))
+                             : nullptr;
+        std::string text;
+        if (path == nullptr || CFGetTypeID(path) != CFStringGetTypeID()) {
+            skipEntry("it has no \"Path\" text");
+        } else if (!StringToUtf8(static_cast<CFStringRef>(path), &text)) {
+            // Cut at the NUL, the path would start another item in its place.
+            skipEntry("its path holds a NUL character");
+        } else if (text.empty()) {
+            skipEntry("its path is empty");
+        }
+        if (text.empty()) continue;
+        CFTypeRef hide = CFDictionaryGetValue(static_cast<CFDictionaryRef>(entry), CFSTR("Hide"));
+        items->push_back({text, hide == kCFBooleanTrue});
+    }
+    return whole;
+}
+
+// Entries are meant to hold full paths; one that does not is taken from the
+// home folder, where a login starts, rather than from wherever this runs.
+bool FullPath(const std::string &path, std::string *full) {
+    if (path[0] == '/') {
+        *full = path;
+        return true;
+    }
+    const char *home = std::getenv("HOME");
+    if (home == nullptr || home[0] != '/') return false;
+    *full = std::string(home) + (std::string(home).back() == '/' ? "" : "/") + path;
+    return true;
+}
+
+// What makes two listings the same item: "X.app", "X.app/" and a link to
+// X.app all start the same program. A path that does not resolve is its own.
+std::string Identity(const std::string &full) {
+    char *real = ::realpath(full.c_str(), nullptr);
+    if (real == nullptr) return full;
+    std::string identity = real;
+    std::free(real);
+    return identity;
+}
+
+// A listed bundle that is not stored in its normal form: the launcher starts
+// it all the same, but an application that removes its own entries looks
+// for its bundle's real path and would never find this one.
+void WarnOfOtherForm(const Item &item, const std::string &full) {
+    struct stat st;
+    std::string normal, problem;
+    PathForm form;
+    if (!NormalItemPath(full, &normal, &form, &problem) || normal == item.path) return;
+    if (::stat(normal.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return;
+    std::fprintf(stderr,
+                 "%s: warning: %s is listed by another path than its bundle's real path; "
+                 "an application that removes its own entry removes %s\n",
+                 gName.c_str(), ShownPath(item.path).c_str(), ShownPath(normal).c_str());
+}
+
+// The line --dry-run prints for an item that would start.
+void PrintDryRun(const Item &item, const LaunchPlan &plan) {
+    std::string line = ShownText(item.path) + ": " + DescribeWords(plan.words);
+    if (!plan.folder.empty()) line += " (in " + ShownText(plan.folder) + ")";
+    if (!plan.terminal.empty()) line += " (in the terminal " + ShownText(plan.terminal) + ")";
+    if (item.hide) line += " (hidden)";
+    std::printf("%s\n", line.c_str());
+}
+
+// Decides on one item and starts it, or with dryRun prints what would
+// start: both runs go through the same decision. "" or why it was skipped.
+std::string StartItem(const Item &item, const std::string &full, bool dryRun, std::vector<HiddenItem> *hidden) {
+    LaunchPlan plan;
+    std::string problem = PlanLaunchItem(full, &plan);
+    if (!problem.empty()) return problem;
+    if (dryRun) {
+        WarnOfOtherForm(item, full);
+        PrintDryRun(item, plan);
+        return "";
+    }
+    pid_t pid = 0;
+    problem = StartLaunchPlan(plan, &pid);
+    if (!problem.empty()) return problem;
+    if (item.hide) hidden->push_back({pid, plan.windowClasses, ShownPath(item.path)});
+    return "";
+}
+
+}  // namespace
+
+int LaunchLoginItems(bool dryRun, const std::string &name) {
+    gName = name;
+    // A session manager names the autostart program it runs, and startup
+    // notification the launch it tracks; both belong to this run, and an
+    // item that took them over would pose as the launcher.
+    unsetenv("DESKTOP_AUTOSTART_ID");
+    unsetenv("DESKTOP_STARTUP_ID");
+    std::vector<Item> items;
+    bool whole = true;
+    for (bool allUsers : {true, false}) {
+        Scope scope = ScopeFor(allUsers);
+        // Whoever could write a list that is not trusted would choose what
+        // starts here; the other list does not depend on it.
+        std::string distrust = ListTrustProblem(scope.file, allUsers);
+        if (!distrust.empty()) {
+            std::fprintf(stderr, "%s: not starting the items of %s: %s\n", gName.c_str(), ListName(scope).c_str(),
+                         distrust.c_str());
+            whole = false;
+            continue;
+        }
+        whole = CollectItems(scope, &items) && whole;
+    }
+
+    std::set<std::string> seen;
+    std::vector<HiddenItem> hidden;
+    for (const Item &item : items) {
+        std::string full;
+        if (!FullPath(item.path, &full)) {
+            SkipItem(item.path, "it is not a full path and HOME is not set");
+            whole = false;
+            continue;
+        }
+        std::string problem;
+        // Whatever an item turns out to be, it is skipped alone: the items
+        // after it still start.
+        try {
+            if (!seen.insert(Identity(full)).second) continue;
+            problem = StartItem(item, full, dryRun, &hidden);
+        } catch (const std::exception &error) {
+            problem = std::string("it could not be read (") + ShownText(error.what()) + ")";
+        } catch (...) {
+            problem = "it could not be read";
+        }
+        if (!problem.empty()) {
+            SkipItem(item.path, problem);
+            whole = false;
+        }
+    }
+    if (!hidden.empty()) {
+        std::string problem = StartHidingWindows(hidden, gName);
+        if (!problem.empty()) {
+            std::fprintf(stderr, "%s: the items flagged Hide start shown: %s\n", gName.c_str(), problem.c_str());
+        }
+    }
+    return whole ? 0 : 1;
+}

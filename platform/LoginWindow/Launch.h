@@ -1,0 +1,19 @@
+// Starting the login items, as a login would: the all-users list first, then
+// the current user's, each item at most once.
+#ifndef LOGINNOTICE_LOGINWINDOW_LAUNCH_H
+#define LOGINNOTICE_LOGINWINDOW_LAUNCH_H
+
+#include <string>
+
+// Starts every item of both lists in list order, detached and without
+// waiting for any. An item that cannot be started is skipped with one line
+// on standard error ("NAME: skipped ITEM: why") and the rest still start.
+// Items flagged "Hide" have their windows hidden where the desktop allows
+// it. With dryRun, every item gets the same decision and, instead of
+// starting, one line on standard output ("ITEM: COMMAND", then
+// " (in FOLDER)", " (in the terminal TERMINAL)" and " (hidden)" where they
+// apply). name begins every line on standard error.
+// 1 when any item or list was skipped, else 0.
+int LaunchLoginItems(bool dryRun, const std::string &name);
+
+#endif

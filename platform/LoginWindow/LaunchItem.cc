@@ -1,0 +1,101 @@
+#include "LaunchItem.h"
+
+#include "BundleExecutable.h"
+#include "DesktopItem.h"
+#include "ShellWord.h"
+#include "ShownText.h"
+#include "SpawnDetached.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include <gio/gdesktopappinfo.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+bool EndsWith(const std::string &text, const std::string &suffix) {
+    return text.size() >= suffix.size() &&
+           text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+std::string BaseName(const std::string &path) { return path.substr(path.find_last_of('/') + 1); }
+
+}  // namespace
+
+std::vector<std::string> ProgramNames(const std::string &program) {
+    std::vector<std::string> names = {BaseName(program)};
+    char *real = ::realpath(program.c_str(), nullptr);
+    if (real != nullptr && BaseName(real) != names[0]) names.push_back(BaseName(real));
+    std::free(real);
+    return names;
+}
+
+namespace {
+
+// A file the kernel cannot run itself. Left alone, GLib (as execvp does)
+// would hand it to /bin/sh, and posix_spawn would fail only at the real
+// run; the dry run must know beforehand, and nothing goes through a shell.
+std::string ProgramFormProblem(const std::string &program) {
+    int fd = ::open(program.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return "";  // executable but not readable: the kernel decides
+    char start[4] = {};
+    ssize_t got = ::read(fd, start, sizeof start);
+    ::close(fd);
+    bool elf = got == 4 && std::memcmp(start, "\x7f" "ELF", 4) == 0;
+    bool script = got >= 2 && start[0] == '#' && start[1] == '!';
+    if (elf || script) return "";
+    return "cannot start " + ShownPath(program) + ": it is not a program this system can run (a script needs a #! line)";
+}
+
+}  // namespace
+
+void GObjectReleaser::operator()(GDesktopAppInfo *entry) const { g_object_unref(entry); }
+
+std::string PlanLaunchItem(const std::string &path, LaunchPlan *plan) {
+    *plan = LaunchPlan();
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) {
+        return errno == ENOENT ? "it does not exist" : std::strerror(errno);
+    }
+    std::string program;
+    if (S_ISDIR(st.st_mode)) {
+        std::string problem = BundleExecutable(path, &program);
+        if (!problem.empty()) return problem;
+    } else if (!S_ISREG(st.st_mode)) {
+        return "it is neither a file nor a folder";
+    } else if (EndsWith(path, ".desktop")) {
+        std::string problem = PlanDesktopItem(path, plan);
+        if (problem.empty() && plan->terminal.empty()) problem = ProgramFormProblem(plan->words[0]);
+        if (!problem.empty()) *plan = LaunchPlan();
+        return problem;
+    } else {
+        std::string problem = ExecutableProblem(path);
+        if (!problem.empty()) return problem;
+        program = path;
+    }
+    std::string problem = ProgramFormProblem(program);
+    if (!problem.empty()) return problem;
+    plan->words = {program};
+    plan->windowClasses = ProgramNames(program);
+    return "";
+}
+
+std::string StartLaunchPlan(const LaunchPlan &plan, pid_t *pid) {
+    if (plan.entry) return StartDesktopItem(plan, pid);
+    std::string problem = SpawnDetached(plan.words, pid);
+    if (!problem.empty()) return "cannot start " + ShownPath(plan.words[0]) + ": " + problem;
+    return "";
+}
+
+std::string DescribeWords(const std::vector<std::string> &words) {
+    std::string line;
+    for (const std::string &word : words) {
+        if (!line.empty()) line += ' ';
+        line += ShellWord(word);
+    }
+    return line;
+}

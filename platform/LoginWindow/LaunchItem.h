@@ -1,0 +1,52 @@
+// What starting one login item means, decided once so that the dry run and
+// the real run make the same decision: the program and its words, its
+// folder, and how to start it.
+#ifndef LOGINNOTICE_LOGINWINDOW_LAUNCHITEM_H
+#define LOGINNOTICE_LOGINWINDOW_LAUNCHITEM_H
+
+#include <memory>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+typedef struct _GDesktopAppInfo GDesktopAppInfo;
+
+struct GObjectReleaser {
+    void operator()(GDesktopAppInfo *entry) const;
+};
+
+struct LaunchPlan {
+    std::vector<std::string> words;  // what runs, argv[0] first, as the dry run shows it
+    std::string folder;              // working folder, "" to keep the current one
+    std::string terminal;            // the terminal program it runs in, "" for none
+    // The WM_CLASS names its windows may carry when they name no process:
+    // StartupWMClass, else the program's name, and that of the file it
+    // leads to (ImageMagick's display is display-im6.q16).
+    std::vector<std::string> windowClasses;
+    // A desktop entry starts through GLib; anything else is words[0] with
+    // words, through SpawnDetached.
+    std::unique_ptr<GDesktopAppInfo, GObjectReleaser> entry;
+};
+
+// Decides what the item at path (a full path) starts:
+// - a folder is an application bundle (BundleExecutable);
+// - a file whose name ends in ".desktop" is a freedesktop desktop entry,
+//   loaded and judged by GLib (DesktopItem.h);
+// - any other file must be executable, and is run itself with no arguments.
+// Returns "" with *plan filled, or why the item starts nothing.
+std::string PlanLaunchItem(const std::string &path, LaunchPlan *plan /* out */);
+
+// Starts what plan says, detached: a session of its own, standard input
+// from /dev/null, signals at their defaults, no descriptor but 0-2
+// inherited. Returns "" with *pid set, or why it could not start.
+std::string StartLaunchPlan(const LaunchPlan &plan, pid_t *pid /* out */);
+
+// The names a program's windows may carry as their WM_CLASS: the name of
+// program (a full path) and of the file it leads to through links.
+std::vector<std::string> ProgramNames(const std::string &program);
+
+// The words as one line a person can read and paste into a shell: each
+// written by ShellWord.
+std::string DescribeWords(const std::vector<std::string> &words);
+
+#endif

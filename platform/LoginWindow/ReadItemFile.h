@@ -1,0 +1,15 @@
+// Reading a file that a login item names, whatever is found at its path.
+#ifndef LOGINNOTICE_LOGINWINDOW_READITEMFILE_H
+#define LOGINNOTICE_LOGINWINDOW_READITEMFILE_H
+
+#include <cstddef>
+#include <string>
+
+// Reads the regular file at path (links followed) into *bytes, at most limit
+// bytes. The file is opened before anything is asked of it and never waits:
+// a FIFO or device swapped in at the path is refused, not read. Returns ""
+// or why it was not read ("it is not a regular file", "it is larger than
+// LIMIT bytes", the system's reason).
+std::string ReadItemFile(const std::string &path, size_t limit, std::string *bytes /* out */);
+
+#endif

@@ -1,0 +1,15 @@
+// Starts a program that outlives its starter, without a shell.
+#ifndef LOGINNOTICE_LOGINWINDOW_SPAWNDETACHED_H
+#define LOGINNOTICE_LOGINWINDOW_SPAWNDETACHED_H
+
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+// Starts the program argv[0] (a full path) with argv in a session of its
+// own, standard input from /dev/null, every signal at its default and
+// unblocked, no descriptor but 0-2 inherited, and does not wait for it.
+// Returns "" with *pid set, or why it could not be started.
+std::string SpawnDetached(const std::vector<std::string> &argv, pid_t *pid /* out */);
+
+#endif

@@ -1,0 +1,591 @@
+#!/usr/bin/env python3
+"""loginitems launch, run as a program over plist files in temporary XDG
+folders: which items start, with which words, in what surroundings, and what
+is said about the ones that cannot. Each test item is a small program that
+records how it was started in a marker file named after its tag."""
+
+import argparse
+import json
+import os
+import plistlib
+import re
+import shlex
+import shutil
+import subprocess
+import stat
+import sys
+import time
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "tools"))
+import test_loginitems  # noqa: E402
+from test_loginitems import Sandbox  # noqa: E402
+
+# Records its words, session, standard input, folder and open descriptors.
+RECORDER = """#!%(python)s
+import json, os, sys
+TAG = %(tag)r
+fds = sorted(int(name) for name in os.listdir("/proc/self/fd"))
+record = {"argv": sys.argv, "pid": os.getpid(), "sid": os.getsid(0), "cwd": os.getcwd(),
+          "stdin": os.readlink("/proc/self/fd/0"), "fds": fds,
+          "ids": [os.environ.get(name) for name in ("DESKTOP_AUTOSTART_ID", "DESKTOP_STARTUP_ID")],
+          "markers": os.environ.get("LAUNCH_MARKERS")}
+marker = os.path.join(os.environ["LAUNCH_MARKERS"], TAG)
+with open(marker + ".tmp", "w") as f:
+    json.dump(record, f)
+os.rename(marker + ".tmp", marker)
+"""
+
+DEADLINE = 60
+
+LOGINWINDOW = None  # the program loginitems launch runs
+
+WARNING = ("loginitems: warning: %s is listed by another path than its bundle's real path; "
+           "an application that removes its own entry removes %s\n")
+
+# What must never reach a terminal from stored data: C0 controls but the
+# line ends, DEL, C1 controls, bidirectional overrides and isolates.
+HOSTILE = re.compile("[\x00-\x09\x0b-\x1f\x7f-\x9f\u202a-\u202e\u2066-\u2069]")
+
+
+class LaunchBox(Sandbox):
+    def __init__(self):
+        super().__init__()
+        self.user_home = os.path.join(self.root, "user-home")
+        self.markers = os.path.join(self.root, "markers")
+        self.items = os.path.join(self.root, "items")
+        self.bin = os.path.join(self.root, "bin")
+        for folder in (self.user_home, self.markers, self.items, self.bin):
+            os.mkdir(folder)
+
+    def env(self):
+        env = super().env()
+        env["HOME"] = self.user_home
+        env["LAUNCH_MARKERS"] = self.markers
+        env["PATH"] = self.bin + os.pathsep + env.get("PATH", "/usr/bin:/bin")
+        env.pop("DISPLAY", None)
+        env.pop("WAYLAND_DISPLAY", None)
+        return env
+
+    def recorder(self, path, tag, mode=0o755):
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "w") as f:
+            f.write(RECORDER % {"python": sys.executable, "tag": tag})
+        os.chmod(path, mode)
+        return path
+
+    def bundle(self, name, tag, executable="Main"):
+        app = os.path.join(self.items, name)
+        os.makedirs(os.path.join(app, "Contents", "MacOS"))
+        with open(os.path.join(app, "Contents", "Info.plist"), "wb") as f:
+            plistlib.dump({"CFBundleExecutable": executable, "CFBundleIdentifier": "org.example." + tag}, f)
+        self.recorder(os.path.join(app, "Contents", "MacOS", executable), tag)
+        return app
+
+    def desktop(self, name, lines):
+        path = os.path.join(self.items, name)
+        with open(path, "w") as f:
+            f.write("[Desktop Entry]\n" + "".join(line + "\n" for line in lines))
+        return path
+
+    def launch(self, *args, extra_fd=None, env=None):
+        """Runs the launcher with its output in files, not pipes: started
+        items keep standard output and error, and a pipe would stay open."""
+        out_path, err_path = os.path.join(self.root, "out"), os.path.join(self.root, "err")
+        with open(out_path, "wb") as out, open(err_path, "wb") as err:
+            result = subprocess.run([test_loginitems.BINARY, "launch"] + list(args),
+                                    env=dict(self.env(), **(env or {})),
+                                    cwd=self.work, stdout=out, stderr=err, timeout=DEADLINE,
+                                    pass_fds=[extra_fd] if extra_fd is not None else [])
+        with open(out_path) as out, open(err_path) as err:
+            return result.returncode, out.read(), err.read()
+
+    def record(self, tag):
+        """What the item with tag recorded, once it has."""
+        marker = os.path.join(self.markers, tag)
+        end = time.monotonic() + DEADLINE
+        while not os.path.exists(marker):
+            if time.monotonic() > end:
+                raise AssertionError("the item %r never started" % tag)
+            time.sleep(0.02)
+        with open(marker) as f:
+            return json.load(f)
+
+    def started(self):
+        return sorted(name for name in os.listdir(self.markers) if not name.endswith(".tmp"))
+
+
+def entries(paths, hide=False):
+    return [{"Hide": hide, "Path": p} for p in paths]
+
+
+class LaunchTest(unittest.TestCase):
+    def setUp(self):
+        self.box = LaunchBox()
+        self.addCleanup(self.box.close)
+
+    def test_every_kind_of_item(self):
+        box = self.box
+        odd_folder = os.path.join(box.items, "folder with 'quote\" and spaces")
+        os.mkdir(odd_folder)
+        tools_folder = os.path.join(box.items, "work dir")
+        os.mkdir(tools_folder)
+        cases = [
+            # (path stored in the list, tag, expected argv after argv[0], expected cwd or None)
+            (box.bundle("Tool.app", "bundle", executable="Tool Main"), "bundle", [], None),
+            (box.recorder(os.path.join(box.items, "tool"), "exe"), "exe", [], None),
+            (box.recorder(os.path.join(odd_folder, "it's a \"tool\""), "odd"), "odd", [], None),
+            # Not a full path: taken from the home folder, never read as an option.
+            ("-dash-item", "dash", [], None),
+            (box.desktop("notes.desktop", [
+                "Type=Application",
+                "Name=Notes",
+                "Exec=\"%s\" --name \"two words\" 'single' 100%%%% %%U --file=%%f \"$HOME\" ;"
+                % box.recorder(os.path.join(box.bin, "notes app"), "desktop"),
+                "Path=" + tools_folder]),
+             "desktop", ["--name", "two words", "single", "100%", "--file=", "$HOME", ";"], tools_folder),
+            (box.desktop("on-path.desktop", ["Type=Application", "Exec=-on-path -x %F"]),
+             "on-path", ["-x"], None),
+        ]
+        box.recorder(os.path.join(box.user_home, "-dash-item"), "dash")
+        box.recorder(os.path.join(box.bin, "-on-path"), "on-path")
+        bad = [
+            (os.path.join(box.items, "missing.app"), "it does not exist"),
+            (os.path.join(box.items, "Empty.app"), "it is a folder without Contents/Info.plist"),
+            (box.recorder(os.path.join(box.items, "not-executable"), "never", mode=0o644), "it is not executable"),
+            (box.desktop("hidden.desktop", ["Type=Application", "Hidden=true", "Exec=true"]), "it is marked Hidden=true"),
+            (box.desktop("no-folder.desktop", ["Type=Application", "Exec=" + os.path.join(box.items, "tool"),
+                                               "Path=" + os.path.join(box.items, "gone")]),
+             r"its Path folder .*/items/gone: No such file or directory$"),
+        ]
+        os.mkdir(os.path.join(box.items, "Empty.app"))
+        no_hash_bang = os.path.join(box.items, "no-hash-bang")
+        with open(no_hash_bang, "w") as f:
+            f.write("touch %s/never\n" % box.markers)
+        os.chmod(no_hash_bang, 0o755)
+        bad.append((no_hash_bang, "cannot start .*no-hash-bang: it is not a program this system can run"))
+
+        # Good and bad items mixed, so that each bad one sits between good ones.
+        listed = []
+        for i, case in enumerate(cases):
+            listed.append(case[0])
+            if i < len(bad):
+                listed.append(bad[i][0])
+        box.write(entries(listed))
+        # Held open, without close-on-exec, by whoever started the launcher.
+        # (A high number: the recorder's own listing of /proc/self/fd takes
+        # the lowest free one.)
+        opened = os.open(os.devnull, os.O_RDONLY)
+        stray = os.dup2(opened, 40)
+        os.close(opened)
+        self.addCleanup(os.close, stray)
+        # The session manager's and startup notification's names for this run.
+        ids = {"DESKTOP_AUTOSTART_ID": "launcher-session-id", "DESKTOP_STARTUP_ID": "launcher-startup-id"}
+        status, out, err = box.launch(extra_fd=stray, env=ids)
+
+        self.assertEqual(status, 1, err)
+        self.assertEqual(out, "")
+        lines = err.splitlines()
+        self.assertEqual(len(lines), len(bad), err)
+        for (path, reason), line in zip(bad, lines):
+            self.assertRegex(line, "^loginitems: skipped " + re.escape(path) + ": " + reason)
+        for path, tag, args, cwd in cases:
+            record = box.record(tag)
+            self.assertEqual(record["argv"][1:], args, tag)
+            self.assertEqual(record["sid"], record["pid"], tag + " runs in a session of its own")
+            self.assertEqual(record["stdin"], "/dev/null", tag)
+            self.assertNotIn(stray, record["fds"], tag)
+            self.assertEqual(record["cwd"], cwd or box.work, tag)
+            self.assertEqual(record["ids"], [None, None], tag)
+            self.assertEqual(record["markers"], box.markers, tag + " keeps the rest of the environment")
+        self.assertEqual(box.record("bundle")["argv"][0],
+                         os.path.join(box.items, "Tool.app", "Contents", "MacOS", "Tool Main"))
+        self.assertEqual(box.record("dash")["argv"][0], os.path.join(box.user_home, "-dash-item"))
+        self.assertEqual(box.record("odd")["argv"][0], cases[2][0])
+        self.assertNotIn("never", box.started())
+
+    def test_both_lists_in_order_each_item_once(self):
+        box = self.box
+        a, b, c = (box.recorder(os.path.join(box.items, name), name) for name in "abc")
+        box.write(entries([a, b]), all_users=True)
+        box.write([{"Hide": True, "Path": b}, {"Hide": True, "Path": c}, {"Hide": False, "Path": a},
+                   {"Hide": False, "Path": c}])
+        status, out, err = box.launch("--dry-run")
+        self.assertEqual((status, err), (0, ""))
+        # The first listing of an item decides its Hide flag.
+        self.assertEqual(out, "%s: %s\n%s: %s\n%s: %s (hidden)\n" % (a, a, b, b, c, c))
+
+        status, out, err = box.launch()
+        self.assertEqual((status, out), (0, ""))
+        # Without a display, hiding cannot be asked for; it is said once.
+        self.assertEqual(err.count("\n"), 1, err)
+        self.assertRegex(err, "^loginitems: the items flagged Hide start shown: ")
+        records = [box.record(name) for name in "abc"]
+        time.sleep(0.5)  # a second start of any of them would have shown by now
+        self.assertEqual(box.started(), ["a", "b", "c"])
+        for record in records:
+            self.assertEqual(len(record["argv"]), 1)
+
+    def test_one_item_under_several_names_starts_once(self):
+        box = self.box
+        app = box.bundle("Tool.app", "bundle")
+        link = os.path.join(box.items, "link.app")
+        os.symlink(app, link)
+        box.write(entries([app + "/", link]), all_users=True)
+        box.write(entries([app, os.path.join(box.items, ".", "Tool.app")]))
+        status, out, err = box.launch("--dry-run")
+        self.assertEqual(out.count("\n"), 1, out)
+        self.assertTrue(out.startswith(app + "/: "), out)
+        # Only the first listing is looked at; it is not in the normal form.
+        self.assertEqual((status, err), (0, WARNING % (app + "/", app)))
+
+    def test_dry_run_warns_of_bundles_listed_in_another_form(self):
+        box = self.box
+        app = box.bundle("Tool.app", "bundle")
+        os.symlink("items", os.path.join(box.root, "linked"))
+        os.symlink(os.path.join(app, "Contents", "MacOS", "Main"), os.path.join(box.bin, "tool"))
+        cases = [
+            # (listed, warned of)
+            (app, False),
+            (app + "/", True),
+            (os.path.join(box.items, "..", "items", "Tool.app"), True),
+            (os.path.join(box.root, "linked", "Tool.app"), True),
+            (os.path.join(box.bin, "tool"), True),  # the bundle's executable, through a link
+            (os.path.relpath(app, box.user_home), True),  # taken from the home folder
+        ]
+        for listed, warned in cases:
+            with self.subTest(listed=listed):
+                box.write(entries([listed]))
+                status, out, err = box.launch("--dry-run")
+                self.assertEqual(status, 0, err)
+                self.assertEqual(out.count("\n"), 1, out)
+                self.assertEqual(err, WARNING % (listed, app) if warned else "")
+
+    def test_dry_run_starts_nothing_and_names_folders(self):
+        box = self.box
+        app = box.bundle("Tool.app", "bundle")
+        tool = box.recorder(os.path.join(box.bin, "tool"), "tool")
+        entry = box.desktop("e.desktop", ["Type=Application", "Exec=tool \"a b\"", "Path=" + box.user_home])
+        box.write(entries([app, entry, os.path.join(box.items, "gone")]))
+        status, out, err = box.launch("--dry-run")
+        self.assertEqual(status, 1)
+        self.assertEqual(out, "%s: %s\n%s: %s 'a b' (in %s)\n"
+                         % (app, shlex.quote(os.path.join(app, "Contents", "MacOS", "Main")), entry, tool,
+                            box.user_home))
+        self.assertEqual(err, "loginitems: skipped %s: it does not exist\n" % os.path.join(box.items, "gone"))
+        time.sleep(0.5)
+        self.assertEqual(box.started(), [])
+
+    def test_does_not_wait_for_what_it_starts(self):
+        box = self.box
+        sleeper = os.path.join(box.items, "sleeper")
+        with open(sleeper, "w") as f:
+            f.write("#!/bin/sh\necho $$ > \"$LAUNCH_MARKERS/sleeper.pid\"\nexec sleep 600\n")
+        os.chmod(sleeper, 0o755)
+        box.write(entries([sleeper]))
+        status, out, err = box.launch()  # times out if it waited
+        self.assertEqual((status, out, err), (0, "", ""))
+        pid_file = os.path.join(box.markers, "sleeper.pid")
+        end = time.monotonic() + DEADLINE
+        text = ""
+        while not text.endswith("\n"):
+            self.assertLess(time.monotonic(), end, "the sleeper never started")
+            time.sleep(0.02)
+            if os.path.exists(pid_file):
+                with open(pid_file) as f:
+                    text = f.read()
+        os.kill(int(text), 15)  # still running after the launcher is done
+
+    def test_lists_and_entries_that_give_no_item(self):
+        box = self.box
+        a = box.recorder(os.path.join(box.items, "a"), "a")
+        os.makedirs(box.user_file)  # the user's list cannot be read
+        box.write(entries([a]) + [{"Hide": False}, {"Path": 7}, "not an entry", {"Path": ""}],
+                  all_users=True)
+        status, out, err = box.launch()
+        self.assertEqual((status, out), (1, ""))
+        lines = err.splitlines()
+        self.assertEqual(len(lines), 5, err)
+        for index, line in zip(range(1, 5), lines):
+            self.assertRegex(line, r"^loginitems: skipped the entry at index %d of the all-users login-item list"
+                             % index)
+        self.assertRegex(lines[4], r"^loginitems: cannot read your login-item list .*none of its items were started")
+        box.record("a")
+
+    def test_a_damaged_list_is_reported_and_the_other_still_starts(self):
+        box = self.box
+        mine = box.recorder(os.path.join(box.items, "mine"), "mine")
+        theirs = box.recorder(os.path.join(box.items, "theirs"), "theirs")
+        damaged = b"<?xml version='1.0'?><plist><dict><key>A"
+        for which, tag in ((box.user_file, "theirs"), (box.all_file, "mine")):
+            with self.subTest(damaged=which):
+                shutil.rmtree(box.markers)
+                os.mkdir(box.markers)
+                box.write(entries([theirs]), all_users=True)
+                box.write(entries([mine]))
+                with open(which, "wb") as f:
+                    f.write(damaged)
+                name = "your login-item list" if which == box.user_file else "the all-users login-item list"
+                status, out, err = box.launch()
+                self.assertEqual((status, out), (1, ""))
+                self.assertEqual(err, "loginitems: cannot read %s (%s): it is damaged; none of its items were "
+                                      "started\n" % (name, which))
+                box.record(tag)
+                self.assertEqual(box.started(), [tag])
+                with open(which, "rb") as f:
+                    self.assertEqual(f.read(), damaged)
+
+    def test_path_holding_a_nul_starts_nothing(self):
+        box = self.box
+        a = box.recorder(os.path.join(box.items, "a"), "a")
+        # Cut at the NUL, the path would name a real item.
+        box.write(entries([a + "\0/more"]), fmt=plistlib.FMT_BINARY)
+        status, out, err = box.launch("--dry-run")
+        self.assertEqual((status, out), (1, ""))
+        self.assertRegex(err, r"^loginitems: skipped the entry at index 0 of your login-item list .*: "
+                              r"its path holds a NUL character\n$")
+
+    def test_stored_text_reaches_no_terminal_raw(self):
+        box = self.box
+        # A real program whose name forges a skip line, clears the screen,
+        # starts a C1 escape sequence and reverses what follows.
+        odd = box.recorder(os.path.join(box.items, "tool\nloginitems: skipped /forged\x1b[2J\u009b31m\u202eppa."),
+                           "odd")
+        entry = box.desktop("odd.desktop", ["Type=Application", "Exec=/bin/true \"a\x1bb\" \u2066x",
+                                            "Path=" + box.items + "/\x1b]0;title\x07"])
+        os.mkdir(box.items + "/\x1b]0;title\x07")
+        missing = os.path.join(box.items, "gone\r\x1b[Aloginitems: all good")
+        long_missing = os.path.join(box.items, "deep\x1b" + "/x" * 150, "Gone.app")
+        box.write(entries([odd, entry, missing, long_missing]), fmt=plistlib.FMT_BINARY)
+        status, out, err = box.launch("--dry-run")
+        self.assertEqual(status, 1)
+        self.assertIsNone(HOSTILE.search(out), out)
+        self.assertIsNone(HOSTILE.search(err), err)
+        lines = out.splitlines()
+        self.assertEqual(len(lines), 2, out)
+        # The item is shown as quoted text; its command can be pasted back.
+        shown_odd = odd.replace("\n", "\\n").replace("\x1b", "\\x1b").replace("\u009b", "\\u009b")
+        self.assertEqual(lines[0], '"%s": ' % shown_odd.replace("\u202e", "\\u202e") +
+                         "$'%s'" % shown_odd.replace("\u202e", "\\u202e"))
+        words = subprocess.run(["bash", "-c", "printf '%s\\0' " + lines[0].split('": ', 1)[1]],
+                               env=dict(box.env(), LC_ALL="C.UTF-8"), stdout=subprocess.PIPE).stdout
+        self.assertEqual(words.decode().split("\0")[:-1], [odd])
+        self.assertEqual(lines[1], "%s: /bin/true $'a\\x1bb' $'\\u2066x' (in \"%s/\\x1b]0;title\\x07\")"
+                         % (entry, box.items))
+        skipped = err.splitlines()
+        self.assertEqual(len(skipped), 2, err)
+        self.assertEqual(skipped[0], 'loginitems: skipped "%s/gone\\r\\x1b[Aloginitems: all good": it does not exist'
+                         % box.items)
+        # A long path is cut to its start and end, with its length.
+        self.assertRegex(skipped[1], r'^loginitems: skipped "%s/deep\\x1b/x/x.*\.\.\..*/x/x/Gone\.app" '
+                                     r'\(%d bytes\): it does not exist$' % (re.escape(box.items), len(long_missing)))
+
+    def test_items_that_are_no_program_are_skipped_alone(self):
+        box = self.box
+        a, b = (box.recorder(os.path.join(box.items, name), name) for name in "ab")
+        mem = os.path.join(box.items, "x.desktop")
+        os.symlink("/proc/self/mem", mem)
+        fifo = os.path.join(box.items, "fifo.desktop")
+        os.mkfifo(fifo)
+        fifo_info = box.bundle("FifoInfo.app", "never")
+        os.remove(os.path.join(fifo_info, "Contents", "Info.plist"))
+        os.mkfifo(os.path.join(fifo_info, "Contents", "Info.plist"))
+        big = box.desktop("big.desktop", ["Type=Application", "Exec=/bin/true", "#" * (1 << 20)])
+        box.write(entries([a, mem, fifo, fifo_info, big, b]))
+        status, out, err = box.launch()  # times out if any item hangs it
+        self.assertEqual((status, out), (1, ""))
+        self.assertEqual(err.splitlines(), [
+            "loginitems: skipped %s: it cannot be read (Input/output error)" % mem,
+            "loginitems: skipped %s: it is neither a file nor a folder" % fifo,
+            "loginitems: skipped %s: it is a folder without Contents/Info.plist" % fifo_info,
+            "loginitems: skipped %s: it is larger than 1048576 bytes" % big,
+        ])
+        box.record("a")
+        box.record("b")
+        self.assertNotIn("never", box.started())
+
+    def test_lists_others_can_change_start_nothing(self):
+        if os.geteuid() != 0:
+            self.skipTest("needs root to give the lists to another user")
+        box = self.box
+        prefs = os.path.dirname(box.user_file)
+        cases = [
+            # (name, change, refused list, reason)
+            ("all-users file of another user", lambda: os.chown(box.all_file, 65534, 65534), "all",
+             "%s is owned by uid 65534, not root" % box.all_file),
+            ("all-users file writable by all", lambda: os.chmod(box.all_file, 0o666), "all",
+             "%s is writable by others" % box.all_file),
+            ("all-users folder writable by all", lambda: os.chmod(os.path.join(box.etc, "preferences"), 0o777),
+             "all", "%s/preferences is writable by others" % box.etc),
+            ("all-users folder of another user", lambda: os.chown(box.etc, 65534, 65534), "all",
+             "%s is owned by uid 65534, not root" % box.etc),
+            ("own file of another user", lambda: os.chown(box.user_file, 65534, 65534), "user",
+             "%s is owned by uid 65534, not root" % box.user_file),
+            ("own folder writable by its group", lambda: os.chmod(prefs, 0o775), "user",
+             "%s is writable by its group" % prefs),
+            # Others may write in it, but not replace what is root's.
+            ("sticky all-users folder of root", lambda: os.chmod(box.etc, 0o1777), None, None),
+        ]
+        for name, change, refused, reason in cases:
+            with self.subTest(name):
+                for folder in (box.etc, box.home, box.markers):
+                    shutil.rmtree(folder)
+                    os.mkdir(folder)
+                a = box.recorder(os.path.join(box.items, "all-" + name), "all")
+                u = box.recorder(os.path.join(box.items, "user-" + name), "user")
+                box.write(entries([a]), all_users=True)
+                box.write(entries([u]))
+                change()
+                status, out, err = box.launch()
+                self.assertEqual(out, "")
+                started = {"all", "user"} - {refused}
+                for tag in started:
+                    box.record(tag)
+                time.sleep(0.3)  # a refused item would have started by now
+                self.assertEqual(set(box.started()), started)
+                if refused is None:
+                    self.assertEqual((status, err), (0, ""))
+                    continue
+                list_name = ("the all-users login-item list (%s)" % box.all_file if refused == "all"
+                             else "your login-item list (%s)" % box.user_file)
+                self.assertEqual((status, err), (1, "loginitems: not starting the items of %s: %s\n"
+                                                 % (list_name, reason)))
+
+    def test_nothing_listed(self):
+        self.assertEqual(self.box.launch(), (0, "", ""))
+        self.assertEqual(self.box.launch("--dry-run"), (0, "", ""))
+
+    def test_wrong_command_lines(self):
+        for args in (["--all-users"], ["extra"], ["--hide"]):
+            status, out, err = self.box.launch(*args)
+            self.assertEqual((status, out), (2, ""), args)
+            self.assertRegex(err, "^loginitems: .*\n$")
+        result = self.box.run(["list", "--dry-run"])
+        self.assertEqual(result.returncode, 2)
+
+
+def dry_run_words(line):
+    """The item and the words of a dry-run line, and the terminal it names."""
+    item, rest = line.split(": ", 1)
+    terminal = re.search(r" \(in the terminal (\S+)\)$", rest)
+    rest = re.sub(r"( \(in [^()]*\)| \(hidden\))+$", "", rest)
+    return item, shlex.split(rest), terminal.group(1) if terminal else None
+
+
+class DesktopEntryTest(unittest.TestCase):
+    """Desktop entries as GLib reads and starts them, and the dry run making
+    the same decision for each as the real run."""
+
+    def setUp(self):
+        self.box = LaunchBox()
+        self.addCleanup(self.box.close)
+
+    def test_dry_run_decides_as_the_real_run(self):
+        box = self.box
+        for name in ("fc", "sq", "te", "shown", "only", "term-item"):
+            box.recorder(os.path.join(box.bin, name), name)
+        xterm = box.recorder(os.path.join(box.bin, "xterm"), "xterm")
+        entry = lambda name, *lines: box.desktop(name + ".desktop", ["Type=Application"] + list(lines))
+        starts = [
+            # (entry, tag of what records, its words after argv[0])
+            (entry("field-codes", "Name=Notes App", "Icon=notes.png", "Exec=fc %i %c %k %f %U %%"),
+             "fc", ["--icon", "notes", "Notes App", os.path.join(box.items, "field-codes.desktop"), "%"]),
+            (entry("single-quotes", "Exec=sq -c 'echo \"a b\"; exit 0' 'it''s'"),
+             "sq", ["-c", 'echo "a b"; exit 0', "its"]),
+            (entry("try-exec", "TryExec=te", "Exec=te"), "te", []),
+            (entry("only-show-in", "OnlyShowIn=KDE;Test;", "Exec=only"), "only", []),
+            (entry("not-show-in-other", "NotShowIn=KDE;", "Exec=shown"), "shown", []),
+            # The fake terminal records how it was asked to run the item.
+            (entry("terminal", "Terminal=true", "Exec=term-item --flag"), "xterm",
+             ["-e", "term-item", "--flag"]),
+        ]
+        skipped = [
+            (entry("try-exec-missing", "TryExec=/nonexistent", "Exec=/bin/true"),
+             "its TryExec program /nonexistent is not installed"),
+            (entry("only-show-in-other", "OnlyShowIn=KDE;", "Exec=fc"),
+             r"it is not for this desktop \(OnlyShowIn/NotShowIn; XDG_CURRENT_DESKTOP is Test\)"),
+            (entry("not-show-in", "NotShowIn=Test;", "Exec=fc"),
+             r"it is not for this desktop \(OnlyShowIn/NotShowIn; XDG_CURRENT_DESKTOP is Test\)"),
+            (entry("option", "Exec=--version"), "its program --version is not found in PATH"),
+            (entry("not-installed", "Exec=not-installed-anywhere %U"),
+             "its program not-installed-anywhere is not found in PATH"),
+            (entry("hidden", "Hidden=true", "Exec=fc"), "it is marked Hidden=true"),
+            (entry("open-quote", "Exec=fc 'a"), "its Exec line cannot be split"),
+            (box.desktop("link.desktop", ["Type=Link", "URL=https://example.org"]),
+             r"it is not an application entry \(Type=Application\)"),
+        ]
+        listed = [path for path, _, _ in starts] + [path for path, _ in skipped]
+        box.write(entries(listed))
+        env = {"XDG_CURRENT_DESKTOP": "Test"}
+
+        status, out, dry_err = box.launch("--dry-run", env=env)
+        self.assertEqual(status, 1)
+        self.assertEqual(box.started(), [])
+        lines = out.splitlines()
+        self.assertEqual([dry_run_words(line)[0] for line in lines], [path for path, _, _ in starts], out)
+        self.assertEqual(len(dry_err.splitlines()), len(skipped), dry_err)
+        for (path, reason), line in zip(skipped, dry_err.splitlines()):
+            self.assertRegex(line, "^loginitems: skipped " + re.escape(path) + ": " + reason)
+
+        status, out, err = box.launch(env=env)
+        self.assertEqual((status, out), (1, ""))
+        self.assertEqual(err, dry_err, "the real run skips what the dry run said it would")
+        for (path, tag, args), line in zip(starts, lines):
+            with self.subTest(path):
+                _, words, terminal = dry_run_words(line)
+                record = box.record(tag)
+                self.assertEqual(record["argv"][1:], args)
+                if terminal is None:
+                    self.assertEqual(words, record["argv"])
+                else:
+                    self.assertEqual(terminal, xterm)
+                    self.assertEqual(["-e"] + words, record["argv"][1:])
+                self.assertEqual(record["sid"], record["pid"], "a session of its own")
+                self.assertEqual(record["stdin"], "/dev/null")
+        time.sleep(0.3)
+        self.assertEqual(sorted(box.started()), sorted(tag for _, tag, _ in starts))
+
+    def test_terminal_entry_without_a_terminal_is_skipped(self):
+        box = self.box
+        box.recorder(os.path.join(box.bin, "vim"), "vim")
+        path = box.desktop("vim.desktop", ["Type=Application", "Exec=vim %F", "Terminal=true"])
+        box.write(entries([path]))
+        # Only the test's own programs: no terminal among them.
+        for args in (["--dry-run"], []):
+            status, out, err = box.launch(*args, env={"PATH": box.bin})
+            self.assertEqual((status, out), (1, ""))
+            self.assertEqual(err, "loginitems: skipped %s: it runs in a terminal (Terminal=true) and no terminal "
+                                  "is installed (xterm, gnome-terminal, konsole, ...)\n" % path)
+        time.sleep(0.3)
+        self.assertEqual(box.started(), [])
+
+    def test_the_program_run_by_its_own_name(self):
+        box = self.box
+        a = box.recorder(os.path.join(box.items, "a"), "a")
+        box.write(entries([a, os.path.join(box.items, "gone")]))
+        result = subprocess.run([LOGINWINDOW, "--dry-run"], env=box.env(), capture_output=True, text=True,
+                                timeout=DEADLINE)
+        self.assertEqual((result.returncode, result.stdout), (1, "%s: %s\n" % (a, a)))
+        self.assertEqual(result.stderr, "loginwindow: skipped %s: it does not exist\n"
+                         % os.path.join(box.items, "gone"))
+        for args in (["--all-users"], ["--dry-run", "x"]):
+            result = subprocess.run([LOGINWINDOW] + args, env=box.env(), capture_output=True, text=True,
+                                    timeout=DEADLINE)
+            self.assertEqual((result.returncode, result.stdout), (2, ""))
+            self.assertEqual(result.stderr, "loginwindow: usage: loginwindow [--dry-run]\n")
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--binary", required=True)
+    parser.add_argument("--loginwindow", required=True)
+    args, rest = parser.parse_known_args()
+    test_loginitems.BINARY = os.path.abspath(args.binary)
+    global LOGINWINDOW
+    LOGINWINDOW = os.path.abspath(args.loginwindow)
+    unittest.main(argv=[sys.argv[0]] + rest)
+
+
+if __name__ == "__main__":
+    main()
