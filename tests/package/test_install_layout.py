@@ -1,12 +1,12 @@
 #!/usr/bin/env python3
-"""What cmake --install lays out, into a DESTDIR, for the prefixes that
-matter: /usr (the Debian package's, with the bundle in the multiarch library
-folder even when the prefix is given only at install time) and another one
-(the bundle in <prefix>/lib). The command link must reach the bundle's
-executable through a relative path, so the tree can move as a whole.
+"""What cmake --install lays out, into a DESTDIR, for the prefix /usr (the
+autostart entry then goes to /etc) and another one: the whole bundle in the
+configured library folder, the command link reaching its executable through
+a relative path (so the tree can move as a whole), the man pages, the
+completion and the autostart entry.
 
-    test_install_layout.py --build BUILD --multiarch TRIPLET --libdir LIBDIR
-                           --sysconfdir SYSCONFDIR [unittest args]
+    test_install_layout.py --build BUILD --libdir LIBDIR --sysconfdir SYSCONFDIR
+                           [unittest args]
 
 LIBDIR and SYSCONFDIR are the build's configured CMAKE_INSTALL_LIBDIR and
 CMAKE_INSTALL_SYSCONFDIR: relative to the prefix, or absolute.
@@ -20,7 +20,7 @@ import sys
 import tempfile
 import unittest
 
-BUILD = MULTIARCH = LIBDIR = SYSCONFDIR = None
+BUILD = LIBDIR = SYSCONFDIR = None
 
 
 class Case:
@@ -37,12 +37,9 @@ def under_prefix(prefix, folder):
 
 
 def cases():
-    # Debian's library folder for /usr, whichever prefix the build was
-    # configured with; elsewhere the configured one.
-    usr_libdir = "lib/" + MULTIARCH if MULTIARCH and LIBDIR in ("lib", "lib/" + MULTIARCH) else LIBDIR
     opt = "/opt/login notice"
     return [
-        Case("prefix_usr", "/usr", under_prefix("/usr", usr_libdir),
+        Case("prefix_usr", "/usr", under_prefix("/usr", LIBDIR),
              SYSCONFDIR if os.path.isabs(SYSCONFDIR) else "/" + SYSCONFDIR),
         Case("prefix_opt", opt, under_prefix(opt, LIBDIR), under_prefix(opt, SYSCONFDIR)),
     ]
@@ -92,14 +89,13 @@ class InstallLayout(unittest.TestCase):
 
 
 def main():
-    global BUILD, MULTIARCH, LIBDIR, SYSCONFDIR
+    global BUILD, LIBDIR, SYSCONFDIR
     parser = argparse.ArgumentParser()
     parser.add_argument("--build", required=True)
-    parser.add_argument("--multiarch", default="")
     parser.add_argument("--libdir", required=True)
     parser.add_argument("--sysconfdir", required=True)
     args, rest = parser.parse_known_args()
-    BUILD, MULTIARCH = os.path.abspath(args.build), args.multiarch
+    BUILD = os.path.abspath(args.build)
     LIBDIR, SYSCONFDIR = args.libdir.rstrip("/"), args.sysconfdir.rstrip("/")
     unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
 
