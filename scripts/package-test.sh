@@ -3,8 +3,9 @@
 # clean copy of the tree (dpkg-buildpackage -us -uc -b), checks them with
 # lintian (errors and warnings fail), then installs, runs, reinstalls and
 # purges them (tests/package/test_packages.py).
-# It refuses to run where either package, or an all-users login-item list,
-# is on the machine already: the purge would remove them.
+# It refuses to run where either package, an all-users login-item list or
+# an autostart entry of its name is on the machine already: the purge would
+# remove them.
 #   DEB_BUILD_OPTIONS  "nocheck" unless set: CI has just run the test suite.
 #                      Set it to "" to run the suite inside the build too.
 #   PACKAGE_OUT        a folder to keep the built packages in (optional)
@@ -20,6 +21,12 @@ for pkg in loginitems loginnotice; do
 done
 if compgen -G '/etc/xdg/preferences/ByHost/loginwindow.*.plist' >/dev/null; then
   echo "package-test: an all-users login-item list is in /etc/xdg/preferences/ByHost and the test's purge would remove it" >&2
+  exit 1
+fi
+
+entry=/etc/xdg/autostart/loginitems-launch.desktop
+if [[ -e "$entry" ]] && ! dpkg-query -S "$entry" >/dev/null 2>&1; then
+  echo "package-test: $entry is there, from no package (an install from source?); the package would take it over and the purge remove it" >&2
   exit 1
 fi
 
