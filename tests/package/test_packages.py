@@ -220,7 +220,10 @@ class Packages(unittest.TestCase):
 def main():
     argv = [sys.argv[0]]
     for arg in sys.argv[1:]:
-        (DEBS if arg.endswith(".deb") else argv).append(os.path.abspath(arg) if arg.endswith(".deb") else arg)
+        if arg.endswith(".deb"):
+            DEBS.append(os.path.abspath(arg))
+        else:
+            argv.append(arg)
     unittest.main(argv=argv, verbosity=2, failfast=True)
 
 
