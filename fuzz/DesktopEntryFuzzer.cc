@@ -62,10 +62,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     LaunchPlan plan;
     std::string problem = PlanDesktopItem(EntryFile(), &plan);
     if (!problem.empty()) {
-        if (plan.entry != nullptr && !plan.words.empty()) abort();  // skipped, yet planned
+        if (plan.desktopEntry || !plan.words.empty()) abort();  // skipped, yet planned
         return 0;
     }
-    if (plan.words.empty() || plan.entry == nullptr) abort();
+    if (plan.words.empty() || !plan.desktopEntry) abort();
     if (plan.terminal.empty() && plan.words[0][0] != '/') abort();
     std::vector<std::string> expected;
     if (PlainExecWords(bytes, &expected)) {

@@ -4,10 +4,9 @@
 #include "ShownText.h"
 
 #include <cerrno>
-#include <csignal>
 #include <cstring>
+#include <memory>
 
-#include <fcntl.h>
 #include <gio/gdesktopappinfo.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,11 +18,17 @@ namespace {
 constexpr size_t kMaxEntryBytes = 1024 * 1024;
 
 // The terminals GLib (2.74) looks for, in its order, when an entry says
-// Terminal=true. Known here so that the dry run can say which one, or that
-// there is none, before anything starts.
-const char *const kTerminals[] = {"gnome-terminal", "mate-terminal", "xfce4-terminal", "kgx",
-                                  "tilix",          "konsole",       "nxterm",         "color-xterm",
-                                  "rxvt",           "dtterm",        "xterm"};
+// Terminal=true, each with the option that makes it run the words after it.
+// Known here so that the dry run can say which one, or that there is none,
+// and so that the entry starts in it as GLib would start it.
+struct Terminal {
+    const char *name;
+    const char *option;
+};
+const Terminal kTerminals[] = {{"gnome-terminal", "--"}, {"mate-terminal", "-x"}, {"xfce4-terminal", "-x"},
+                               {"kgx", "-e"},            {"tilix", "-e"},         {"konsole", "-e"},
+                               {"nxterm", "-e"},         {"color-xterm", "-e"},   {"rxvt", "-e"},
+                               {"dtterm", "-e"},         {"xterm", "-e"}};
 
 struct GFreer {
     void operator()(void *memory) const { g_free(memory); }
@@ -34,6 +39,9 @@ struct KeyFileFreer {
 };
 struct StrvFreer {
     void operator()(char **words) const { g_strfreev(words); }
+};
+struct ObjectReleaser {
+    void operator()(GDesktopAppInfo *entry) const { g_object_unref(entry); }
 };
 
 // Takes the message of an error GLib handed over, and frees it.
@@ -155,13 +163,17 @@ std::string ExecProblem(GKeyFile *file) {
     return "";
 }
 
-// The first terminal of GLib's list that is installed, or "".
-std::string FindTerminal() {
-    for (const char *name : kTerminals) {
-        std::string found = FindProgram(name);
-        if (!found.empty()) return found;
+// The first terminal of GLib's list that is installed, its full path and
+// option, or false.
+bool FindTerminal(std::string *terminal, std::string *option) {
+    for (const Terminal &known : kTerminals) {
+        *terminal = FindProgram(known.name);
+        *option = known.option;
+        if (!terminal->empty()) return true;
     }
-    return "";
+    terminal->clear();
+    option->clear();
+    return false;
 }
 
 std::string CurrentDesktop() {
@@ -185,27 +197,13 @@ std::string EntryProblem(GDesktopAppInfo *entry, LaunchPlan *plan) {
         plan->folder = folder.get();
     }
     if (g_desktop_app_info_get_boolean(entry, G_KEY_FILE_DESKTOP_KEY_TERMINAL)) {
-        plan->terminal = FindTerminal();
-        if (plan->terminal.empty()) {
+        if (!FindTerminal(&plan->terminal, &plan->terminalOption)) {
             return "it runs in a terminal (Terminal=true) and no terminal is installed (xterm, "
                    "gnome-terminal, konsole, ...)";
         }
     }
     return "";
 }
-
-void ChildSetup(gpointer) {
-    // Between fork and exec: async-signal-safe calls only.
-    setsid();
-    sigset_t none;
-    sigemptyset(&none);
-    sigprocmask(SIG_SETMASK, &none, nullptr);
-    struct sigaction standard = {};
-    standard.sa_handler = SIG_DFL;
-    for (int number = 1; number < NSIG; number++) sigaction(number, &standard, nullptr);
-}
-
-void TakePid(GDesktopAppInfo *, GPid pid, gpointer out) { *static_cast<pid_t *>(out) = pid; }
 
 }  // namespace
 
@@ -232,38 +230,22 @@ std::string PlanDesktopItem(const std::string &path, LaunchPlan *plan) {
     if (!problem.empty()) return problem;
     std::string exec = WithLocation(KeyString(file.get(), G_KEY_FILE_DESKTOP_KEY_EXEC), path);
     g_key_file_set_string(file.get(), G_KEY_FILE_DESKTOP_GROUP, G_KEY_FILE_DESKTOP_KEY_EXEC, exec.c_str());
-    plan->entry.reset(g_desktop_app_info_new_from_keyfile(file.get()));
-    if (!plan->entry) return "GLib does not take it as an application entry";
-    problem = EntryProblem(plan->entry.get(), plan);
-    if (problem.empty()) problem = ExpandExec(plan->entry.get(), exec, &plan->words);
+    std::unique_ptr<GDesktopAppInfo, ObjectReleaser> entry(g_desktop_app_info_new_from_keyfile(file.get()));
+    if (!entry) return "GLib does not take it as an application entry";
+    problem = EntryProblem(entry.get(), plan);
+    if (problem.empty()) problem = ExpandExec(entry.get(), exec, &plan->words);
     if (problem.empty() && plan->words.empty()) problem = "its Exec line names no program";
     if (!problem.empty()) {
-        plan->entry.reset();
+        *plan = LaunchPlan();
         return problem;
     }
-    // GLib runs the program it finds in PATH by its full path, but hands a
-    // terminal the name as written.
+    // The program runs by the full path found in PATH, as GLib runs it; a
+    // terminal is handed the name as written, as GLib hands it.
     std::string program = FindProgram(plan->words[0]);
     if (plan->terminal.empty()) plan->words[0] = program;
-    const char *windowClass = g_desktop_app_info_get_startup_wm_class(plan->entry.get());
+    const char *windowClass = g_desktop_app_info_get_startup_wm_class(entry.get());
     plan->windowClasses = windowClass != nullptr && windowClass[0] != '\0' ? std::vector<std::string>{windowClass}
                                                                            : ProgramNames(program);
-    return "";
-}
-
-std::string StartDesktopItem(const LaunchPlan &plan, pid_t *pid) {
-    *pid = 0;
-    int input = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-    if (input < 0) return std::string("cannot open /dev/null (") + std::strerror(errno) + ")";
-    GAppLaunchContext *context = g_app_launch_context_new();
-    GError *error = nullptr;
-    // GLib closes every other descriptor in the child and runs the words
-    // directly; ChildSetup does the rest of what detaching needs.
-    gboolean started = g_desktop_app_info_launch_uris_as_manager_with_fds(
-        plan.entry.get(), nullptr, context, static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD),
-        ChildSetup, nullptr, TakePid, pid, input, -1, -1, &error);
-    g_object_unref(context);
-    ::close(input);
-    if (!started) return "cannot start " + ShownPath(plan.words[0]) + ": " + Message(error);
+    plan->desktopEntry = true;
     return "";
 }

@@ -1,6 +1,7 @@
-// Freedesktop desktop entries as login items, through GLib's
-// GDesktopAppInfo: the code GNOME's own session starts its autostart
-// entries with, so an entry starts here as it would there.
+// Freedesktop desktop entries as login items, read and decided through
+// GLib's GDesktopAppInfo, the code GNOME's own session starts its autostart
+// entries with: an entry is judged here as it would be there, and starts
+// with the words GLib would run (LaunchItem.h starts them).
 #ifndef LOGINNOTICE_LOGINWINDOW_DESKTOPITEM_H
 #define LOGINNOTICE_LOGINWINDOW_DESKTOPITEM_H
 
@@ -14,11 +15,9 @@
 // Hidden=true, shown in this desktop (OnlyShowIn/NotShowIn against
 // XDG_CURRENT_DESKTOP), an existing Path folder, and for Terminal=true a
 // terminal to run in. Returns "" with *plan filled (the words are those GLib
-// will run: field codes %i %c %k expanded, file and URL codes dropped), or
-// why it starts nothing.
+// would run: field codes %i %c %k expanded, file and URL codes dropped), or
+// why it starts nothing. A terminal is plan->terminal with
+// plan->terminalOption, the option GLib gives that terminal.
 std::string PlanDesktopItem(const std::string &path, LaunchPlan *plan /* out */);
-
-// Starts a planned entry through GLib, detached as LaunchItem.h says.
-std::string StartDesktopItem(const LaunchPlan &plan, pid_t *pid /* out */);
 
 #endif

@@ -143,6 +143,10 @@ int LaunchLoginItems(bool dryRun, const std::string &name) {
     // item that took them over would pose as the launcher.
     unsetenv("DESKTOP_AUTOSTART_ID");
     unsetenv("DESKTOP_STARTUP_ID");
+    // The desktop entry this run was started from, when GLib started it:
+    // an item left with them would name the launcher's entry as its own.
+    unsetenv("GIO_LAUNCHED_DESKTOP_FILE");
+    unsetenv("GIO_LAUNCHED_DESKTOP_FILE_PID");
     std::vector<Item> items;
     bool whole = true;
     for (bool allUsers : {true, false}) {

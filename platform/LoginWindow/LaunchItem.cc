@@ -10,7 +10,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include <gio/gdesktopappinfo.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -53,8 +52,6 @@ std::string ProgramFormProblem(const std::string &program) {
 
 }  // namespace
 
-void GObjectReleaser::operator()(GDesktopAppInfo *entry) const { g_object_unref(entry); }
-
 std::string PlanLaunchItem(const std::string &path, LaunchPlan *plan) {
     *plan = LaunchPlan();
     struct stat st;
@@ -69,7 +66,8 @@ std::string PlanLaunchItem(const std::string &path, LaunchPlan *plan) {
         return "it is neither a file nor a folder";
     } else if (EndsWith(path, ".desktop")) {
         std::string problem = PlanDesktopItem(path, plan);
-        if (problem.empty() && plan->terminal.empty()) problem = ProgramFormProblem(plan->words[0]);
+        // The program that runs first: the terminal, when there is one.
+        if (problem.empty()) problem = ProgramFormProblem(CommandWords(*plan)[0]);
         if (!problem.empty()) *plan = LaunchPlan();
         return problem;
     } else {
@@ -84,11 +82,24 @@ std::string PlanLaunchItem(const std::string &path, LaunchPlan *plan) {
     return "";
 }
 
+std::vector<std::string> CommandWords(const LaunchPlan &plan) {
+    if (plan.terminal.empty()) return plan.words;
+    std::vector<std::string> words = {plan.terminal, plan.terminalOption};
+    words.insert(words.end(), plan.words.begin(), plan.words.end());
+    return words;
+}
+
 std::string StartLaunchPlan(const LaunchPlan &plan, pid_t *pid) {
-    if (plan.entry) return StartDesktopItem(plan, pid);
-    std::string problem = SpawnDetached(plan.words, pid);
-    if (!problem.empty()) return "cannot start " + ShownPath(plan.words[0]) + ": " + problem;
-    return "";
+    std::vector<std::string> words = CommandWords(plan);
+    std::string problem = SpawnDetached(words, plan.folder, pid);
+    struct stat st;
+    if (!problem.empty() && !plan.folder.empty() &&
+        (::stat(plan.folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))) {
+        // Gone since the plan looked at it.
+        return "its Path folder " + ShownPath(plan.folder) + " is gone";
+    }
+    if (!problem.empty() && !words.empty()) return "cannot start " + ShownPath(words[0]) + ": " + problem;
+    return problem;
 }
 
 std::string DescribeWords(const std::vector<std::string> &words) {

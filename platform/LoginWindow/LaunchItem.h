@@ -4,28 +4,20 @@
 #ifndef LOGINNOTICE_LOGINWINDOW_LAUNCHITEM_H
 #define LOGINNOTICE_LOGINWINDOW_LAUNCHITEM_H
 
-#include <memory>
 #include <string>
 #include <sys/types.h>
 #include <vector>
 
-typedef struct _GDesktopAppInfo GDesktopAppInfo;
-
-struct GObjectReleaser {
-    void operator()(GDesktopAppInfo *entry) const;
-};
-
 struct LaunchPlan {
     std::vector<std::string> words;  // what runs, argv[0] first, as the dry run shows it
     std::string folder;              // working folder, "" to keep the current one
-    std::string terminal;            // the terminal program it runs in, "" for none
+    std::string terminal;            // the terminal program it runs in (a full path), "" for none
+    std::string terminalOption;      // what tells that terminal the words that follow are to run
     // The WM_CLASS names its windows may carry when they name no process:
     // StartupWMClass, else the program's name, and that of the file it
     // leads to (ImageMagick's display is display-im6.q16).
     std::vector<std::string> windowClasses;
-    // A desktop entry starts through GLib; anything else is words[0] with
-    // words, through SpawnDetached.
-    std::unique_ptr<GDesktopAppInfo, GObjectReleaser> entry;
+    bool desktopEntry = false;       // read and decided through GLib
 };
 
 // Decides what the item at path (a full path) starts:
@@ -36,9 +28,15 @@ struct LaunchPlan {
 // Returns "" with *plan filled, or why the item starts nothing.
 std::string PlanLaunchItem(const std::string &path, LaunchPlan *plan /* out */);
 
-// Starts what plan says, detached: a session of its own, standard input
-// from /dev/null, signals at their defaults, no descriptor but 0-2
-// inherited. Returns "" with *pid set, or why it could not start.
+// The words a planned item runs with, argv[0] first: plan.words, after the
+// terminal and its option when it runs in one. The real run starts exactly
+// these; the dry run shows them as words and terminal.
+std::vector<std::string> CommandWords(const LaunchPlan &plan);
+
+// Starts CommandWords(plan) through SpawnDetached, in plan.folder when it
+// names one: a session of its own, standard input from /dev/null, signals
+// at their defaults, no descriptor but 0-2 inherited. Returns "" with *pid
+// set, or why it could not start.
 std::string StartLaunchPlan(const LaunchPlan &plan, pid_t *pid /* out */);
 
 // The names a program's windows may carry as their WM_CLASS: the name of

@@ -35,7 +35,7 @@ std::string Reason(int error) {
 
 }  // namespace
 
-std::string SpawnDetached(const std::vector<std::string> &words, pid_t *pid) {
+std::string SpawnDetached(const std::vector<std::string> &words, const std::string &folder, pid_t *pid) {
     if (words.empty()) return "there is nothing to run";
     SpawnSetup setup;
     sigset_t all, none;
@@ -49,6 +49,9 @@ std::string SpawnDetached(const std::vector<std::string> &words, pid_t *pid) {
     if (error == 0) error = posix_spawnattr_setsigmask(&setup.attributes, &none);
     if (error == 0) error = posix_spawn_file_actions_addopen(&setup.actions, 0, "/dev/null", O_RDONLY, 0);
     if (error == 0) error = posix_spawn_file_actions_addclosefrom_np(&setup.actions, 3);
+    // In the child, before the program runs: a folder gone since the plan
+    // makes posix_spawn fail with its reason, and nothing starts.
+    if (error == 0 && !folder.empty()) error = posix_spawn_file_actions_addchdir_np(&setup.actions, folder.c_str());
     if (error != 0) return Reason(error);
 
     std::vector<char *> argv;

@@ -7,9 +7,10 @@
 #include <vector>
 
 // Starts the program argv[0] (a full path) with argv in a session of its
-// own, standard input from /dev/null, every signal at its default and
-// unblocked, no descriptor but 0-2 inherited, and does not wait for it.
-// Returns "" with *pid set, or why it could not be started.
-std::string SpawnDetached(const std::vector<std::string> &argv, pid_t *pid /* out */);
+// own, in folder ("" keeps the current one), standard input from /dev/null,
+// every signal at its default and unblocked, no descriptor but 0-2
+// inherited, and does not wait for it. Returns "" with *pid set, or why it
+// could not be started (a folder that cannot be entered included).
+std::string SpawnDetached(const std::vector<std::string> &argv, const std::string &folder, pid_t *pid /* out */);
 
 #endif

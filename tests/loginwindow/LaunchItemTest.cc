@@ -92,8 +92,26 @@ TEST_F(LaunchItemTest, KindsThatStart) {
         EXPECT_EQ(plan.words, c.words) << c.path;
         EXPECT_EQ(plan.folder, c.folder) << c.path;
         EXPECT_EQ(plan.windowClasses, c.windowClasses) << c.path;
-        EXPECT_EQ(plan.entry != nullptr, c.path == entry || c.path == classed) << c.path;
+        EXPECT_EQ(plan.desktopEntry, c.path == entry || c.path == classed) << c.path;
     }
+}
+
+// The entry's folder is entered by the child itself, as it starts: a folder
+// removed after the plan looked at it starts nothing, and says so.
+TEST_F(LaunchItemTest, AFolderGoneSinceThePlanStartsNothing) {
+    std::string folder = root_ + "/work";
+    fs::create_directories(folder);
+    std::string marker = root_ + "/started";
+    std::string entry = Write("gone.desktop", "[Desktop Entry]\nType=Application\nExec=/bin/sh -c 'touch " + marker +
+                                                  "'\nPath=" + folder + "\n");
+    LaunchPlan plan;
+    ASSERT_EQ(PlanLaunchItem(entry, &plan), "");
+    EXPECT_EQ(plan.folder, folder);
+    fs::remove(folder);
+    pid_t pid = 0;
+    EXPECT_EQ(StartLaunchPlan(plan, &pid), "its Path folder " + folder + " is gone");
+    usleep(200 * 1000);
+    EXPECT_FALSE(fs::exists(marker));
 }
 
 TEST_F(LaunchItemTest, KindsThatAreSkippedSayWhy) {
@@ -138,7 +156,7 @@ TEST_F(LaunchItemTest, KindsThatAreSkippedSayWhy) {
         std::string problem = PlanLaunchItem(root_ + "/" + c.relative, &plan);
         EXPECT_NE(problem.find(c.problem), std::string::npos) << c.relative << " gave: " << problem;
         EXPECT_TRUE(plan.words.empty()) << c.relative;
-        EXPECT_EQ(plan.entry, nullptr) << c.relative;
+        EXPECT_FALSE(plan.desktopEntry) << c.relative;
     }
 }
 

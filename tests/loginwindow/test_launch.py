@@ -29,7 +29,8 @@ TAG = %(tag)r
 fds = sorted(int(name) for name in os.listdir("/proc/self/fd"))
 record = {"argv": sys.argv, "pid": os.getpid(), "sid": os.getsid(0), "cwd": os.getcwd(),
           "stdin": os.readlink("/proc/self/fd/0"), "fds": fds,
-          "ids": [os.environ.get(name) for name in ("DESKTOP_AUTOSTART_ID", "DESKTOP_STARTUP_ID")],
+          "ids": [os.environ.get(name) for name in ("DESKTOP_AUTOSTART_ID", "DESKTOP_STARTUP_ID",
+                                                    "GIO_LAUNCHED_DESKTOP_FILE", "GIO_LAUNCHED_DESKTOP_FILE_PID")],
           "markers": os.environ.get("LAUNCH_MARKERS")}
 marker = os.path.join(os.environ["LAUNCH_MARKERS"], TAG)
 with open(marker + ".tmp", "w") as f:
@@ -180,8 +181,11 @@ class LaunchTest(unittest.TestCase):
         stray = os.dup2(opened, 40)
         os.close(opened)
         self.addCleanup(os.close, stray)
-        # The session manager's and startup notification's names for this run.
-        ids = {"DESKTOP_AUTOSTART_ID": "launcher-session-id", "DESKTOP_STARTUP_ID": "launcher-startup-id"}
+        # The session manager's and startup notification's names for this run,
+        # and the desktop entry GLib started the launcher from.
+        ids = {"DESKTOP_AUTOSTART_ID": "launcher-session-id", "DESKTOP_STARTUP_ID": "launcher-startup-id",
+               "GIO_LAUNCHED_DESKTOP_FILE": "/etc/xdg/autostart/loginwindow.desktop",
+               "GIO_LAUNCHED_DESKTOP_FILE_PID": "1"}
         status, out, err = box.launch(extra_fd=stray, env=ids)
 
         self.assertEqual(status, 1, err)
@@ -197,7 +201,7 @@ class LaunchTest(unittest.TestCase):
             self.assertEqual(record["stdin"], "/dev/null", tag)
             self.assertNotIn(stray, record["fds"], tag)
             self.assertEqual(record["cwd"], cwd or box.work, tag)
-            self.assertEqual(record["ids"], [None, None], tag)
+            self.assertEqual(record["ids"], [None, None, None, None], tag)
             self.assertEqual(record["markers"], box.markers, tag + " keeps the rest of the environment")
         self.assertEqual(box.record("bundle")["argv"][0],
                          os.path.join(box.items, "Tool.app", "Contents", "MacOS", "Tool Main"))
