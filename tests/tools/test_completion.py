@@ -72,17 +72,28 @@ class Terminal:
         self.tmux("send-keys", "-l", typed)
         for key in keys:
             self.tmux("send-keys", key)
-        # Completion runs loginitems; wait until the screen stops changing.
+        # Completion runs loginitems in subshells of bash: wait until bash
+        # has no child left and the screen has stopped changing. A quiet
+        # screen alone is not enough on a loaded machine, where a slow
+        # completion lands after the next line was typed.
         last, stable_since = None, time.monotonic()
         end = time.monotonic() + DEADLINE
         while time.monotonic() < end:
             text = self.screen()
-            if text != last:
+            if text != last or self.bash_busy():
                 last, stable_since = text, time.monotonic()
-            elif time.monotonic() - stable_since > 0.5:
+            elif time.monotonic() - stable_since > 0.3:
                 break
             time.sleep(0.05)
         return last.rstrip("\n")
+
+    def bash_busy(self):
+        pid = self.tmux("display-message", "-p", "#{pane_pid}").strip()
+        try:
+            with open("/proc/%s/task/%s/children" % (pid, pid)) as f:
+                return f.read().strip() != ""
+        except OSError:
+            return False
 
     def close(self):
         subprocess.run(["tmux", "-S", self.socket, "kill-server"], timeout=DEADLINE,
