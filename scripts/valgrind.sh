@@ -3,10 +3,10 @@
 # leak (definite, indirect or possible) may be reported. Builds them without
 # zombie mode, which keeps released objects on purpose (build-valgrind/, or
 # $VALGRIND_BUILD_DIR). Extra arguments go to the test program, e.g.
-# --gtest_filter=WriteTest.*. By default the two cases that only build and
-# refuse files at the size limits are left out: under memcheck they take
-# over a minute and check nothing about memory that the sanitizer run does
-# not.
+# --gtest_filter=WriteTest.*. By default the cases that only build and
+# refuse files at the size limits, and the 32,767-entry lists, are left out:
+# under memcheck they take minutes and check nothing about memory that the
+# sanitizer run, which runs them whole, does not.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${VALGRIND_BUILD_DIR:-$root/build-valgrind}
@@ -16,4 +16,4 @@ cmake --build "$build" -j"$(nproc)" --target store_tests
 valgrind --tool=memcheck --error-exitcode=99 --leak-check=full \
   --show-leak-kinds=definite,indirect,possible --errors-for-leak-kinds=definite,indirect,possible \
   --track-origins=yes --suppressions="$root/scripts/valgrind.supp" \
-  "$build/tests/store/store_tests" "${@:---gtest_filter=-*/PastTheFileSize:*/XmlOf4100000Values}"
+  "$build/tests/store/store_tests" "${@:---gtest_filter=-*/PastTheFileSize:*/XmlOf4100000Values:*LongList*:HostileTest.TooManyValuesAreRefused}"
