@@ -16,23 +16,16 @@ import sys
 import tempfile
 import unittest
 
+# Where the service keeps the all-users list, as the command tests work it out.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
+from test_loginitems import machine_id  # noqa: E402
+
 KEY = "AutoLaunchedApplicationDictionary"
 BINARY = None
 PROCESSES = 8
 # Fewer under the sanitizers, where each process starts several times slower.
 CHANGES_EACH = 50 // int(os.environ.get("LOGINNOTICE_STRESS_DIVISOR", "1"))
 NOBODY = 65534
-
-
-def machine_id():
-    try:
-        with open("/etc/machine-id") as f:
-            line = f.readline().rstrip("\n").rstrip(" \r")
-    except OSError:
-        line = ""
-    if line and line not in (".", "..") and "/" not in line:
-        return line
-    return os.uname().nodename or "localhost"
 
 
 class Sandbox:
