@@ -47,8 +47,7 @@ bool IsUnsafeToShow(uint32_t codePoint) {
            (codePoint >= 0x202A && codePoint <= 0x202E) || (codePoint >= 0x2066 && codePoint <= 0x2069);
 }
 
-bool NeedsEscaping(std::string_view text) {
-    if (!text.empty() && text[0] == '"') return true;
+bool HoldsUnsafeText(std::string_view text) {
     for (size_t i = 0; i < text.size();) {
         uint32_t codePoint;
         size_t length = DecodeUtf8At(text, i, &codePoint);
@@ -56,6 +55,10 @@ bool NeedsEscaping(std::string_view text) {
         i += length;
     }
     return false;
+}
+
+bool NeedsEscaping(std::string_view text) {
+    return (!text.empty() && text[0] == '"') || HoldsUnsafeText(text);
 }
 
 std::string EscapedText(std::string_view text, char quote) {

@@ -29,8 +29,12 @@ size_t DecodeUtf8At(std::string_view text, size_t at, uint32_t *codePoint /* out
 // (U+202A-U+202E, U+2066-U+2069).
 bool IsUnsafeToShow(uint32_t codePoint);
 
-// True when text holds a code point IsUnsafeToShow, a byte that is not
-// UTF-8, or begins with '"' (which would pass for the quoted form).
+// True when text holds a code point IsUnsafeToShow or a byte that is not
+// UTF-8.
+bool HoldsUnsafeText(std::string_view text);
+
+// True when HoldsUnsafeText, or text begins with '"' (which would pass for
+// the quoted form).
 bool NeedsEscaping(std::string_view text);
 
 // text with the escapes described above and quote written \<quote>, without
