@@ -55,7 +55,11 @@ class Terminal:
             time.sleep(0.05)
 
     def clear(self):
-        self.tmux("send-keys", "C-c")
+        # Readline's own keys empty the line: a Ctrl-C that lands while a
+        # slow completion still runs can leave readline's line and the
+        # screen apart.
+        self.wait_for(lambda s: not self.bash_busy(), "bash to finish the completion")
+        self.tmux("send-keys", "C-a", "C-k")
         self.tmux("send-keys", "-l", "clear")
         self.tmux("send-keys", "Enter")
         self.wait_for(lambda s: s.strip() == "$", "a cleared screen")
