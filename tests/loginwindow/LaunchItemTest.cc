@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -176,19 +177,26 @@ TEST_F(LaunchItemTest, FilesSwappedForAFifoNeverHangIt) {
     };
     for (const auto &c : cases) {
         std::atomic<bool> stop(false);
+        // Each state is held for a moment, so that readings land in both and
+        // across the changes however fast or slow a reading is (the
+        // sanitizers make it several times slower).
         std::thread swapper([&] {
             std::string fifo = root_ + "/.swap-fifo", regular = root_ + "/.swap-regular";
             while (!stop) {
-                mkfifo(fifo.c_str(), 0600);
-                rename(fifo.c_str(), c.target.c_str());
                 std::ofstream(regular, std::ios::binary | std::ios::trunc) << c.text;
                 rename(regular.c_str(), c.target.c_str());
+                usleep(200);
+                mkfifo(fifo.c_str(), 0600);
+                rename(fifo.c_str(), c.target.c_str());
+                usleep(200);
             }
         });
         alarm(60);
-        // Until both the regular file and the FIFO have been met often.
+        // Until both the regular file and the FIFO have been met often; the
+        // bound on time only ends a run that cannot get there.
         int planned = 0, refused = 0;
-        for (int i = 0; i < 200000 && (planned < 100 || refused < 100); i++) {
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(40);
+        while ((planned < 100 || refused < 100) && std::chrono::steady_clock::now() < giveUp) {
             LaunchPlan plan;
             (PlanLaunchItem(c.listed, &plan).empty() ? planned : refused)++;
         }
