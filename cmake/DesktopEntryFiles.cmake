@@ -25,6 +25,16 @@ function(exec_word path out)
   set(${out} "\"${path}\"" PARENT_SCOPE)
 endfunction()
 
+# path as a desktop entry's string value (TryExec=, say): the file's own
+# escapes only, no quoting.
+function(string_value path out)
+  string(REPLACE "\\" "\\\\" path "${path}")
+  string(REPLACE "\n" "\\n" path "${path}")
+  string(REPLACE "\t" "\\t" path "${path}")
+  string(REPLACE "\r" "\\r" path "${path}")
+  set(${out} "${path}" PARENT_SCOPE)
+endfunction()
+
 # Writes template (its @exec@ and other variables filled in) to entry under
 # DESTDIR, readable by all, and records it in the install manifest.
 macro(write_desktop_entry template entry)

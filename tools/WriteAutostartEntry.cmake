@@ -7,6 +7,9 @@ include("${CMAKE_CURRENT_LIST_DIR}/../cmake/DesktopEntryFiles.cmake")
 under_prefix("${BINDIR}" bindir)
 exec_word("${bindir}/loginitems" command)
 set(exec "${command} launch")
+# Once the package is removed but not purged the entry stays (a conffile);
+# TryExec makes desktops skip it rather than fail to start a missing command.
+string_value("${bindir}/loginitems" tryexec)
 
 # As for the rest of the system, the prefix /usr keeps its settings in /etc.
 if(NOT IS_ABSOLUTE "${SYSCONFDIR}" AND CMAKE_INSTALL_PREFIX STREQUAL "/usr")

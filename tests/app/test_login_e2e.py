@@ -134,6 +134,31 @@ class LoginTest(unittest.TestCase):
             self.assertEqual((status, output), (1, "loginitems: cannot run the login window's program %s: "
                                                    "No such file or directory\n" % loginwindow))
 
+    def test_the_autostart_entry_is_skipped_once_the_command_is_gone(self):
+        """A package removed but not purged leaves the autostart entry (a
+        conffile): its TryExec makes a desktop skip it. Judged by GLib's
+        reader, as the login window reads any entry, under a prefix whose
+        name needs quoting. (Not the setUp one: GLib looks for the program
+        of an Exec line before it turns %% into %, so no GLib desktop starts
+        an entry whose program's path holds a '%'.)"""
+        prefix = os.path.join(self.root, "install root's \"prefix\"")
+        subprocess.run(["cmake", "--install", BUILD, "--prefix", prefix], check=True, stdout=subprocess.DEVNULL)
+        loginitems = os.path.join(prefix, "bin", "loginitems")
+        loginwindow = os.path.join(prefix, "libexec", "loginitems", "loginwindow")
+        autostart = os.path.join(prefix, "etc", "xdg", "autostart", "loginitems-launch.desktop")
+        with XSession(window_manager=False) as x:
+            env = self.env(x)
+            status, output = self.run_logged([loginitems, "add", autostart], env)
+            self.assertEqual((status, output), (0, ""))
+            status, output = self.run_logged([loginwindow, "--dry-run"], env)
+            self.assertEqual(status, 0, output)
+            self.assertTrue(output.startswith(autostart + ": "), output)
+            self.assertEqual(shlex.split(output[len(autostart) + 2:]), [loginitems, "launch"])
+
+            os.rename(loginitems, loginitems + ".away")
+            status, output = self.run_logged([loginwindow, "--dry-run"], env)
+            self.assertEqual((status, output), (1, "loginwindow: skipped %s: its TryExec program %s is not installed\n"
+                                                   % (autostart, loginitems)))
 
 # Every way a person may name the installed notice to loginitems add; each
 # must still show once. (name, the path typed, relative to the test folder

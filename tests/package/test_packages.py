@@ -204,6 +204,12 @@ class Packages(unittest.TestCase):
         self.assertEqual(self.loginitems("count"), (0, "The number of LoginItems is: 1\n", ""))
 
     def test_5_purge_leaves_nothing(self):
+        # Removed, not purged: the autostart entry is a conffile and stays,
+        # and names the command it needs so that desktops skip it.
+        apt("remove", "loginitems")
+        self.assertFalse(os.path.lexists("/usr/bin/loginitems"))
+        with open(AUTOSTART) as f:
+            self.assertIn("TryExec=/usr/bin/loginitems\n", f.read())
         apt("purge", *PACKAGES)
         for package in PACKAGES:
             self.assertFalse(installed(package), package)
