@@ -262,6 +262,12 @@ ExitStatus RemovePath(const Scope &scope, const std::string &given) {
         listed.push_back(candidate);
     }
 
+    // One lock over every removal and the save after them. A removal whose
+    // save failed stays pending in this process, built on the list it read;
+    // written after another writer's change, it would undo that change.
+    if (!_CFPreferencesLockDomain(CFSTR("loginwindow"), scope.user, scope.host)) {
+        return SaveFailure(scope, "remove the entries with the path " + named);
+    }
     int removed = 1;
     for (const std::string &candidate : listed) {
         removed = RemoveLoginItemsWithPath(scope.user, candidate.c_str()) != 0 && removed != 0;
@@ -271,7 +277,9 @@ ExitStatus RemovePath(const Scope &scope, const std::string &given) {
     // more writes such leftovers, or shows that they cannot be written.
     bool saved = CFPreferencesSynchronize(CFSTR("loginwindow"), scope.user, scope.host);
     CFOwned after;
-    if (!CopyStoredList(scope, &after, &problem)) return Fail(problem);
+    bool read = CopyStoredList(scope, &after, &problem);
+    _CFPreferencesUnlockDomain(CFSTR("loginwindow"), scope.user, scope.host);
+    if (!read) return Fail(problem);
     CFIndex left = CountWithPaths(after, paths);
     if (removed != 0 && saved && left == 0) return kExitSuccess;
     if (removed != 0 && saved) {

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -34,6 +35,9 @@ struct Case {
     int status;
     int failingRename = 0;  // N > 0: the N-th rename fails; -N: every rename from the N-th on
     const char *leftAfter = nullptr;  // a path whose entries must all be gone from the file
+    // Another writer appends /w/W.app whenever the command takes the list's
+    // lock for the second time or later: that entry must survive.
+    bool intruder = false;
 };
 
 // Fails renames as the case asks, so that saves fail in the middle of a
@@ -49,6 +53,27 @@ int FailingRename(const char *from, const char *to) {
     return rename(from, to);
 }
 
+// Another process's append, made just before the command gets the lock
+// once more (that is, between two of its lockings): the file as it would
+// leave it, written whole, and a note that it happened.
+bool gIntruder = false;
+int gLockings = 0;
+std::string gRoot;
+int IntrudingFlock(int fd, int operation) {
+    if ((operation & LOCK_EX) != 0 && ++gLockings == 2 && gIntruder) {
+        std::string file = gRoot + "/home/preferences/loginwindow.plist";
+        std::ifstream in(file);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        size_t end = text.rfind("</array>");
+        if (end != std::string::npos) {
+            text.insert(end, "<dict><key>Hide</key><false/><key>Path</key><string>/w/W.app</string></dict>");
+            std::ofstream(file + ".intruder") << text;
+            if (rename((file + ".intruder").c_str(), file.c_str()) == 0) std::ofstream(gRoot + "/intruded");
+        }
+    }
+    return flock(fd, operation);
+}
+
 const char kTwo[] =
     "<array><dict><key>Hide</key><false/><key>Path</key><string>/a/A.app</string></dict>"
     "<dict><key>Hide</key><true/><key>Path</key><string>/b/B.app</string>"
@@ -56,6 +81,10 @@ const char kTwo[] =
     "<key>t</key><date>2024-05-01T08:30:00Z</date><key>r</key><real>0.5</real></dict></dict></array>";
 const char kXYX[] =
     "<array><dict><key>Hide</key><false/><key>Path</key><string>/x/X.app</string></dict>"
+    "<dict><key>Hide</key><false/><key>Path</key><string>/y/Y.app</string></dict>"
+    "<dict><key>Hide</key><false/><key>Path</key><string>/x/X.app</string></dict></array>";
+const char kSlashYX[] =
+    "<array><dict><key>Hide</key><false/><key>Path</key><string>/x/X.app/</string></dict>"
     "<dict><key>Hide</key><false/><key>Path</key><string>/y/Y.app</string></dict>"
     "<dict><key>Hide</key><false/><key>Path</key><string>/x/X.app</string></dict></array>";
 const char kNoHide[] = "<array><dict><key>Path</key><string>/a/A.app</string></dict></array>";
@@ -98,6 +127,12 @@ const Case kCases[] = {
     {{"remove-path", "/x/X.app"}, kXYX, 1, -2},
     // Only the second removal's save fails: saving once more writes it.
     {{"remove-path", "/x/X.app"}, kXYX, 0, 2, "/x/X.app"},
+    // ... and that save, of a list this process read, comes before any other
+    // writer's change: it would undo it.
+    {{"remove-path", "/x/X.app"}, kXYX, 0, 2, "/x/X.app", true},
+    // Both forms listed: the first form's save fails, the second form's
+    // removal goes on from what this process read.
+    {{"remove-path", "/x/X.app/"}, kSlashYX, 1, 1, "/x/X.app", true},
 };
 
 class CommandsInProcessTest : public testing::TestWithParam<Case> {};
@@ -135,8 +170,11 @@ TEST_P(CommandsInProcessTest, EndsWithTheRightStatusAndReleasesEverything) {
 
         _CFPreferencesFileOps ops = *_CFPreferencesGetFileOps();
         ops.rename = FailingRename;
+        ops.flock = IntrudingFlock;
         gFailingRename = c.failingRename;
-        if (c.failingRename != 0) _CFPreferencesSetFileOps(&ops);
+        gIntruder = c.intruder;
+        gRoot = root.string();
+        if (c.failingRename != 0 || c.intruder) _CFPreferencesSetFileOps(&ops);
 
         _CFPreferencesResetForTesting();
         CFIndex before = _CFGetLiveObjectCount();
@@ -155,6 +193,9 @@ TEST_P(CommandsInProcessTest, EndsWithTheRightStatusAndReleasesEverything) {
         std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
         EXPECT_EQ(text.find(c.leftAfter), std::string::npos) << text;
         EXPECT_NE(text.find("/y/Y.app"), std::string::npos) << text;
+        if (std::filesystem::exists(root / "intruded")) {
+            EXPECT_NE(text.find("/w/W.app"), std::string::npos) << "another writer's entry was lost: " << text;
+        }
     }
     std::filesystem::remove_all(root);
     ASSERT_TRUE(WIFEXITED(status)) << "the command crashed";
