@@ -17,11 +17,22 @@
 
 namespace {
 
+// A value set and not yet written, with the file's value of its key that
+// it was built on (NULL: none stored).
+struct Pending {
+    CFStringRef key;
+    CFTypeRef value;  // NULL removes the key
+    CFTypeRef base;
+};
+
 struct Domain {
     bool loaded = false;
     prefs::FileContents file;
-    // In the order set; a NULL value removes the key.
-    std::vector<std::pair<CFStringRef, CFTypeRef>> pending;
+    // In the order set.
+    std::vector<Pending> pending;
+    // Keys whose pending value was dropped because another process changed
+    // the key since it was read; the next synchronize reports it.
+    std::vector<CFStringRef> superseded;
     // A value set while the file could not be read may have been built on
     // the "nothing stored" that the failed read gave (a list started afresh);
     // writing it once the file reads again would drop what the file holds.
@@ -48,14 +59,30 @@ void DropFile(Domain &d) {
     d.loaded = false;
 }
 
+void ReleasePending(const Pending &p) {
+    CFRelease(p.key);
+    if (p.value != nullptr) CFRelease(p.value);
+    if (p.base != nullptr) CFRelease(p.base);
+}
+
 void DropPending(Domain &d) {
-    for (auto &[key, value] : d.pending) {
-        CFRelease(key);
-        if (value != nullptr) CFRelease(value);
-    }
+    for (const Pending &p : d.pending) ReleasePending(p);
     d.pending.clear();
     d.pendingOnUnreadable = false;
 }
+
+void DropSuperseded(Domain &d) {
+    for (CFStringRef key : d.superseded) CFRelease(key);
+    d.superseded.clear();
+}
+
+// The parsed file's value of key (not retained), or NULL.
+CFTypeRef FileValue(const Domain &d, CFStringRef key) {
+    if (d.file.state != prefs::FileState::kParsed) return nullptr;
+    return CFDictionaryGetValue(d.file.root, key);
+}
+
+bool SameValue(CFTypeRef a, CFTypeRef b) { return a == b || (a != nullptr && b != nullptr && CFEqual(a, b)); }
 
 // Brings the cached parse up to date with the file.
 void Refresh(Domain &d, const std::string &path) {
@@ -76,6 +103,27 @@ void Refresh(Domain &d, const std::string &path) {
     d.loaded = true;
 }
 
+// Under the lock: drops each pending value whose key another process has
+// changed since this one read it. Such a value is left over from a failed
+// synchronize, and writing it would undo the other process's change. A file
+// that cannot be read says nothing here; pendingOnUnreadable keeps such
+// values from being written.
+void DropOutdatedPending(Domain &d, const std::string &path) {
+    if (d.pending.empty()) return;
+    Refresh(d, path);
+    if (d.file.state == prefs::FileState::kUnreadable) return;
+    std::vector<Pending> kept;
+    for (const Pending &p : d.pending) {
+        if (SameValue(FileValue(d, p.key), p.base)) {
+            kept.push_back(p);
+            continue;
+        }
+        d.superseded.push_back(static_cast<CFStringRef>(CFRetain(p.key)));
+        ReleasePending(p);
+    }
+    d.pending = std::move(kept);
+}
+
 // Takes the domain's flock (not re-entrant: callers check lockDepth).
 // What was parsed before it is dropped, so the change is built on the file
 // as it is now: a file replaced since can reuse a freed inode and match the
@@ -88,6 +136,7 @@ bool TakeLock(Domain &d, const prefs::Location &where) {
     d.lockFd = prefs::Lock(where.folder, where.path, gLockTimeoutMs.load(), &d.problem);
     if (d.lockFd < 0) return false;
     DropFile(d);
+    DropOutdatedPending(d, where.path);
     return true;
 }
 
@@ -153,8 +202,8 @@ CFPropertyListRef CFPreferencesCopyValue(CFStringRef key, CFStringRef applicatio
     if (where == nullptr) return nullptr;
     std::lock_guard<std::mutex> guard(gMutex);
     Domain &d = gDomains[where->path];
-    for (auto &[k, value] : d.pending)
-        if (CFEqual(k, key)) return value != nullptr ? CFRetain(value) : nullptr;
+    for (const Pending &p : d.pending)
+        if (CFEqual(p.key, key)) return p.value != nullptr ? CFRetain(p.value) : nullptr;
     Refresh(d, where->path);
     if (d.file.state != prefs::FileState::kParsed) return nullptr;
     const void *value = CFDictionaryGetValue(d.file.root, key);
@@ -169,15 +218,30 @@ void CFPreferencesSetValue(CFStringRef key, CFPropertyListRef value, CFStringRef
     CFTypeRef frozen = value != nullptr ? CreateFrozen(value, 0) : nullptr;
     std::lock_guard<std::mutex> guard(gMutex);
     Domain &d = gDomains[where->path];
-    if (d.loaded && d.file.state == prefs::FileState::kUnreadable) d.pendingOnUnreadable = true;
-    for (auto &[k, v] : d.pending) {
-        if (CFEqual(k, key)) {
-            if (v != nullptr) CFRelease(v);
-            v = frozen;
+    // A new value for the key replaces one dropped as outdated.
+    for (auto it = d.superseded.begin(); it != d.superseded.end(); ++it) {
+        if (CFEqual(*it, key)) {
+            CFRelease(*it);
+            d.superseded.erase(it);
+            break;
+        }
+    }
+    // A value replacing a pending one was built on that one, so it keeps
+    // that one's base: the file's value when the key was first read.
+    for (Pending &p : d.pending) {
+        if (CFEqual(p.key, key)) {
+            if (p.value != nullptr) CFRelease(p.value);
+            p.value = frozen;
             return;
         }
     }
-    d.pending.emplace_back(CFStringCreateCopy(nullptr, key), frozen);
+    // The base is the file as this process last read it, which is what the
+    // caller's value was built on; only a key set unread takes the file as
+    // it is now.
+    if (d.loaded && d.file.state == prefs::FileState::kUnreadable) d.pendingOnUnreadable = true;
+    if (!d.loaded) Refresh(d, where->path);
+    CFTypeRef base = FileValue(d, key);
+    d.pending.push_back({CFStringCreateCopy(nullptr, key), frozen, base != nullptr ? CFRetain(base) : nullptr});
 }
 
 Boolean CFPreferencesSynchronize(CFStringRef applicationID, CFStringRef userName, CFStringRef hostName) {
@@ -186,12 +250,19 @@ Boolean CFPreferencesSynchronize(CFStringRef applicationID, CFStringRef userName
     std::lock_guard<std::mutex> guard(gMutex);
     Domain &d = gDomains[where->path];
     d.problem.clear();
-    if (d.pending.empty()) return true;
+    if (d.pending.empty() && d.superseded.empty()) return true;
     if (d.pendingOnUnreadable) return false;
 
     const mode_t fileMode = where->anyUser ? 0644 : 0600;
     const bool ownLock = d.lockDepth == 0;
     if (ownLock && !TakeLock(d, *where)) return false;
+    if (!d.superseded.empty()) {
+        // Said once; values set for other keys stay pending.
+        d.problem = "another process changed it after this one read it";
+        DropSuperseded(d);
+        if (ownLock) ReleaseLock(d);
+        return false;
+    }
 
     // Under the lock, the file as another process may just have left it:
     // only this process's keys are applied on top, so theirs survive.
@@ -203,9 +274,9 @@ Boolean CFPreferencesSynchronize(CFStringRef applicationID, CFStringRef userName
                 ? CFDictionaryCreateMutableCopy(nullptr, 0, d.file.root)
                 : CFDictionaryCreateMutable(nullptr, 0, &kCFTypeDictionaryKeyCallBacks,
                                             &kCFTypeDictionaryValueCallBacks);
-        for (auto &[key, value] : d.pending) {
-            if (value != nullptr) CFDictionarySetValue(merged, key, value);
-            else CFDictionaryRemoveValue(merged, key);
+        for (const Pending &p : d.pending) {
+            if (p.value != nullptr) CFDictionarySetValue(merged, p.key, p.value);
+            else CFDictionaryRemoveValue(merged, p.key);
         }
         std::string bytes;
         bool existed = d.file.state == prefs::FileState::kParsed;
@@ -295,6 +366,7 @@ void _CFPreferencesResetForTesting(void) {
     for (auto &[path, d] : gDomains) {
         DropFile(d);
         DropPending(d);
+        DropSuperseded(d);
         if (d.lockFd >= 0) ReleaseLock(d);
     }
     gDomains.clear();

@@ -139,6 +139,66 @@ TEST_F(FaultInjectionTest, AChangeBuiltOnAFailedReadIsNeverWritten) {
     }
 }
 
+// A change whose save failed stays pending, built on the list as this
+// process read it. Once another process has changed the list since, writing
+// it would undo that change: it is dropped instead, the next synchronize
+// says so, and a change made after it is built on the list as it is now.
+TEST_F(FaultInjectionTest, AChangeLeftByAFailedSaveNeverUndoesAnotherWritersChange) {
+    const std::vector<std::string> theirPaths = {"/theirs/One.app", "/theirs/Two.app"};
+    const std::string theirs = ListDocument(Entry(theirPaths[0], false) + Entry(theirPaths[1], true));
+    for (const ListState &state : ReadableListStates()) {
+        for (Change change : kAllChanges) {
+            if (change == Change::kRemoveFirst && state.paths.empty()) continue;
+            for (bool synchronizeFirst : {true, false}) {
+                SCOPED_TRACE(std::string(state.name) + ", " + ChangeName(change) +
+                             (synchronizeFirst ? ", then a synchronize" : ", then another change"));
+                Prepare(state);
+                {
+                    FaultyFileOps faults;
+                    faults.FailNth(FileOp::kRename, 1, EIO);
+                    EXPECT_EQ(MakeChange(change), 0);
+                    ASSERT_TRUE(faults.Failed());
+                }
+                ExpectUnchanged(state);
+                WriteFileBytes(UserListPath(), theirs);
+                if (synchronizeFirst) {
+                    EXPECT_FALSE(CFPreferencesSynchronize(kDomain, kCFPreferencesCurrentUser, kCFPreferencesAnyHost));
+                    EXPECT_EQ(ReadFileBytes(UserListPath()), theirs);
+                    CFStringRef problem =
+                        _CFPreferencesCopyWriteProblem(kDomain, kCFPreferencesCurrentUser, kCFPreferencesAnyHost);
+                    ASSERT_NE(problem, nullptr);
+                    char text[200] = "";
+                    CFStringGetCString(problem, text, sizeof text, kCFStringEncodingUTF8);
+                    CFRelease(problem);
+                    EXPECT_STREQ(text, "another process changed it after this one read it");
+                    // Said once: the change is gone, nothing is pending.
+                    EXPECT_TRUE(CFPreferencesSynchronize(kDomain, kCFPreferencesCurrentUser, kCFPreferencesAnyHost));
+                }
+                EXPECT_EQ(MakeChange(Change::kAppend), 1);
+                EXPECT_EQ(StoredPaths(), AfterChange(Change::kAppend, theirPaths));
+                ResetService();
+            }
+        }
+    }
+}
+
+// Without another writer the failed change stays and the next save writes
+// it, as before.
+TEST_F(FaultInjectionTest, AChangeLeftByAFailedSaveIsWrittenByTheNextSave) {
+    for (const ListState &state : ReadableListStates()) {
+        SCOPED_TRACE(state.name);
+        Prepare(state);
+        {
+            FaultyFileOps faults;
+            faults.FailNth(FileOp::kRename, 1, EIO);
+            EXPECT_EQ(MakeChange(Change::kAppend), 0);
+        }
+        EXPECT_EQ(MakeChange(Change::kAppend), 1);
+        EXPECT_EQ(StoredPaths(), AfterChange(Change::kAppend, AfterChange(Change::kAppend, state.paths)));
+        ResetService();
+    }
+}
+
 TEST_F(FaultInjectionTest, InterruptedCallsAreRetriedAndTheChangeSucceeds) {
     for (FileOp op : {FileOp::kRead, FileOp::kWrite, FileOp::kFlock}) {
         for (const ListState &state : ReadableListStates()) {

@@ -53,6 +53,8 @@ CFStringRef KeyOf(int writer) {
 }
 
 // Writer w sets its key to 1, 2, ... kChanges, synchronizing each time.
+// Without the lock a synchronize may also be refused, when the service sees
+// that another writer's file undid this writer's key.
 [[noreturn]] void Write(int writer, bool withoutLock) {
     FaultyFileOps ops;
     if (withoutLock) {
@@ -64,7 +66,12 @@ CFStringRef KeyOf(int writer) {
         CFNumberRef n = CFNumberCreate(nullptr, kCFNumberIntType, &i);
         CFPreferencesSetValue(key, n, kDomain, kCFPreferencesCurrentUser, kCFPreferencesAnyHost);
         CFRelease(n);
-        if (!CFPreferencesSynchronize(kDomain, kCFPreferencesCurrentUser, kCFPreferencesAnyHost)) _exit(1);
+        if (!CFPreferencesSynchronize(kDomain, kCFPreferencesCurrentUser, kCFPreferencesAnyHost)) {
+            if (!withoutLock) _exit(1);
+            // Refused, before its step of the round: another writer's file
+            // had undone this one's last change. It still meets the others.
+            MeetTheOthers(WriteStep::kTempCreated);
+        }
     }
     CFRelease(key);
     _exit(0);

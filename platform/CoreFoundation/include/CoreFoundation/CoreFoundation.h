@@ -343,7 +343,10 @@ void CFPreferencesSetValue(CFStringRef key, CFPropertyListRef value, CFStringRef
 /* Writes the keys this process changed for (domain, user, host) to the domain
    file, under a lock shared by every process, replacing the file atomically.
    False on any failure; the file is then left as it was and the set values
-   stay pending and visible. */
+   stay pending and visible. A pending value whose key another process has
+   changed since this one read it would undo that change: taking the lock
+   (here or in _CFPreferencesLockDomain) drops it, and the next synchronize
+   returns false, once, with _CFPreferencesCopyWriteProblem saying so. */
 Boolean CFPreferencesSynchronize(CFStringRef applicationID, CFStringRef userName,
                                  CFStringRef hostName);
 
