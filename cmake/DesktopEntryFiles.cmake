@@ -10,21 +10,6 @@ function(under_prefix folder out)
   endif()
 endfunction()
 
-# path as one quoted word of an Exec line, so that a prefix with spaces or
-# quotes still names the command.
-function(exec_word path out)
-  # Inside the quotes " ` $ \ take a backslash; then every backslash is
-  # doubled once more for the file's own string escapes, and % is doubled
-  # for the field codes.
-  string(REPLACE "\\" "\\\\" path "${path}")
-  string(REPLACE "\"" "\\\"" path "${path}")
-  string(REPLACE "`" "\\`" path "${path}")
-  string(REPLACE "$" "\\$" path "${path}")
-  string(REPLACE "\\" "\\\\" path "${path}")
-  string(REPLACE "%" "%%" path "${path}")
-  set(${out} "\"${path}\"" PARENT_SCOPE)
-endfunction()
-
 # path as a desktop entry's string value (TryExec=, say): the file's own
 # escapes only, no quoting.
 function(string_value path out)
@@ -33,6 +18,20 @@ function(string_value path out)
   string(REPLACE "\t" "\\t" path "${path}")
   string(REPLACE "\r" "\\r" path "${path}")
   set(${out} "${path}" PARENT_SCOPE)
+endfunction()
+
+# path as one quoted word of an Exec line, so that a prefix with spaces or
+# quotes still names the command.
+function(exec_word path out)
+  # Inside the quotes " ` $ \ take a backslash; then the word takes the
+  # file's own string escapes, and % is doubled for the field codes.
+  string(REPLACE "\\" "\\\\" path "${path}")
+  string(REPLACE "\"" "\\\"" path "${path}")
+  string(REPLACE "`" "\\`" path "${path}")
+  string(REPLACE "$" "\\$" path "${path}")
+  string_value("${path}" path)
+  string(REPLACE "%" "%%" path "${path}")
+  set(${out} "\"${path}\"" PARENT_SCOPE)
 endfunction()
 
 # Writes template (its @exec@ and other variables filled in) to entry under

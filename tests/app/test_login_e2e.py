@@ -47,8 +47,11 @@ class LoginTest(unittest.TestCase):
         self.loginitems = os.path.join(self.prefix, "bin", "loginitems")
         self.autostart = os.path.join(self.prefix, "etc", "xdg", "autostart", "loginitems-launch.desktop")
 
-    def env(self, x):
-        env = dict(x.env, **self.lists.env())
+    def env(self, x=None):
+        """The login's environment, on x's display or on none."""
+        base = x.env if x is not None else {name: value for name, value in os.environ.items()
+                                            if name not in ("DISPLAY", "WAYLAND_DISPLAY")}
+        env = dict(base, **self.lists.env())
         env["HOME"] = self.root
         for name in ("LANGUAGE", "LC_ALL", "LC_MESSAGES"):
             env.pop(name, None)
@@ -146,19 +149,18 @@ class LoginTest(unittest.TestCase):
         loginitems = os.path.join(prefix, "bin", "loginitems")
         loginwindow = os.path.join(prefix, "libexec", "loginitems", "loginwindow")
         autostart = os.path.join(prefix, "etc", "xdg", "autostart", "loginitems-launch.desktop")
-        with XSession(window_manager=False) as x:
-            env = self.env(x)
-            status, output = self.run_logged([loginitems, "add", autostart], env)
-            self.assertEqual((status, output), (0, ""))
-            status, output = self.run_logged([loginwindow, "--dry-run"], env)
-            self.assertEqual(status, 0, output)
-            self.assertTrue(output.startswith(autostart + ": "), output)
-            self.assertEqual(shlex.split(output[len(autostart) + 2:]), [loginitems, "launch"])
+        env = self.env()
+        status, output = self.run_logged([loginitems, "add", autostart], env)
+        self.assertEqual((status, output), (0, ""))
+        status, output = self.run_logged([loginwindow, "--dry-run"], env)
+        self.assertEqual(status, 0, output)
+        self.assertTrue(output.startswith(autostart + ": "), output)
+        self.assertEqual(shlex.split(output[len(autostart) + 2:]), [loginitems, "launch"])
 
-            os.rename(loginitems, loginitems + ".away")
-            status, output = self.run_logged([loginwindow, "--dry-run"], env)
-            self.assertEqual((status, output), (1, "loginwindow: skipped %s: its TryExec program %s is not installed\n"
-                                                   % (autostart, loginitems)))
+        os.rename(loginitems, loginitems + ".away")
+        status, output = self.run_logged([loginwindow, "--dry-run"], env)
+        self.assertEqual((status, output), (1, "loginwindow: skipped %s: its TryExec program %s is not installed\n"
+                                               % (autostart, loginitems)))
 
 # Every way a person may name the installed notice to loginitems add; each
 # must still show once. (name, the path typed, relative to the test folder

@@ -10,11 +10,13 @@ import os
 import shutil
 import signal
 import subprocess
+import sys
 import tempfile
-import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts"))
+from xsession import wait_for  # noqa: E402
 
 NOBODY = 65534
-DEADLINE_SECONDS = 60
 
 # Like a login: the terminal keeps the focus, the alert maps behind it
 # (it is matched by its program name as it maps, then by its application id).
@@ -26,18 +28,6 @@ no_focus [app_id="^(LoginNotice|org\\.loginnotice\\.LoginNotice)$"]
 
 class WaylandError(Exception):
     pass
-
-
-def wait_for(predicate, what, deadline=DEADLINE_SECONDS):
-    """Polls predicate until it returns a true value, which it returns."""
-    end = time.monotonic() + deadline
-    while True:
-        value = predicate()
-        if value:
-            return value
-        if time.monotonic() > end:
-            raise WaylandError("gave up waiting for " + what)
-        time.sleep(0.05)
 
 
 class WaylandSession:

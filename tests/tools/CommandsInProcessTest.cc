@@ -35,8 +35,8 @@ struct Case {
     int status;
     int failingRename = 0;  // N > 0: the N-th rename fails; -N: every rename from the N-th on
     const char *leftAfter = nullptr;  // a path whose entries must all be gone from the file
-    // Another writer appends /w/W.app whenever the command takes the list's
-    // lock for the second time or later: that entry must survive.
+    // Another writer appends /w/W.app just before the command takes the
+    // list's lock for the second time: that entry must survive.
     bool intruder = false;
 };
 
