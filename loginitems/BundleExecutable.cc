@@ -21,7 +21,7 @@ std::string BundleExecutable(const std::string &path, std::string *program) {
     program->clear();
     struct stat st;
     std::string info = path + "/Contents/Info.plist";
-    if (::stat(info.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (::stat(info.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR)) {
         return "it is a folder without Contents/Info.plist";
     }
     CFOwned pathString(CFStringCreateWithCString(nullptr, path.c_str(), kCFStringEncodingUTF8));
@@ -30,6 +30,13 @@ std::string BundleExecutable(const std::string &path, std::string *program) {
                                               kCFURLPOSIXPathStyle, true));
     CFOwned bundle(url ? CFBundleCreate(nullptr, static_cast<CFURLRef>(url.get())) : nullptr);
     if (!bundle) return "it cannot be opened as a bundle";
+    // One that is there but gives nothing says why, rather than seeming to
+    // name no executable.
+    CFOwned infoProblem(_CFBundleCopyInfoProblem(static_cast<CFBundleRef>(const_cast<void *>(bundle.get()))));
+    std::string why;
+    if (infoProblem && StringToUtf8(static_cast<CFStringRef>(infoProblem.get()), &why)) {
+        return "its Contents/Info.plist cannot be used: " + why;
+    }
     CFTypeRef name = CFBundleGetValueForInfoDictionaryKey(
         static_cast<CFBundleRef>(const_cast<void *>(bundle.get())), CFSTR("CFBundleExecutable"));
     if (name == nullptr || CFGetTypeID(name) != CFStringGetTypeID()) {

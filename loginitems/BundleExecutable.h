@@ -9,7 +9,8 @@
 // its executable (CFBundleExecutable, a plain file name), which must be an
 // executable file in Contents/MacOS. Returns "" with *program set to its
 // full path, or why the bundle starts nothing ("it is a folder without
-// Contents/Info.plist", ...; any path in it shown through ShownPath).
+// Contents/Info.plist", "its Contents/Info.plist cannot be used: it is not
+// a regular file", ...; any path in it shown through ShownPath).
 std::string BundleExecutable(const std::string &path, std::string *program /* out */);
 
 // Why the file at path cannot be run, or "": it must be a regular file we

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstring>
 #include <cstdlib>
 #include <mutex>
 #include <string>
@@ -50,28 +51,38 @@ std::string Basename(const std::string &path) {
 // The whole file, or false when it cannot be read or is too large. The file
 // is opened first and checked through its descriptor, without waiting: a
 // FIFO swapped in after any earlier look at the path would otherwise block
-// the open or the read for good.
-bool ReadFile(const std::string &path, std::string *bytes) {
+// the open or the read for good. *problem (optional) says why, except for
+// a file that is not there.
+bool ReadFile(const std::string &path, std::string *bytes, std::string *problem = nullptr) {
+    std::string why;
+    auto fail = [&](std::string reason) {
+        if (problem != nullptr) *problem = std::move(reason);
+        return false;
+    };
     if (!IsDirectory(Dirname(path))) return false;
     int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) return false;
+    if (fd < 0) return errno == ENOENT ? false : fail(std::string("it cannot be opened (") + std::strerror(errno) + ")");
     struct stat st;
-    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    if (::fstat(fd, &st) != 0) {
+        why = std::string("it cannot be read (") + std::strerror(errno) + ")";
+    } else if (!S_ISREG(st.st_mode)) {
+        why = "it is not a regular file";
+    }
     std::string text;
     char chunk[8192];
-    while (ok) {
+    while (why.empty()) {
         ssize_t got = ::read(fd, chunk, sizeof chunk);
         if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) {
-            ok = got == 0;
-            break;
-        }
+        if (got < 0) why = std::string("it cannot be read (") + std::strerror(errno) + ")";
+        if (got <= 0) break;
         text.append(chunk, static_cast<size_t>(got));
-        ok = text.size() <= kMaxResourceFileBytes;
+        if (text.size() > kMaxResourceFileBytes) why = "it is larger than 16 MiB";
     }
     ::close(fd);
-    if (ok) *bytes = std::move(text);
-    return ok;
+    static_assert(kMaxResourceFileBytes == 16 * 1024 * 1024, "the phrase above names this limit");
+    if (!why.empty()) return fail(why);
+    *bytes = std::move(text);
+    return true;
 }
 
 // The main bundle lives as long as the process, and so does everything it
@@ -108,6 +119,7 @@ struct __CFBundle : CFObject {
     std::string resources;  // its resources folder
     CFDictionaryRef info = nullptr;  // Info.plist, when it has a readable one
     CFStringRef identifier = nullptr;
+    std::string infoProblem;  // why an Info.plist that is there gave no info
 };
 
 std::string CFBundlePathForExecutable(const std::string &executablePath) {
@@ -129,13 +141,17 @@ __CFBundle *CreateBundleAtPath(std::string path) {
     std::string infoFolder = IsDirectory(contents) ? contents : path;
     bundle->resources = IsDirectory(contents) ? contents + "/Resources" : path;
     std::string bytes;
-    if (ReadFile(infoFolder + "/Info.plist", &bytes)) {
-        CFTypeRef info = plistcodec::CreateFromBytes(bytes, true, nullptr);
+    if (ReadFile(infoFolder + "/Info.plist", &bytes, &bundle->infoProblem)) {
+        plistguard::Problem problem = plistguard::Problem::kNone;
+        CFTypeRef info = plistcodec::CreateFromOwnedBytes(bytes, false, nullptr, &problem);
         // Any other root would be handed to dictionary calls that abort.
         if (info != nullptr && CFGetTypeID(info) == CFDictionaryGetTypeID()) {
             bundle->info = static_cast<CFDictionaryRef>(info);
         } else if (info != nullptr) {
             CFRelease(info);
+            bundle->infoProblem = "it does not hold a dictionary";
+        } else {
+            bundle->infoProblem = plistguard::Describe(problem);
         }
     }
     if (bundle->info != nullptr) {
@@ -250,6 +266,11 @@ CFTypeRef CFBundleGetValueForInfoDictionaryKey(CFBundleRef bundle, CFStringRef k
     const __CFBundle *b = CheckedBundle(bundle, "CFBundleGetValueForInfoDictionaryKey");
     if (b->info == nullptr || key == nullptr) return nullptr;
     return CFDictionaryGetValue(b->info, key);
+}
+
+CFStringRef _CFBundleCopyInfoProblem(CFBundleRef bundle) {
+    const __CFBundle *b = CheckedBundle(bundle, "_CFBundleCopyInfoProblem");
+    return b->infoProblem.empty() ? nullptr : CFStringCreateFromUTF8(b->infoProblem);
 }
 
 CFStringRef CFBundleGetIdentifier(CFBundleRef bundle) {

@@ -1,5 +1,7 @@
 #include "DesktopItem.h"
 
+#include "ArgumentLimits.h"
+#include "FreeDescriptors.h"
 #include "ReadItemFile.h"
 #include "ShownText.h"
 
@@ -16,6 +18,10 @@ namespace {
 // Real entries are a few kilobytes; this keeps a stray file from being read
 // whole.
 constexpr size_t kMaxEntryBytes = 1024 * 1024;
+
+// What GLib opens on its first use (its module folder and cache, then the
+// descriptor its main context keeps), with room to spare.
+constexpr int kDescriptorsForGLib = 4;
 
 // The terminals GLib (2.74) looks for, in its order, when an entry says
 // Terminal=true, each with the option that makes it run the words after it.
@@ -135,23 +141,9 @@ std::string ExpandExec(GDesktopAppInfo *entry, const std::string &exec, std::vec
     return "";
 }
 
-// What GLib would refuse without a word, said here: TryExec, and an Exec
-// line whose program cannot be found.
-std::string ExecProblem(GKeyFile *file) {
-    std::string tryExec = KeyString(file, G_KEY_FILE_DESKTOP_KEY_TRY_EXEC);
-    if (!tryExec.empty() && FindProgram(tryExec).empty()) {
-        return "its TryExec program " + ShownPath(tryExec) + " is not installed";
-    }
-    std::string exec = KeyString(file, G_KEY_FILE_DESKTOP_KEY_EXEC);
-    if (exec.empty()) return "it has no Exec line";
-    int count = 0;
-    char **split = nullptr;
-    GError *error = nullptr;
-    if (!g_shell_parse_argv(exec.c_str(), &count, &split, &error)) {
-        return "its Exec line cannot be split (" + Message(error) + ")";
-    }
-    std::string program = split[0];
-    g_strfreev(split);
+// Why program, the first word of an Exec line, names nothing to run, or "".
+std::string ProgramProblem(const std::string &program) {
+    if (program.empty()) return "its Exec line names an empty program";
     // "bin/x" would depend on the folder the login window happens to run in.
     if (program[0] != '/' && program.find('/') != std::string::npos) {
         return "its Exec line names the program by a relative path";
@@ -161,6 +153,27 @@ std::string ExecProblem(GKeyFile *file) {
                (program[0] == '/' ? " is not an executable file" : " is not found in PATH");
     }
     return "";
+}
+
+// What GLib would refuse without a word, said here: TryExec, and an Exec
+// line (as GLib is handed it) whose program cannot be found.
+std::string ExecProblem(GKeyFile *file, const std::string &exec) {
+    std::string tryExec = KeyString(file, G_KEY_FILE_DESKTOP_KEY_TRY_EXEC);
+    if (!tryExec.empty() && FindProgram(tryExec).empty()) {
+        return "its TryExec program " + ShownPath(tryExec) + " is not installed";
+    }
+    if (exec.empty()) return "it has no Exec line";
+    std::string problem;
+    if (!CheckExecLineSize(exec, &problem)) return problem;
+    int count = 0;
+    char **split = nullptr;
+    GError *error = nullptr;
+    if (!g_shell_parse_argv(exec.c_str(), &count, &split, &error)) {
+        return "its Exec line cannot be split (" + Message(error) + ")";
+    }
+    std::string program = split[0];
+    g_strfreev(split);
+    return ProgramProblem(program);
 }
 
 // The first terminal of GLib's list that is installed, its full path and
@@ -207,10 +220,13 @@ std::string EntryProblem(GDesktopAppInfo *entry, LaunchPlan *plan) {
 
 }  // namespace
 
-std::string PlanDesktopItem(const std::string &path, LaunchPlan *plan) {
+std::string PlanDesktopItem(const std::string &path, const ItemOwners &owners, LaunchPlan *plan) {
     std::string bytes;
-    std::string problem = ReadItemFile(path, kMaxEntryBytes, &bytes);
+    struct stat opened;
+    std::string problem = ReadItemFile(path, kMaxEntryBytes, &bytes, &opened);
     if (!problem.empty()) return problem;
+    if (!CheckItemFile(path, opened, owners, false, &problem)) return problem;
+    if (!CheckFreeDescriptors(kDescriptorsForGLib, &problem)) return problem;
     // Words end at a NUL on their way to the program: "/bin/x\0y" would run
     // /bin/x.
     if (bytes.find('\0') != std::string::npos) return "it holds a NUL byte";
@@ -226,22 +242,28 @@ std::string PlanDesktopItem(const std::string &path, LaunchPlan *plan) {
     if (KeyString(file.get(), G_KEY_FILE_DESKTOP_KEY_TYPE) != G_KEY_FILE_DESKTOP_TYPE_APPLICATION) {
         return "it is not an application entry (Type=Application)";
     }
-    problem = ExecProblem(file.get());
-    if (!problem.empty()) return problem;
+    // Checked as GLib is handed it, with the entry's location put in.
     std::string exec = WithLocation(KeyString(file.get(), G_KEY_FILE_DESKTOP_KEY_EXEC), path);
+    problem = ExecProblem(file.get(), exec);
+    if (!problem.empty()) return problem;
     g_key_file_set_string(file.get(), G_KEY_FILE_DESKTOP_GROUP, G_KEY_FILE_DESKTOP_KEY_EXEC, exec.c_str());
     std::unique_ptr<GDesktopAppInfo, ObjectReleaser> entry(g_desktop_app_info_new_from_keyfile(file.get()));
     if (!entry) return "GLib does not take it as an application entry";
     problem = EntryProblem(entry.get(), plan);
     if (problem.empty()) problem = ExpandExec(entry.get(), exec, &plan->words);
     if (problem.empty() && plan->words.empty()) problem = "its Exec line names no program";
-    if (!problem.empty()) {
+    // The codes put in may make another program of the word GLib found:
+    // what runs is checked, and by the rule of the list it came from.
+    if (problem.empty()) problem = ProgramProblem(plan->words[0]);
+    std::string program = problem.empty() ? FindProgram(plan->words[0]) : "";
+    bool trusted = problem.empty() && CheckItemPath(program, owners, true, &problem) &&
+                   (plan->terminal.empty() || CheckItemPath(plan->terminal, owners, false, &problem));
+    if (!trusted) {
         *plan = LaunchPlan();
         return problem;
     }
     // The program runs by the full path found in PATH, as GLib runs it; a
     // terminal is handed the name as written, as GLib hands it.
-    std::string program = FindProgram(plan->words[0]);
     if (plan->terminal.empty()) plan->words[0] = program;
     const char *windowClass = g_desktop_app_info_get_startup_wm_class(entry.get());
     plan->windowClasses = windowClass != nullptr && windowClass[0] != '\0' ? std::vector<std::string>{windowClass}

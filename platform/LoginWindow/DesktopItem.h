@@ -5,6 +5,7 @@
 #ifndef LOGINNOTICE_LOGINWINDOW_DESKTOPITEM_H
 #define LOGINNOTICE_LOGINWINDOW_DESKTOPITEM_H
 
+#include "ItemTrust.h"
 #include "LaunchItem.h"
 
 #include <string>
@@ -14,10 +15,13 @@
 // splits and names a program found in PATH or by its full path, not
 // Hidden=true, shown in this desktop (OnlyShowIn/NotShowIn against
 // XDG_CURRENT_DESKTOP), an existing Path folder, and for Terminal=true a
-// terminal to run in. Returns "" with *plan filled (the words are those GLib
+// terminal to run in. The program checked is the one that runs, once the
+// field codes are put in. The entry, its program and its terminal must
+// pass owners' rule (ItemTrust.h); the words must fit the system's limits
+// (ArgumentLimits.h), and GLib is not used without descriptors to spare. Returns "" with *plan filled (the words are those GLib
 // would run: field codes %i %c %k expanded, file and URL codes dropped), or
 // why it starts nothing. A terminal is plan->terminal with
 // plan->terminalOption, the option GLib gives that terminal.
-std::string PlanDesktopItem(const std::string &path, LaunchPlan *plan /* out */);
+std::string PlanDesktopItem(const std::string &path, const ItemOwners &owners, LaunchPlan *plan /* out */);
 
 #endif

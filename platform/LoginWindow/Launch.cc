@@ -20,6 +20,7 @@ namespace {
 struct Item {
     std::string path;  // as stored
     bool hide;
+    bool allUsers;     // from the all-users list, whose rule its files must pass
 };
 
 // What begins each line on standard error: the name this program was run by.
@@ -64,7 +65,7 @@ bool CollectItems(const Scope &scope, std::vector<Item> *items) {
         }
         if (text.empty()) continue;
         CFTypeRef hide = CFDictionaryGetValue(static_cast<CFDictionaryRef>(entry), CFSTR("Hide"));
-        items->push_back({text, hide == kCFBooleanTrue});
+        items->push_back({text, hide == kCFBooleanTrue, scope.allUsers});
     }
     return whole;
 }
@@ -120,7 +121,7 @@ void PrintDryRun(const Item &item, const LaunchPlan &plan) {
 // start: both runs go through the same decision. "" or why it was skipped.
 std::string StartItem(const Item &item, const std::string &full, bool dryRun, std::vector<HiddenItem> *hidden) {
     LaunchPlan plan;
-    std::string problem = PlanLaunchItem(full, &plan);
+    std::string problem = PlanLaunchItem(full, OwnersFor(item.allUsers), &plan);
     if (!problem.empty()) return problem;
     if (dryRun) {
         WarnOfOtherForm(item, full);

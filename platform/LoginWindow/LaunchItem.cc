@@ -1,5 +1,6 @@
 #include "LaunchItem.h"
 
+#include "ArgumentLimits.h"
 #include "BundleExecutable.h"
 #include "DesktopItem.h"
 #include "ShellWord.h"
@@ -50,9 +51,25 @@ std::string ProgramFormProblem(const std::string &program) {
     return "cannot start " + ShownPath(program) + ": it is not a program this system can run (a script needs a #! line)";
 }
 
+// The bundle's folders down to its executable, each as its owners' rule
+// wants; links on the way are checked where they lead.
+std::string BundleTrustProblem(const std::string &bundle, const std::string &program, const ItemOwners &owners) {
+    std::string problem;
+    for (const std::string &folder : {bundle, bundle + "/Contents", bundle + "/Contents/MacOS"}) {
+        if (!CheckItemPath(folder, owners, false, &problem)) return problem;
+    }
+    return CheckItemPath(program, owners, true, &problem) ? "" : problem;
+}
+
+// What the kernel would refuse of the words, said before the real run.
+std::string SizeProblem(const LaunchPlan &plan) {
+    std::string problem;
+    return CheckArgumentSize(CommandWords(plan), &problem) ? "" : problem;
+}
+
 }  // namespace
 
-std::string PlanLaunchItem(const std::string &path, LaunchPlan *plan) {
+std::string PlanLaunchItem(const std::string &path, const ItemOwners &owners, LaunchPlan *plan) {
     *plan = LaunchPlan();
     struct stat st;
     if (::stat(path.c_str(), &st) != 0) {
@@ -61,23 +78,30 @@ std::string PlanLaunchItem(const std::string &path, LaunchPlan *plan) {
     std::string program;
     if (S_ISDIR(st.st_mode)) {
         std::string problem = BundleExecutable(path, &program);
+        if (problem.empty()) problem = BundleTrustProblem(path, program, owners);
         if (!problem.empty()) return problem;
     } else if (!S_ISREG(st.st_mode)) {
         return "it is neither a file nor a folder";
     } else if (EndsWith(path, ".desktop")) {
-        std::string problem = PlanDesktopItem(path, plan);
+        std::string problem = PlanDesktopItem(path, owners, plan);
+        if (problem.empty()) problem = SizeProblem(*plan);
         // The program that runs first: the terminal, when there is one.
         if (problem.empty()) problem = ProgramFormProblem(CommandWords(*plan)[0]);
         if (!problem.empty()) *plan = LaunchPlan();
         return problem;
     } else {
         std::string problem = ExecutableProblem(path);
-        if (!problem.empty()) return problem;
+        if (!problem.empty() || !CheckItemPath(path, owners, true, &problem)) return problem;
         program = path;
     }
     std::string problem = ProgramFormProblem(program);
     if (!problem.empty()) return problem;
     plan->words = {program};
+    problem = SizeProblem(*plan);
+    if (!problem.empty()) {
+        *plan = LaunchPlan();
+        return problem;
+    }
     plan->windowClasses = ProgramNames(program);
     return "";
 }

@@ -4,6 +4,8 @@
 #ifndef LOGINNOTICE_LOGINWINDOW_LAUNCHITEM_H
 #define LOGINNOTICE_LOGINWINDOW_LAUNCHITEM_H
 
+#include "ItemTrust.h"
+
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -25,8 +27,12 @@ struct LaunchPlan {
 // - a file whose name ends in ".desktop" is a freedesktop desktop entry,
 //   loaded and judged by GLib (DesktopItem.h);
 // - any other file must be executable, and is run itself with no arguments.
+// What it starts must pass owners' rule (ItemTrust.h): a bundle's folder,
+// Contents, Contents/MacOS and executable; the file run; a desktop entry
+// and its program. The words must fit the system's limits for starting a
+// program (ArgumentLimits.h).
 // Returns "" with *plan filled, or why the item starts nothing.
-std::string PlanLaunchItem(const std::string &path, LaunchPlan *plan /* out */);
+std::string PlanLaunchItem(const std::string &path, const ItemOwners &owners, LaunchPlan *plan /* out */);
 
 // The words a planned item runs with, argv[0] first: plan.words, after the
 // terminal and its option when it runs in one. The real run starts exactly

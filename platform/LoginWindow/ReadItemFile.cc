@@ -7,7 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-std::string ReadItemFile(const std::string &path, size_t limit, std::string *bytes) {
+std::string ReadItemFile(const std::string &path, size_t limit, std::string *bytes, struct stat *opened) {
     bytes->clear();
     // O_NONBLOCK: opening a FIFO for reading would wait for a writer; what
     // the open finds is then checked through the descriptor, so nothing can
@@ -41,5 +41,6 @@ std::string ReadItemFile(const std::string &path, size_t limit, std::string *byt
     }
     ::close(fd);
     if (!problem.empty()) bytes->clear();
+    if (problem.empty() && opened != nullptr) *opened = st;
     return problem;
 }

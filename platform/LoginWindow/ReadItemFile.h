@@ -4,12 +4,15 @@
 
 #include <cstddef>
 #include <string>
+#include <sys/stat.h>
 
 // Reads the regular file at path (links followed) into *bytes, at most limit
 // bytes. The file is opened before anything is asked of it and never waits:
 // a FIFO or device swapped in at the path is refused, not read. Returns ""
 // or why it was not read ("it is not a regular file", "it is larger than
-// LIMIT bytes", the system's reason).
-std::string ReadItemFile(const std::string &path, size_t limit, std::string *bytes /* out */);
+// LIMIT bytes", the system's reason). *opened (optional) receives what
+// fstat said of the file read, for checks on that same file.
+std::string ReadItemFile(const std::string &path, size_t limit, std::string *bytes /* out */,
+                         struct stat *opened /* out */ = nullptr);
 
 #endif

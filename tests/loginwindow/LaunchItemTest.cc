@@ -23,6 +23,9 @@ namespace {
 
 const char kScript[] = "#!/bin/sh\nexit 0\n";
 
+// The files here are the test's own: its own list's rule passes them.
+const ItemOwners kOwnList = OwnersFor(false);
+
 std::string InfoPlist(const std::string &executableEntry) {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
            "<key>CFBundleIdentifier</key><string>org.example.Item</string>" +
@@ -89,7 +92,7 @@ TEST_F(LaunchItemTest, KindsThatStart) {
     };
     for (const auto &c : cases) {
         LaunchPlan plan;
-        ASSERT_EQ(PlanLaunchItem(c.path, &plan), "") << c.path;
+        ASSERT_EQ(PlanLaunchItem(c.path, kOwnList, &plan), "") << c.path;
         EXPECT_EQ(plan.words, c.words) << c.path;
         EXPECT_EQ(plan.folder, c.folder) << c.path;
         EXPECT_EQ(plan.windowClasses, c.windowClasses) << c.path;
@@ -106,7 +109,7 @@ TEST_F(LaunchItemTest, AFolderGoneSinceThePlanStartsNothing) {
     std::string entry = Write("gone.desktop", "[Desktop Entry]\nType=Application\nExec=/bin/sh -c 'touch " + marker +
                                                   "'\nPath=" + folder + "\n");
     LaunchPlan plan;
-    ASSERT_EQ(PlanLaunchItem(entry, &plan), "");
+    ASSERT_EQ(PlanLaunchItem(entry, kOwnList, &plan), "");
     EXPECT_EQ(plan.folder, folder);
     fs::remove(folder);
     pid_t pid = 0;
@@ -132,6 +135,17 @@ TEST_F(LaunchItemTest, KindsThatAreSkippedSayWhy) {
     symlink("/proc/self/mem", (root_ + "/mem.desktop").c_str());
     Write("FifoInfo.app/Contents/MacOS/FifoInfo", kScript, 0755);
     mkfifo((root_ + "/FifoInfo.app/Contents/Info.plist").c_str(), 0600);
+    // Info.plist files that are there but give nothing: each says why.
+    Write("HugeInfo.app/Contents/Info.plist", "");
+    truncate((root_ + "/HugeInfo.app/Contents/Info.plist").c_str(), 1LL << 30);
+    fs::create_directories(root_ + "/EioInfo.app/Contents");
+    symlink("/proc/self/mem", (root_ + "/EioInfo.app/Contents/Info.plist").c_str());
+    std::string deep = "<plist version=\"1.0\"><dict><key>CFBundleExecutable</key><string>x</string><key>k</key>";
+    for (int i = 0; i < 100000; i++) deep += "<array>";
+    for (int i = 0; i < 100000; i++) deep += "</array>";
+    Write("DeepInfo.app/Contents/Info.plist", deep + "</dict></plist>");
+    Write("DamagedInfo.app/Contents/Info.plist", "<plist version=\"1.0\"><dict><key>");
+    fs::create_directories(root_ + "/FolderInfo.app/Contents/Info.plist");
     const struct {
         const char *relative;
         const char *problem;
@@ -140,7 +154,7 @@ TEST_F(LaunchItemTest, KindsThatAreSkippedSayWhy) {
         {"NoInfo.app", "a folder without Contents/Info.plist"},
         {"NoName.app", "names no executable"},
         {"NotText.app", "names no executable"},
-        {"Array.app", "names no executable"},
+        {"Array.app", "Contents/Info.plist cannot be used: it does not hold a dictionary"},
         {"Escape.app", "not a plain file name"},
         {"Dots.app", "not a plain file name"},
         {"Gone.app", "Contents/MacOS/Gone: No such file or directory"},
@@ -150,11 +164,16 @@ TEST_F(LaunchItemTest, KindsThatAreSkippedSayWhy) {
         {"fifo", "neither a file nor a folder"},
         {"fifo.desktop", "neither a file nor a folder"},
         {"mem.desktop", "it cannot be read"},
-        {"FifoInfo.app", "a folder without Contents/Info.plist"},
+        {"FifoInfo.app", "its Contents/Info.plist cannot be used: it is not a regular file"},
+        {"FolderInfo.app", "its Contents/Info.plist cannot be used: it is not a regular file"},
+        {"HugeInfo.app", "its Contents/Info.plist cannot be used: it is larger than 16 MiB"},
+        {"EioInfo.app", "its Contents/Info.plist cannot be used: it cannot be read (Input/output error)"},
+        {"DeepInfo.app", "its Contents/Info.plist cannot be used: it is past the limit of 512 nested containers"},
+        {"DamagedInfo.app", "its Contents/Info.plist cannot be used: it is damaged"},
     };
     for (const auto &c : cases) {
         LaunchPlan plan;
-        std::string problem = PlanLaunchItem(root_ + "/" + c.relative, &plan);
+        std::string problem = PlanLaunchItem(root_ + "/" + c.relative, kOwnList, &plan);
         EXPECT_NE(problem.find(c.problem), std::string::npos) << c.relative << " gave: " << problem;
         EXPECT_TRUE(plan.words.empty()) << c.relative;
         EXPECT_FALSE(plan.desktopEntry) << c.relative;
@@ -198,7 +217,7 @@ TEST_F(LaunchItemTest, FilesSwappedForAFifoNeverHangIt) {
         const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(40);
         while ((planned < 100 || refused < 100) && std::chrono::steady_clock::now() < giveUp) {
             LaunchPlan plan;
-            (PlanLaunchItem(c.listed, &plan).empty() ? planned : refused)++;
+            (PlanLaunchItem(c.listed, kOwnList, &plan).empty() ? planned : refused)++;
         }
         alarm(0);
         stop = true;

@@ -9,6 +9,7 @@ import json
 import os
 import plistlib
 import re
+import resource
 import shlex
 import shutil
 import subprocess
@@ -57,6 +58,7 @@ class LaunchBox(Sandbox):
         self.markers = os.path.join(self.root, "markers")
         self.items = os.path.join(self.root, "items")
         self.bin = os.path.join(self.root, "bin")
+        self.python = sys.executable  # what the recorders run with
         for folder in (self.user_home, self.markers, self.items, self.bin):
             os.mkdir(folder)
 
@@ -72,7 +74,7 @@ class LaunchBox(Sandbox):
     def recorder(self, path, tag, mode=0o755):
         os.makedirs(os.path.dirname(path), exist_ok=True)
         with open(path, "w") as f:
-            f.write(RECORDER % {"python": sys.executable, "tag": tag})
+            f.write(RECORDER % {"python": self.python, "tag": tag})
         os.chmod(path, mode)
         return path
 
@@ -90,15 +92,25 @@ class LaunchBox(Sandbox):
             f.write("[Desktop Entry]\n" + "".join(line + "\n" for line in lines))
         return path
 
-    def launch(self, *args, extra_fd=None, env=None):
+    def launch(self, *args, extra_fd=None, env=None, user=None, limit_files=None):
         """Runs the launcher with its output in files, not pipes: started
-        items keep standard output and error, and a pipe would stay open."""
+        items keep standard output and error, and a pipe would stay open.
+        With user, as that uid; with limit_files, under that many open
+        files."""
         out_path, err_path = os.path.join(self.root, "out"), os.path.join(self.root, "err")
+        command = [test_loginitems.BINARY, "launch"] + list(args)
+        if user is not None:
+            command = ["setpriv", "--reuid=%d" % user, "--regid=%d" % user, "--clear-groups", "--"] + command
+
+        def limit():
+            if limit_files is not None:
+                resource.setrlimit(resource.RLIMIT_NOFILE, (limit_files, limit_files))
+
         with open(out_path, "wb") as out, open(err_path, "wb") as err:
-            result = subprocess.run([test_loginitems.BINARY, "launch"] + list(args),
-                                    env=dict(self.env(), **(env or {})),
+            result = subprocess.run(command, env=dict(self.env(), **(env or {})),
                                     cwd=self.work, stdout=out, stderr=err, timeout=DEADLINE,
-                                    pass_fds=[extra_fd] if extra_fd is not None else [])
+                                    pass_fds=[extra_fd] if extra_fd is not None else [],
+                                    preexec_fn=limit if limit_files is not None else None)
         with open(out_path) as out, open(err_path) as err:
             return result.returncode, out.read(), err.read()
 
@@ -402,7 +414,7 @@ class LaunchTest(unittest.TestCase):
         self.assertEqual(err.splitlines(), [
             "loginitems: skipped %s: it cannot be read (Input/output error)" % mem,
             "loginitems: skipped %s: it is neither a file nor a folder" % fifo,
-            "loginitems: skipped %s: it is a folder without Contents/Info.plist" % fifo_info,
+            "loginitems: skipped %s: its Contents/Info.plist cannot be used: it is not a regular file" % fifo_info,
             "loginitems: skipped %s: it is larger than 1048576 bytes" % big,
         ])
         box.record("a")
@@ -455,6 +467,173 @@ class LaunchTest(unittest.TestCase):
                              else "your login-item list (%s)" % box.user_file)
                 self.assertEqual((status, err), (1, "loginitems: not starting the items of %s: %s\n"
                                                  % (list_name, reason)))
+
+    def test_items_others_can_change_start_nothing(self):
+        if os.geteuid() != 0:
+            self.skipTest("needs root to give items to other users")
+        box = self.box
+        user = 65534
+        # The items run as the user, with a Python the user can run.
+        box.python = "/usr/bin/python3"
+        if subprocess.run(["setpriv", "--reuid=%d" % user, "--regid=%d" % user, "--clear-groups", "--",
+                           box.python, "-c", ""]).returncode != 0:
+            self.skipTest("needs a Python that uid %d can run" % user)
+        # The launcher runs as the user; it must reach the lists, the items
+        # and the markers.
+        os.chmod(box.root, 0o755)
+        os.chmod(box.markers, 0o777)
+        outside = os.path.join(box.root, "outside")
+
+        def bundle(name):
+            app = box.bundle(name, "item")
+            return app, os.path.join(app, "Contents", "MacOS", "Main")
+
+        def moved_out(app, piece, owner):
+            """Contents or Contents/MacOS moved out of the bundle, a link left
+            in its place, the real folder given to owner."""
+            inside = os.path.join(app, piece)
+            real = os.path.join(outside, os.path.basename(piece))
+            os.makedirs(outside, exist_ok=True)
+            shutil.move(inside, real)
+            os.symlink(real, inside)
+            os.chown(real, owner, owner)
+            return real
+
+        def case_owner_exe(app, exe):
+            os.chown(exe, 12345, 12345)
+            return exe, "is owned by uid 12345, not root"
+
+        def case_exe_writable(app, exe):
+            os.chmod(exe, 0o757)
+            return exe, "is writable by others"
+
+        def case_macos_group_writable(app, exe):
+            folder = os.path.dirname(exe)
+            os.chmod(folder, 0o775)
+            return folder, "is writable by its group"
+
+        def case_bundle_owner(app, exe):
+            os.chown(app, 12345, 12345)
+            return app, "is owned by uid 12345, not root"
+
+        def case_setuid(app, exe):
+            os.chmod(exe, 0o4755)
+            return exe, "is setuid"
+
+        def case_setgid(app, exe):
+            os.chmod(exe, 0o2755)
+            return exe, "is setgid"
+
+        def case_macos_link_out(app, exe):
+            return moved_out(app, "Contents/MacOS", 12345), "is owned by uid 12345, not root"
+
+        def case_contents_link_out_of_root(app, exe):
+            moved_out(app, "Contents", 0)
+            return None, None
+
+        def case_exe_link_to_others(app, exe):
+            real = os.path.join(box.root, "theirs")
+            shutil.move(exe, real)
+            os.symlink(real, exe)
+            os.chown(real, 12345, 12345)
+            return real, "is owned by uid 12345, not root"
+
+        def case_user_owns_exe(app, exe):
+            os.chown(exe, user, user)
+            return exe, "is owned by uid %d, not root" % user
+
+        def case_user_owns_own(app, exe):
+            for path in (app, os.path.join(app, "Contents"), os.path.dirname(exe), exe):
+                os.chown(path, user, user)
+            return None, None
+
+        def case_other_user_owns_own(app, exe):
+            os.chown(exe, 65533, 65533)
+            return exe, "is owned by uid 65533, not you (uid %d) or root" % user
+
+        def case_user_exe_group_writable(app, exe):
+            os.chown(exe, user, user)
+            os.chmod(exe, 0o775)
+            return exe, "is writable by its group"
+
+        def case_plain_program_of_another(app, exe):
+            os.chown(exe, 12345, 12345)
+            return exe, "is owned by uid 12345, not root"
+
+        def entry_with_program(owner_entry, owner_program):
+            def change(app, exe):
+                entry = box.desktop("item.desktop", ["Type=Application", "Exec=" + exe])
+                os.chown(entry, owner_entry, owner_entry)
+                os.chown(exe, owner_program, owner_program)
+                culprit = entry if owner_entry != 0 else exe if owner_program != 0 else None
+                return (culprit, "is owned by uid 12345, not root" if culprit else None), entry
+            return change
+
+        def entry_on_path(app, exe):
+            shutil.move(exe, os.path.join(box.bin, "item-on-path"))
+            entry = box.desktop("item.desktop", ["Type=Application", "Exec=item-on-path"])
+            return (None, None), entry
+
+        cases = [
+            # (name, list, change; the change gives the path at fault and why,
+            #  or None when the item starts)
+            ("executable of another user", "all", case_owner_exe),
+            ("executable writable by others", "all", case_exe_writable),
+            ("MacOS writable by its group", "all", case_macos_group_writable),
+            ("bundle folder of another user", "all", case_bundle_owner),
+            ("setuid executable", "all", case_setuid),
+            ("setuid executable, own list", "user", case_setuid),
+            ("setgid executable, own list", "user", case_setgid),
+            ("MacOS a link out of the bundle", "all", case_macos_link_out),
+            ("Contents a link to root's folder", "all", case_contents_link_out_of_root),
+            ("executable a link to another's file", "all", case_exe_link_to_others),
+            ("the user's own bundle, all-users list", "all", case_user_owns_exe),
+            ("the user's own bundle, own list", "user", case_user_owns_own),
+            ("another user's executable, own list", "user", case_other_user_owns_own),
+            ("own executable writable by its group", "user", case_user_exe_group_writable),
+            ("plain program of another user", "all", case_plain_program_of_another),
+            ("desktop entry of another user", "all", entry_with_program(12345, 0)),
+            ("desktop entry's program of another user", "all", entry_with_program(0, 12345)),
+            ("desktop entry's program found in PATH", "all", entry_on_path),
+        ]
+        for name, which, change in cases:
+            with self.subTest(name):
+                for folder in (box.etc, box.home, box.markers, box.items, box.bin):
+                    shutil.rmtree(folder)
+                    os.mkdir(folder)
+                shutil.rmtree(outside, ignore_errors=True)
+                os.chmod(box.markers, 0o777)
+                app, exe = bundle("Item.app")
+                listed = app
+                if change is case_plain_program_of_another:
+                    listed = exe
+                result = change(app, exe)
+                if isinstance(result[0], tuple):
+                    (culprit, why), listed = result
+                else:
+                    culprit, why = result
+                box.write(entries([listed]), all_users=which == "all")
+                runs = [box.launch("--dry-run", user=user), box.launch(user=user)]
+                if culprit is None:
+                    self.assertEqual(runs[0][0::2], (0, ""))
+                    self.assertEqual(runs[1], (0, "", ""))
+                    box.record("item")
+                    continue
+                line = "loginitems: skipped %s: %s %s\n" % (listed, culprit, why)
+                self.assertEqual(runs[0], (1, "", line))
+                self.assertEqual(runs[1], (1, "", line))
+                time.sleep(0.3)  # a refused item would have started by now
+                self.assertEqual(box.started(), [])
+
+    def test_a_desktop_entry_without_free_descriptors_is_skipped_alone(self):
+        box = self.box
+        b = box.recorder(os.path.join(box.items, "b"), "b")
+        entry = box.desktop("a.desktop", ["Type=Application", "Exec=/bin/true"])
+        box.write(entries([entry, b]))
+        status, out, err = box.launch("--dry-run", limit_files=4)
+        self.assertEqual((status, out), (1, "%s: %s\n" % (b, b)), err)
+        self.assertRegex(err, r"^loginitems: skipped %s: too many files are open to read it "
+                              r"\(the limit is 4\)\n$" % re.escape(entry))
 
     def test_nothing_listed(self):
         self.assertEqual(self.box.launch(), (0, "", ""))
@@ -563,6 +742,92 @@ class DesktopEntryTest(unittest.TestCase):
                                   "is installed (xterm, gnome-terminal, konsole, ...)\n" % path)
         time.sleep(0.3)
         self.assertEqual(box.started(), [])
+
+    def test_the_program_checked_is_the_one_that_runs(self):
+        box = self.box
+        # Programs whose names hold field codes: the word GLib finds is not
+        # the one left once the codes are expanded.
+        for name in ("run%cme", "x%k", "ok%cme"):
+            box.recorder(os.path.join(box.bin, name), "raw")
+        box.recorder(os.path.join(box.bin, "okQme"), "expanded")
+        box.recorder(os.path.join(box.bin, "runQme"), "never", mode=0o644)
+        entry = lambda name, *lines: box.desktop(name + ".desktop", ["Type=Application", "Name=Q"] + list(lines))
+        cases = [
+            # (entry, why it is skipped, or None when the expanded program starts)
+            (entry("missing", "Exec=%s/run%%cme" % box.items),
+             "its program %s/run%%cme is not an executable file" % box.items),
+            (entry("not-executable", "Exec=%s/run%%cme" % box.bin),
+             "its program %s/runQme is not an executable file" % box.bin),
+            (entry("not-in-path", "Exec=run%cme --x"), None),
+            (entry("relative", "Exec=x%k"), "its Exec line names the program by a relative path"),
+            (entry("expanded", "Exec=ok%cme"), None),
+        ]
+        os.remove(os.path.join(box.bin, "runQme"))
+        box.recorder(os.path.join(box.bin, "runQme"), "never", mode=0o644)
+        cases[2] = (cases[2][0], "its program runQme is not found in PATH")
+        for path, why in cases:
+            with self.subTest(path):
+                box.write(entries([path]))
+                dry, real = box.launch("--dry-run"), box.launch()
+                if why is None:
+                    self.assertEqual(dry, (0, "%s: %s\n" % (path, os.path.join(box.bin, "okQme")), ""))
+                    self.assertEqual(real, (0, "", ""))
+                    self.assertEqual(box.record("expanded")["argv"], [os.path.join(box.bin, "okQme")])
+                    continue
+                line = "loginitems: skipped %s: %s\n" % (path, why)
+                self.assertEqual(dry, (1, "", line))
+                self.assertEqual(real, (1, "", line))
+        time.sleep(0.3)
+        self.assertEqual(box.started(), ["expanded"])
+
+    def test_words_past_the_systems_limits_are_refused_by_both_runs(self):
+        box = self.box
+        box.recorder(os.path.join(box.bin, "tool"), "tool")
+        arg_max = os.sysconf("SC_ARG_MAX")
+        longest = 128 * 1024 - 1  # a word and its NUL in 128 KiB
+        entry = lambda name, exec_line: box.desktop(name + ".desktop", ["Type=Application", "Exec=" + exec_line])
+        too_long = "its command has a word longer than %d bytes, which no program can be given" % longest
+        too_many = (r"its words and the environment take (at least )?\d+ bytes, past the system's limit of %d bytes "
+                    r"for starting a program" % arg_max)
+        cases = [
+            # (entry, why it is skipped, or None when it starts)
+            (entry("longest-word", "tool " + "w" * longest), None),
+            (entry("word-too-long", "tool " + "w" * (longest + 1)), too_long),
+            (entry("900k-word", "tool " + "w" * 900_000), too_long),
+            (entry("400k-words", "tool" + " a" * 400_000), too_many),
+            (entry("400k-empty-words", "tool" + " ''" * 300_000), too_many),
+            (entry("400k-dropped-codes", "tool" + " %U" * 300_000), None),
+        ]
+        for path, why in cases:
+            with self.subTest(path):
+                box.write(entries([path]))
+                dry, real = box.launch("--dry-run"), box.launch()
+                if why is None:
+                    self.assertEqual((dry[0], dry[2]), (0, ""))
+                    self.assertEqual(real, (0, "", ""))
+                    box.record("tool")
+                    os.remove(os.path.join(box.markers, "tool"))
+                    continue
+                self.assertEqual(dry[:2], (1, ""))
+                self.assertRegex(dry[2], "^loginitems: skipped %s: %s\n$" % (re.escape(path), why))
+                self.assertEqual(real, dry)
+
+    def test_a_long_exec_line_is_refused_in_memory_near_its_size(self):
+        box = self.box
+        small = box.desktop("small.desktop", ["Type=Application", "Exec=/bin/true a"])
+        big = box.desktop("big.desktop", ["Type=Application", "Exec=/bin/true" + " a" * 400_000])
+
+        def peak(path):
+            """The most memory the launcher held, in KiB, planning path."""
+            box.write(entries([path]))
+            script = ("import resource, subprocess, sys; subprocess.run(sys.argv[1:], stdout=subprocess.DEVNULL, "
+                      "stderr=subprocess.DEVNULL); print(resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss)")
+            result = subprocess.run([sys.executable, "-c", script, LOGINWINDOW, "--dry-run"], env=box.env(),
+                                    stdout=subprocess.PIPE, text=True, timeout=DEADLINE)
+            return int(result.stdout)
+
+        # The file is 800 KB; a few times that, not a few hundred.
+        self.assertLess(peak(big) - peak(small), 16 * 1024)
 
     def test_the_program_run_by_its_own_name(self):
         box = self.box

@@ -413,6 +413,13 @@ CFURLRef CFBundleCopyResourcesDirectoryURL(CFBundleRef bundle);
 CFTypeRef CFBundleGetValueForInfoDictionaryKey(CFBundleRef bundle, CFStringRef key);
 /* CFBundleIdentifier from Info.plist (borrowed), or NULL. */
 CFStringRef CFBundleGetIdentifier(CFBundleRef bundle);
+/* Private, not part of the platform: why the bundle's Info.plist, which is
+   there, gives no values, as a new short phrase to release ("it is not a
+   regular file", "it is larger than 16 MiB", "it cannot be read (ERROR)",
+   "it is damaged", "it is past the limit of 512 nested containers", "it
+   does not hold a dictionary", ...), or NULL when it was read or there is
+   none. */
+CFStringRef _CFBundleCopyInfoProblem(CFBundleRef bundle);
 /* An owned text for key from tableName (NULL: "Localizable") in the user's
    language; value, or else key itself, when there is none.
    The table is <tableName>.strings in the Resources folder's <language>.lproj
