@@ -177,8 +177,12 @@ int LaunchLoginItems(bool dryRun, const std::string &name) {
         // Whatever an item turns out to be, it is skipped alone: the items
         // after it still start.
         try {
-            if (!seen.insert(Identity(full)).second) continue;
+            std::string identity = Identity(full);
+            if (seen.count(identity) != 0) continue;
             problem = StartItem(item, full, dryRun, &hidden);
+            // A listing skipped (an all-users one its owner may not pass,
+            // say) leaves the item to a later listing of it.
+            if (problem.empty()) seen.insert(identity);
         } catch (const std::exception &error) {
             problem = std::string("it could not be read (") + ShownText(error.what()) + ")";
         } catch (...) {

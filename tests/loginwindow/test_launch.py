@@ -589,6 +589,8 @@ class LaunchTest(unittest.TestCase):
             ("executable a link to another's file", "all", case_exe_link_to_others),
             ("the user's own bundle, all-users list", "all", case_user_owns_exe),
             ("the user's own bundle, own list", "user", case_user_owns_own),
+            # Refused from the all-users list, it still starts from the user's.
+            ("the user's own bundle in both lists", "both", case_user_owns_exe),
             ("another user's executable, own list", "user", case_other_user_owns_own),
             ("own executable writable by its group", "user", case_user_exe_group_writable),
             ("plain program of another user", "all", case_plain_program_of_another),
@@ -612,8 +614,18 @@ class LaunchTest(unittest.TestCase):
                     (culprit, why), listed = result
                 else:
                     culprit, why = result
-                box.write(entries([listed]), all_users=which == "all")
+                if which == "both":
+                    box.write(entries([listed]), all_users=True)
+                    box.write(entries([listed]))
+                else:
+                    box.write(entries([listed]), all_users=which == "all")
                 runs = [box.launch("--dry-run", user=user), box.launch(user=user)]
+                if which == "both":
+                    line = "loginitems: skipped %s: %s %s\n" % (listed, culprit, why)
+                    self.assertEqual(runs[0], (1, "%s: %s\n" % (listed, exe), line))
+                    self.assertEqual(runs[1], (1, "", line))
+                    box.record("item")
+                    continue
                 if culprit is None:
                     self.assertEqual(runs[0][0::2], (0, ""))
                     self.assertEqual(runs[1], (0, "", ""))
