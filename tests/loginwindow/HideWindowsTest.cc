@@ -381,10 +381,13 @@ TEST_F(HideWindowsTest, LeavesAWindowTheUserBroughtBack) {
 // Windows that name no process, all of the item's class: the item's own,
 // another program's, and one the user had open and withdrawn before the
 // items started. Run on a server that tells each window's client process
-// (X-Resource), and on one that does not, where only the class is left.
+// (X-Resource); on one that does not, where only the class is left; and
+// from a process-id namespace of its own (HIDE_WINDOWS_TEST_OTHER_PIDS set),
+// where the ids the server tells mean nothing, so only the class is left.
 TEST_F(HideWindowsTest, WindowsNamingNoProcessAreMatchedByTheirClientThenByClass) {
     const std::string kClass = "hide-windows-test";
-    const bool serverKnowsClients = x.HasExtension("X-Resource");
+    const bool serverKnowsClients =
+        x.HasExtension("X-Resource") && std::getenv("HIDE_WINDOWS_TEST_OTHER_PIDS") == nullptr;
     WindowProgram item({"--class", kClass});
     WindowProgram other({"--class", kClass});
     WindowProgram user({"--class", kClass});
