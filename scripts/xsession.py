@@ -4,7 +4,7 @@ number, optionally with the openbox window manager, and helpers that drive
 windows with xdotool and read their properties with xprop.
 
 As a command, runs a program inside a fresh display:
-    xsession.py [--wm] -- program args...
+    xsession.py [--wm] [--without-extension NAME]... -- program args...
 """
 import os
 import subprocess
@@ -43,13 +43,13 @@ def wait_for(predicate, what, deadline=DEADLINE_SECONDS):
 
 
 class XSession:
-    def __init__(self, window_manager=True, width=1024, height=768):
+    def __init__(self, window_manager=True, width=1024, height=768, without_extensions=()):
         self.folder = tempfile.mkdtemp(prefix="loginnotice-x-")
         self.processes = []
         read_end, write_end = os.pipe()
         xvfb = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "%dx%dx24" % (width, height),
-             "-nolisten", "tcp", "-noreset"],
+             "-nolisten", "tcp", "-noreset"] + [a for name in without_extensions for a in ("-extension", name)],
             pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_end)
         self.processes.append(xvfb)
@@ -150,17 +150,24 @@ class XSession:
         self.run("import", "-window", "root", path)
 
 
+USAGE = "usage: xsession.py [--wm] [--without-extension NAME]... -- program args..."
+
+
 def main(argv):
     window_manager = False
+    without = []
     while argv and argv[0] != "--":
         if argv[0] == "--wm":
             window_manager = True
+        elif argv[0] == "--without-extension" and len(argv) > 1:
+            without.append(argv[1])
+            argv = argv[1:]
         else:
-            sys.exit("usage: xsession.py [--wm] -- program args...")
+            sys.exit(USAGE)
         argv = argv[1:]
     if len(argv) < 2:
-        sys.exit("usage: xsession.py [--wm] -- program args...")
-    with XSession(window_manager=window_manager) as x:
+        sys.exit(USAGE)
+    with XSession(window_manager=window_manager, without_extensions=without) as x:
         return subprocess.run(argv[1:], env=x.env).returncode
 
 

@@ -1,5 +1,7 @@
 #include "HideWindows.h"
 
+#include "WindowClient.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -9,14 +11,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <set>
+#include <thread>
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/prctl.h>
 #include <unistd.h>
 
@@ -25,10 +28,15 @@ namespace {
 // Login items show their first windows within seconds of starting; a window
 // that comes much later is more likely one the user asked for.
 constexpr std::chrono::seconds kWatchFor(60);
-// How often the watcher looks again without being told of a change: a
+// How often the watcher reads the window manager's list of windows. It
+// is not told of changes: the only news the server sends is of every
+// change to any property of the root window, which a program may make
+// thousands of times a second, and each would have to be read.
+constexpr std::chrono::milliseconds kReadListEvery(150);
+// How often it looks at every window again though the list is the same: a
 // process may name itself on a window only after the window is listed, and
 // nothing tells us when a process ends.
-constexpr int kLookAgainMilliseconds = 250;
+constexpr std::chrono::milliseconds kLookAgain(250);
 // More windows than any desktop lists.
 constexpr long kMostItems = 1 << 16;
 
@@ -128,21 +136,56 @@ std::vector<std::string> WindowClass(Display *display, Window window) {
     return names;
 }
 
-// The item a window belongs to, or nullptr: by the process it names, or,
-// for a window naming none that came after the watch began, by its class.
+const HiddenItem *ItemOfProcess(const std::vector<HiddenItem> &items, pid_t pid) {
+    for (const HiddenItem &item : items) {
+        if (item.pid == pid) return &item;
+    }
+    return nullptr;
+}
+
+// What the watcher knows of the display beyond what it reads each look.
+struct WatchState {
+    std::string host;  // this machine's short name
+    // Every window there was at the first look, shown or not: the items
+    // had started by then, so it holds all that were there before them.
+    std::set<Window> before;
+    // Whether the server says which process made each window; if so, the
+    // answers so far (0: it could not tell). A window's maker never changes.
+    bool serverNamesClients = false;
+    std::map<Window, pid_t> clients;
+    std::set<pid_t> live;     // items not known to have ended
+    std::set<pid_t> matched;  // items one of whose windows was found
+    // Each window is asked for once, so one the user brings back stays.
+    std::set<Window> asked;
+};
+
+pid_t ClientOf(Display *display, Window window, WatchState *state) {
+    if (!state->serverNamesClients) return 0;
+    auto known = state->clients.find(window);
+    if (known != state->clients.end()) return known->second;
+    pid_t pid = ClientProcessOf(display, window);
+    state->clients.emplace(window, pid);
+    return pid;
+}
+
+// The item a window belongs to, or nullptr: by the process that made it,
+// when the server can say; else by the process the window names; only when
+// neither can be had, for a window that came after the watch began, by its
+// class. A class is no proof of whose a window is.
 const HiddenItem *OwnerOf(Display *display, Window window, const std::vector<HiddenItem> &items,
-                          const std::set<Window> &before, const std::string &host) {
+                          WatchState *state) {
+    // What a window names may be wrong: a sandbox's own process ids, or
+    // another program's window claiming an item's.
+    pid_t client = ClientOf(display, window, state);
+    if (client > 0) return ItemOfProcess(items, client);
     auto pid = ReadItems(display, window, XInternAtom(display, "_NET_WM_PID", False), XA_CARDINAL);
     if (pid) {
-        if (pid->size() != 1 || pid->front() > INT_MAX || !FromHost(display, window, host)) return nullptr;
-        for (const HiddenItem &item : items) {
-            if (item.pid == static_cast<pid_t>(pid->front())) return &item;
-        }
-        return nullptr;
+        if (pid->size() != 1 || pid->front() > INT_MAX || !FromHost(display, window, state->host)) return nullptr;
+        return ItemOfProcess(items, static_cast<pid_t>(pid->front()));
     }
-    // A class is no proof of whose a window is: the user's own windows of
-    // that class, open before the items started, are left alone.
-    if (before.count(window) != 0) return nullptr;
+    // The user's own windows of that class, there before the items started,
+    // shown or withdrawn, are left alone.
+    if (state->before.count(window) != 0) return nullptr;
     for (const std::string &name : WindowClass(display, window)) {
         for (const HiddenItem &item : items) {
             for (const std::string &wanted : item.windowClasses) {
@@ -168,47 +211,64 @@ void ReportUnmatched(const std::vector<HiddenItem> &items, const std::set<pid_t>
     }
 }
 
+// Every window on the display now: those the window manager lists, and
+// the unmapped ones, which it no longer does.
+std::set<Window> AllWindows(Display *display, const std::vector<unsigned long> &listed) {
+    std::set<Window> all(listed.begin(), listed.end());
+    Window root = 0;
+    Window parent = 0;
+    Window *children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count) != 0) {
+        all.insert(children, children + count);
+    }
+    if (children != nullptr) XFree(children);
+    return all;
+}
+
+// One look at the listed windows: asks for each window of a live item not
+// asked for yet to be iconified.
+void HideItemsWindows(Display *display, const std::vector<unsigned long> &windows,
+                      const std::vector<HiddenItem> &items, WatchState *state) {
+    for (Window window : windows) {
+        if (state->asked.count(window) != 0) continue;
+        const HiddenItem *owner = OwnerOf(display, window, items, state);
+        if (owner == nullptr || state->live.count(owner->pid) == 0) continue;
+        XIconifyWindow(display, window, DefaultScreen(display));
+        state->asked.insert(window);
+        state->matched.insert(owner->pid);
+    }
+    XFlush(display);
+    // The id of a window gone may be given to another client's window.
+    std::erase_if(state->clients, [&](const auto &known) {
+        return std::find(windows.begin(), windows.end(), known.first) == windows.end();
+    });
+}
+
 void Watch(Display *display, const std::vector<HiddenItem> &items, const std::string &name) {
     Window root = DefaultRootWindow(display);
     Atom clientList = XInternAtom(display, "_NET_CLIENT_LIST", False);
-    std::string host = ThisHost();
-    std::set<pid_t> live, matched;
-    for (const HiddenItem &item : items) live.insert(item.pid);
-    // Before the first look, so that no change after it goes unseen.
-    XSelectInput(display, root, PropertyChangeMask);
+    WatchState state;
+    state.host = ThisHost();
+    state.serverNamesClients = ServerNamesClientProcesses(display);
+    for (const HiddenItem &item : items) state.live.insert(item.pid);
     auto listed = [&] { return ReadItems(display, root, clientList, XA_WINDOW).value_or(std::vector<unsigned long>()); };
-    std::vector<unsigned long> first = listed();
-    const std::set<Window> before(first.begin(), first.end());
-    // Each window is asked for once, so one the user brings back stays.
-    std::set<Window> asked;
+    std::vector<unsigned long> windows = listed();
+    state.before = AllWindows(display, windows);
     auto end = std::chrono::steady_clock::now() + kWatchFor;
-    for (;;) {
-        std::erase_if(live, HasEnded);
-        if (live.empty()) break;
-        for (Window window : listed()) {
-            if (asked.count(window) != 0) continue;
-            const HiddenItem *owner = OwnerOf(display, window, items, before, host);
-            if (owner == nullptr || live.count(owner->pid) == 0) continue;
-            XIconifyWindow(display, window, DefaultScreen(display));
-            asked.insert(window);
-            matched.insert(owner->pid);
+    std::optional<std::chrono::steady_clock::time_point> lookedAt;
+    for (auto now = std::chrono::steady_clock::now(); now < end; now = std::chrono::steady_clock::now()) {
+        std::vector<unsigned long> current = listed();
+        if (!lookedAt || current != windows || now - *lookedAt >= kLookAgain) {
+            lookedAt = now;
+            windows = std::move(current);
+            std::erase_if(state.live, HasEnded);
+            if (state.live.empty()) break;
+            HideItemsWindows(display, windows, items, &state);
         }
-        XFlush(display);
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
-        if (left.count() <= 0) break;
-        // Events read in during the look are already queued; the socket
-        // would not wake us for them.
-        if (XQLength(display) == 0) {
-            pollfd connection = {ConnectionNumber(display), POLLIN, 0};
-            poll(&connection, 1, static_cast<int>(std::min<long>(left.count(), kLookAgainMilliseconds)));
-        }
-        // Any change is a reason to look again, which the loop does anyway.
-        while (XPending(display) > 0) {
-            XEvent event;
-            XNextEvent(display, &event);
-        }
+        std::this_thread::sleep_until(std::min(now + kReadListEvery, end));
     }
-    ReportUnmatched(items, matched, live, name);
+    ReportUnmatched(items, state.matched, state.live, name);
 }
 
 void CloseDescriptorsFrom(int first) {

@@ -17,8 +17,12 @@ struct HiddenItem {
 };
 
 // Asks the desktop to hide the windows of items, as they appear: a window
-// naming one of their processes, or a window naming none that appeared
-// after the watch began and whose WM_CLASS name or class is one of theirs. Returns "" once a watcher has been started; otherwise a short phrase
+// that the X server says one of their processes made (X-Resource); where
+// the server cannot say, a window naming one of their processes
+// (_NET_WM_PID); and only where neither can be had, a window that appeared
+// after the watch began and whose WM_CLASS name or class is one of theirs.
+// The watcher reads the window list a few times a second, whatever else
+// changes on the display. Returns "" once a watcher has been started; otherwise a short phrase
 // saying why hiding cannot be honoured here (for example "no X display",
 // "a Wayland session", "the window manager does not list its windows"),
 // and the windows will show normally.

@@ -14,6 +14,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -97,12 +98,13 @@ struct Started {
     std::vector<pid_t> forked;  // children the call left behind
 };
 
-Started Start(const std::vector<pid_t> &pids) {
+// classes: the WM_CLASS names each item's windows may carry; none for
+// cases about windows that name their process.
+Started Start(const std::vector<pid_t> &pids, const std::vector<std::string> &classes = {}) {
     std::set<pid_t> before = Children();
     Started started;
     std::vector<HiddenItem> items;
-    // No class: these cases are about windows that name their process.
-    for (pid_t pid : pids) items.push_back({pid, {}, "item " + std::to_string(pid)});
+    for (pid_t pid : pids) items.push_back({pid, classes, "item " + std::to_string(pid)});
     started.problem = StartHidingWindows(items, "hide_windows_tests");
     for (pid_t child : Children()) {
         if (before.count(child) == 0) started.forked.push_back(child);
@@ -113,7 +115,8 @@ Started Start(const std::vector<pid_t> &pids) {
 // One login item: HideWindowsShowWindow, opening windows when told.
 class WindowProgram {
   public:
-    explicit WindowProgram(const char *host = nullptr) {
+    // arguments: those of HideWindowsShowWindow
+    explicit WindowProgram(std::vector<std::string> arguments = {}) {
         int commands[2];
         int replies[2];
         if (pipe2(commands, O_CLOEXEC) != 0 || pipe2(replies, O_CLOEXEC) != 0) return;
@@ -121,7 +124,10 @@ class WindowProgram {
         if (pid_ == 0) {
             dup2(commands[0], STDIN_FILENO);
             dup2(replies[1], STDOUT_FILENO);
-            execl(SHOW_WINDOW_PROGRAM, SHOW_WINDOW_PROGRAM, host, static_cast<char *>(nullptr));
+            std::vector<char *> argv = {const_cast<char *>(SHOW_WINDOW_PROGRAM)};
+            for (std::string &argument : arguments) argv.push_back(argument.data());
+            argv.push_back(nullptr);
+            execv(SHOW_WINDOW_PROGRAM, argv.data());
             _exit(127);
         }
         close(commands[0]);
@@ -141,14 +147,10 @@ class WindowProgram {
     pid_t pid() const { return pid_; }
 
     // The new window's id, once it has been mapped; 0 if the program failed.
-    Window Open() {
-        char line[64];
-        if (commands_ < 0 || write(commands_, "o", 1) != 1 || std::fgets(line, sizeof line, replies_) == nullptr) {
-            ADD_FAILURE() << "the window program opened no window";
-            return 0;
-        }
-        return std::strtoul(line, nullptr, 10);
-    }
+    Window Open() { return Tell('o'); }
+    // Withdraws the last window opened, or maps it again.
+    Window Withdraw() { return Tell('w'); }
+    Window MapAgain() { return Tell('m'); }
 
     // Ends the program without reaping it: a zombie, as the launcher's
     // items are until it exits.
@@ -163,6 +165,16 @@ class WindowProgram {
     }
 
   private:
+    Window Tell(char command) {
+        char line[64];
+        if (commands_ < 0 || write(commands_, &command, 1) != 1 ||
+            std::fgets(line, sizeof line, replies_) == nullptr) {
+            ADD_FAILURE() << "the window program did not do '" << command << "'";
+            return 0;
+        }
+        return std::strtoul(line, nullptr, 10);
+    }
+
     pid_t pid_ = -1;
     int commands_ = -1;
     FILE *replies_ = nullptr;
@@ -225,6 +237,18 @@ class XConnection {
                attributes.map_state == IsViewable;
     }
 
+    bool Listed(Window window) const {
+        std::vector<unsigned long> windows = Items(root(), "_NET_CLIENT_LIST", XA_WINDOW);
+        return std::find(windows.begin(), windows.end(), window) != windows.end();
+    }
+
+    bool HasExtension(const char *name) const {
+        int opcode = 0;
+        int event = 0;
+        int error = 0;
+        return XQueryExtension(display_, name, &opcode, &event, &error) != 0;
+    }
+
     // What a taskbar does when the user picks the window.
     void Activate(Window window) {
         XEvent event = {};
@@ -274,8 +298,8 @@ class HideWindowsTest : public testing::Test {
     void SetUp() override { ASSERT_NE(x.get(), nullptr) << "no X display; run under scripts/xsession.py"; }
 
     // Starts hiding and returns the watcher.
-    pid_t StartWatcher(const std::vector<pid_t> &pids) {
-        Started started = Start(pids);
+    pid_t StartWatcher(const std::vector<pid_t> &pids, const std::vector<std::string> &classes = {}) {
+        Started started = Start(pids, classes);
         EXPECT_EQ(started.problem, "");
         EXPECT_EQ(started.forked.size(), 1u);
         return started.forked.empty() ? -1 : started.forked[0];
@@ -305,7 +329,9 @@ TEST_P(HideWindowsWhenTest, HidesTheListedProcessesWindowsOnly) {
     const WhenCase &c = GetParam();
     WindowProgram item;
     WindowProgram other;  // not listed
-    WindowProgram remote("elsewhere.example");  // listed, but its windows say they come from another machine
+    // Not listed either: its windows name the listed process's id, but say
+    // they come from another machine, as a window forwarded from there may.
+    WindowProgram remote({"--pid", std::to_string(item.pid()), "elsewhere.example"});
     // Shown before the call, so the watcher's first look already meets them.
     Window otherWindow = other.Open();
     Window remoteWindow = remote.Open();
@@ -314,7 +340,7 @@ TEST_P(HideWindowsWhenTest, HidesTheListedProcessesWindowsOnly) {
     for (Window window : itemWindows) ASSERT_TRUE(WaitFor([&] { return x.Shown(window); }));
     ASSERT_TRUE(WaitFor([&] { return x.Shown(otherWindow) && x.Shown(remoteWindow); }));
 
-    pid_t watcher = StartWatcher({item.pid(), remote.pid()});
+    pid_t watcher = StartWatcher({item.pid()});
     if (c.after > 0) std::this_thread::sleep_for(2s);
     for (int i = 0; i < c.after; i++) itemWindows.push_back(item.Open());
 
@@ -325,10 +351,9 @@ TEST_P(HideWindowsWhenTest, HidesTheListedProcessesWindowsOnly) {
     EXPECT_TRUE(x.Shown(remoteWindow));
     item.End();
     item.Reap();
-    remote.End();
-    remote.Reap();
     ExpectCleanExit(watcher);
     EXPECT_TRUE(x.Shown(otherWindow));
+    EXPECT_TRUE(x.Shown(remoteWindow));
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, HideWindowsWhenTest,
@@ -348,6 +373,78 @@ TEST_F(HideWindowsTest, LeavesAWindowTheUserBroughtBack) {
     Window second = item.Open();
     ASSERT_TRUE(WaitFor([&] { return x.Iconic(second); }));
     EXPECT_TRUE(x.Shown(first));
+    item.End();
+    item.Reap();
+    ExpectCleanExit(watcher);
+}
+
+// Windows that name no process, all of the item's class: the item's own,
+// another program's, and one the user had open and withdrawn before the
+// items started. Run on a server that tells each window's client process
+// (X-Resource); on one that does not, where only the class is left; and
+// from a process-id namespace of its own (HIDE_WINDOWS_TEST_OTHER_PIDS set),
+// where the ids the server tells mean nothing, so only the class is left.
+TEST_F(HideWindowsTest, WindowsNamingNoProcessAreMatchedByTheirClientThenByClass) {
+    const std::string kClass = "hide-windows-test";
+    const bool serverKnowsClients =
+        x.HasExtension("X-Resource") && std::getenv("HIDE_WINDOWS_TEST_OTHER_PIDS") == nullptr;
+    WindowProgram item({"--class", kClass});
+    WindowProgram other({"--class", kClass});
+    WindowProgram user({"--class", kClass});
+    WindowProgram marker;  // listed too; its windows name it
+    Window withdrawn = user.Open();
+    ASSERT_TRUE(WaitFor([&] { return x.Shown(withdrawn); }));
+    user.Withdraw();
+    ASSERT_TRUE(WaitFor([&] { return !x.Listed(withdrawn); }));
+
+    pid_t watcher = StartWatcher({item.pid(), marker.pid()}, {kClass});
+    // Once this one is hidden the watcher has had its first look, and the
+    // windows that follow came after the items started.
+    Window named = marker.Open();
+    ASSERT_TRUE(WaitFor([&] { return x.Iconic(named); }));
+    Window first = item.Open();
+    EXPECT_TRUE(WaitFor([&] { return x.Iconic(first); }));
+    user.MapAgain();
+    Window others = other.Open();
+    // The window manager lists windows in the order they map, and the
+    // watcher takes them in that order: by the time this one is hidden,
+    // the two before it have been decided on.
+    Window second = item.Open();
+    EXPECT_TRUE(WaitFor([&] { return x.Iconic(second); }));
+    std::this_thread::sleep_for(1s);  // every chance to get them wrong
+    EXPECT_TRUE(x.Shown(withdrawn)) << "a window that was there before the items started";
+    if (serverKnowsClients) {
+        EXPECT_TRUE(x.Shown(others)) << "another program's window of the item's class";
+    }
+    item.End();
+    item.Reap();
+    marker.End();
+    marker.Reap();
+    ExpectCleanExit(watcher);
+}
+
+// Clock ticks of processor time the process has used, user and system.
+long CpuTicks(pid_t pid) {
+    std::vector<std::string> fields = StatFields(pid);
+    // utime and stime, fields 14 and 15 of the line; these start at 3.
+    return fields.size() > 12 ? std::stol(fields[11]) + std::stol(fields[12]) : -1;
+}
+
+// Each change to a root-window property wakes every client that listens
+// there; the watcher must not look through all windows again for each.
+TEST_F(HideWindowsTest, ARootPropertyRewrittenWithoutPauseCostsTheWatcherLittle) {
+    WindowProgram item({"--flood"});
+    pid_t watcher = StartWatcher({item.pid()});
+    std::this_thread::sleep_for(4s);
+    // A window that maps during the burst is still found.
+    Window window = item.Open();
+    EXPECT_TRUE(WaitFor([&] { return x.Iconic(window); }));
+    long used = CpuTicks(watcher);
+    ASSERT_GE(used, 0);
+    // At most a quarter of a second of processor time in those four
+    // seconds and more: a few passes a second cost far less, one pass for
+    // each change (thousands a second) far more.
+    EXPECT_LT(static_cast<double>(used) / static_cast<double>(sysconf(_SC_CLK_TCK)), 0.25);
     item.End();
     item.Reap();
     ExpectCleanExit(watcher);

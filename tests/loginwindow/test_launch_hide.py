@@ -86,7 +86,8 @@ def read(path):
 
 class LaunchHideByClassTest(unittest.TestCase):
     """Windows that do not name their process (_NET_WM_PID), as ImageMagick's
-    display opens them: matched by the entry's StartupWMClass, else by the
+    display opens them: matched by the process the X server says made them,
+    and only where it cannot say, by the entry's StartupWMClass, else by the
     program's name."""
 
     def setUp(self):
@@ -121,8 +122,14 @@ class LaunchHideByClassTest(unittest.TestCase):
             self.assertEqual((status, out, err), (0, "", ""))
             for title in ("by-name", "by-startup-class"):
                 wait_for(lambda: "Iconic" in self.state(x, title), "%s to be minimized" % title)
-            time.sleep(1)  # every chance to get the user's window wrong too
+            # Another program of that class, opened while the watch goes on:
+            # the X server says it is no item's.
+            later = subprocess.Popen(self.display("later").split(), env=x.env)
+            self.addCleanup(later.kill)
+            wait_for(lambda: "Normal" in self.state(x, "later"), "the other program's window")
+            time.sleep(1)  # every chance to get the user's windows wrong too
             self.assertIn("Normal", self.state(x, "own"))
+            self.assertIn("Normal", self.state(x, "later"))
 
     def test_an_item_none_of_whose_windows_is_found_gets_one_line(self):
         box = self.box
