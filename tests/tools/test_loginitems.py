@@ -47,6 +47,14 @@ def nested_xml(depth):
     return plistlib.dumps({KEY: []}).replace(b"<array/>", b"<array>" * depth + b"</array>" * depth)
 
 
+def nesting_behind_a_doctype(depth, every):
+    """Nested arrays with, every `every` levels, a DOCTYPE whose internal
+    subset holds more closing tags than there are levels open."""
+    doctype = b"<!DOCTYPE plist [" + b"</array>" * (2 * every) + b"]>"
+    levels = b"".join(b"<array>" + (doctype if level % every == 0 else b"") for level in range(1, depth + 1))
+    return plistlib.dumps({KEY: []}).replace(b"<array/>", levels + b"</array>" * depth)
+
+
 def many_values_xml(count):
     return plistlib.dumps({KEY: []}).replace(b"<array/>", b"<array>" + b"<true/>" * count + b"</array>")
 
@@ -246,6 +254,7 @@ class Failures(CommandTestCase):
             ("bad UTF-8", xml.replace(b"Example", b"Ex\xffample"), "it is damaged"),
             ("root is not a dictionary", plistlib.dumps([EXAMPLE]), "it is damaged"),
             ("too deep", nested_xml(600), "it is past the limit of 512 nested containers"),
+            ("nesting behind a DOCTYPE", nesting_behind_a_doctype(200_000, 400), "it is damaged"),
             ("too many values", many_values_xml(4_100_000), "it is past the limit of 4 million values"),
             ("expansion bomb", shared_text_bomb(1000, 1000, 4096),
              "it is past the limit of 64 MiB of text once expanded"),
