@@ -5,6 +5,7 @@ behind, list --json read back and compared with the plist, the bash
 completion and the man page."""
 
 import argparse
+import atexit
 import base64
 import datetime
 import json
@@ -83,6 +84,25 @@ def shared_text_bomb(outer, inner, length):
     return body + b"".join(o.to_bytes(4, "big") for o in offsets) + trailer
 
 
+_ISO_8859_1 = None
+
+
+def iso_8859_1_locale():
+    """The environment for en_US.ISO-8859-1, built once with localedef in a
+    private LOCPATH folder, so that the system's locales stay as they are."""
+    global _ISO_8859_1
+    if _ISO_8859_1 is None:
+        folder = tempfile.mkdtemp(prefix="loginitems-locale-")
+        atexit.register(shutil.rmtree, folder, ignore_errors=True)
+        subprocess.run(["localedef", "-i", "en_US", "-f", "ISO-8859-1",
+                        os.path.join(folder, "en_US.ISO-8859-1")], check=True, capture_output=True)
+        _ISO_8859_1 = {"LOCPATH": folder, "LC_ALL": "en_US.ISO-8859-1"}
+        charmap = subprocess.run(["locale", "charmap"], env=dict(os.environ, **_ISO_8859_1),
+                                 capture_output=True, text=True, check=True).stdout
+        assert charmap == "ISO-8859-1\n", charmap
+    return dict(_ISO_8859_1)
+
+
 def file_state(path):
     """What tells whether a file was touched: its identity, and its bytes
     when small enough to compare."""
@@ -136,12 +156,12 @@ class Sandbox:
         with open(path, "rb") as f:
             return plistlib.load(f).get(KEY)
 
-    def run(self, args, cwd=None, stdout=subprocess.PIPE, user=None):
+    def run(self, args, cwd=None, stdout=subprocess.PIPE, user=None, env=None):
         command = [BINARY] + [a if isinstance(a, bytes) else a.encode() for a in args]
         if user is not None:
             command = ["setpriv", "--reuid=%d" % user, "--regid=%d" % user,
                        "--clear-groups", "--"] + command
-        return subprocess.run(command, env=self.env(), cwd=cwd or self.work,
+        return subprocess.run(command, env=dict(self.env(), **(env or {})), cwd=cwd or self.work,
                               stdout=stdout, stderr=subprocess.PIPE, timeout=60)
 
 
