@@ -1,6 +1,6 @@
-// How stored text is shown depends on the locale's character set. The
-// tables here are for a UTF-8 terminal; a test that wants another locale
-// switches to it and back.
+// How stored text is shown depends on the locale's character set. A test
+// binary built with this file runs in C.UTF-8, as on a UTF-8 terminal; a
+// test that wants another locale switches to it and back.
 #include <gtest/gtest.h>
 
 #include <clocale>
