@@ -2,10 +2,13 @@
 // store operation over it. Beyond not crashing, each run checks what the
 // service promises: a failed write leaves the file byte for byte, a
 // successful one can be read back with the new entry last, and nothing is
-// left alive once the service lets go.
+// left alive once the service lets go. XML the size check lets through must
+// nest no deeper in libplist's tree than the check counted.
 #include "LoginItems.h"
+#include "PlistGuard.h"
 
 #include <CoreFoundation/CFPreferencesFileOps.h>
+#include <plist/plist.h>
 
 #include <fcntl.h>
 #include <stdlib.h>
@@ -16,6 +19,9 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -69,10 +75,51 @@ void Fail(const char *what) {
     abort();
 }
 
+// The deepest chain of containers in libplist's tree.
+unsigned ContainerDepth(plist_t root) {
+    unsigned deepest = 0;
+    std::vector<std::pair<plist_t, unsigned>> pending{{root, 1}};
+    while (!pending.empty()) {
+        auto [node, depth] = pending.back();
+        pending.pop_back();
+        plist_type type = plist_get_node_type(node);
+        if (type != PLIST_ARRAY && type != PLIST_DICT) continue;
+        if (depth > deepest) deepest = depth;
+        if (type == PLIST_ARRAY) {
+            for (uint32_t i = 0; i < plist_array_get_size(node); i++) pending.push_back({plist_array_get_item(node, i), depth + 1});
+            continue;
+        }
+        plist_dict_iter it = nullptr;
+        plist_dict_new_iter(node, &it);
+        for (;;) {
+            char *key = nullptr;
+            plist_t value = nullptr;
+            plist_dict_next_item(node, it, &key, &value);
+            free(key);
+            if (value == nullptr) break;
+            pending.push_back({value, depth + 1});
+        }
+        free(it);
+    }
+    return deepest;
+}
+
+// The check and libplist must split XML alike, or nesting the check does
+// not see reaches libplist, which frees its tree recursively.
+void CheckXmlDepthAgrees(std::string_view bytes) {
+    if (bytes.empty() || plistguard::IsBinary(bytes) || plistguard::CheckXml(bytes) != plistguard::Problem::kNone) return;
+    plist_t root = nullptr;
+    plist_from_xml(bytes.data(), static_cast<uint32_t>(bytes.size()), &root);
+    if (root == nullptr) return;
+    if (ContainerDepth(root) > plistguard::kMaxDepth) Fail("libplist nests deeper than the XML check counted");
+    plist_free(root);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (gPath.empty()) gPath = Setup();
+    CheckXmlDepthAgrees(std::string_view(reinterpret_cast<const char *>(data), size));
     WriteFile(gPath, data, size);
     _CFPreferencesResetForTesting();
     const CFIndex live = _CFGetLiveObjectCount();

@@ -16,6 +16,10 @@
  *
  *     \tFull path to App: "/tmp/e\r\tFull path to App: /usr/x.app"
  *
+ * What a terminal would act on depends on the LC_CTYPE locale's character
+ * set: where it is not UTF-8 (the C locale of a program that never calls
+ * setlocale included), every byte past ASCII is escaped.
+ *
  * The properties are read in that order, one store read each, and a line is
  * printed after each successful read; the first read that fails ends the
  * entry, and the lines already printed stay printed. A failed write to

@@ -1,5 +1,8 @@
 #include "ShownText.h"
 
+#include <langinfo.h>
+#include <strings.h>
+
 #include <cstdio>
 
 namespace {
@@ -47,7 +50,17 @@ bool IsUnsafeToShow(uint32_t codePoint) {
            (codePoint >= 0x202A && codePoint <= 0x202E) || (codePoint >= 0x2066 && codePoint <= 0x2069);
 }
 
+bool LocaleIsUtf8() {
+    const char *codeset = nl_langinfo(CODESET);
+    return strcasecmp(codeset, "UTF-8") == 0 || strcasecmp(codeset, "UTF8") == 0;
+}
+
 bool HoldsUnsafeText(std::string_view text) {
+    if (!LocaleIsUtf8()) {
+        for (char c : text) {
+            if (static_cast<unsigned char>(c) >= 0x80) return true;
+        }
+    }
     for (size_t i = 0; i < text.size();) {
         uint32_t codePoint;
         size_t length = DecodeUtf8At(text, i, &codePoint);
@@ -63,10 +76,11 @@ bool NeedsEscaping(std::string_view text) {
 
 std::string EscapedText(std::string_view text, char quote) {
     std::string out;
+    bool utf8 = LocaleIsUtf8();
     for (size_t i = 0; i < text.size();) {
         uint32_t codePoint;
         size_t length = DecodeUtf8At(text, i, &codePoint);
-        if (length == 0) {
+        if (length == 0 || (!utf8 && codePoint >= 0x80)) {
             AppendEscape(&out, "\\x%02x", static_cast<unsigned char>(text[i]));
             i++;
             continue;

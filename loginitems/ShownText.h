@@ -10,6 +10,13 @@
 // byte (C0, DEL) and for a byte that is not UTF-8, \uHHHH for a C1 control
 // or a bidirectional mark. An unquoted value is literal, a quoted one is
 // escaped; text beginning with '"' is always quoted, so the two never meet.
+//
+// Output is UTF-8 whatever the locale. A terminal set to another character
+// set reads those bytes as its own characters, and some of them are
+// controls there (0x9B, the second byte of U+011B, is CSI in ISO-8859-1);
+// so where the locale's character set (LC_CTYPE) is not UTF-8, the C and
+// POSIX locales' ASCII included, every byte past ASCII counts as unsafe and
+// is written \xHH.
 #ifndef LOGINNOTICE_SHOWNTEXT_H
 #define LOGINNOTICE_SHOWNTEXT_H
 
@@ -29,8 +36,11 @@ size_t DecodeUtf8At(std::string_view text, size_t at, uint32_t *codePoint /* out
 // (U+202A-U+202E, U+2066-U+2069).
 bool IsUnsafeToShow(uint32_t codePoint);
 
+// True when the current locale's character set is UTF-8.
+bool LocaleIsUtf8();
+
 // True when text holds a code point IsUnsafeToShow or a byte that is not
-// UTF-8.
+// UTF-8, or, where the locale is not UTF-8, any byte past ASCII.
 bool HoldsUnsafeText(std::string_view text);
 
 // True when HoldsUnsafeText, or text begins with '"' (which would pass for

@@ -5,6 +5,7 @@
 #include "StandardDescriptors.h"
 
 #include <cerrno>
+#include <clocale>
 #include <cstdio>
 #include <cstring>
 
@@ -51,6 +52,9 @@ int main(int argc, char *argv[]) {
         std::fputs("loginitems: cannot open /dev/null for a closed standard input, output or error\n", stderr);
         return kExitFailure;
     }
+    // Only the character set: stored text is shown escaped where the
+    // terminal's is not UTF-8. Messages and numbers stay as they are.
+    std::setlocale(LC_CTYPE, "");
     CommandLine line;
     std::string error = ParseCommandLine(argc, argv, &line);
     if (!error.empty()) {

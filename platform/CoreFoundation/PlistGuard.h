@@ -37,8 +37,11 @@ const char *Describe(Problem problem);
 bool IsBinary(std::string_view bytes);
 
 // kNone when the XML text holds no NUL byte (kDamaged), nests containers no
-// deeper than kMaxDepth and holds no more than kMaxValues elements. Text is
-// not counted: XML holds no references, so it cannot expand past the file.
+// deeper than kMaxDepth and holds no more than kMaxValues elements, counted
+// on the tags libplist sees (what it skips, the check skips). A DOCTYPE with
+// an internal subset, or another "<!" declaration than a comment, a CDATA
+// section or a DOCTYPE, is kDamaged. Text is not counted: XML holds no
+// references, so it cannot expand past the file.
 Problem CheckXml(std::string_view bytes);
 
 // kNone when the binary plist is structurally sound (trailer, offsets and

@@ -3,7 +3,6 @@
 #include "WindowClient.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -100,10 +99,11 @@ bool HasEnded(pid_t pid) {
 }
 
 // Host names compared as toolkits write them: some give the full name.
+// ASCII case only, whatever the locale's character set.
 std::string ShortHostName(std::string name) {
     name = name.substr(0, name.find('.'));
     std::transform(name.begin(), name.end(), name.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+                   [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
     return name;
 }
 

@@ -7,6 +7,7 @@
 #include "StandardDescriptors.h"
 
 #include <cerrno>
+#include <clocale>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -21,6 +22,9 @@ int main(int argc, char *argv[]) {
                      name.c_str());
         return 1;
     }
+    // Only the character set: stored text is shown escaped where the
+    // terminal's is not UTF-8. Messages and numbers stay as they are.
+    std::setlocale(LC_CTYPE, "");
     bool dryRun = argc == 2 && std::strcmp(argv[1], "--dry-run") == 0;
     if (argc > 2 || (argc == 2 && !dryRun)) {
         std::fprintf(stderr, "%s: usage: loginwindow [--dry-run]\n", name.c_str());

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -288,5 +289,25 @@ INSTANTIATE_TEST_SUITE_P(
         DescribeCase{"bidi_isolate_and_text", {"é\xe2\x81\xa6"}, "$'é\\u2066'"},
         DescribeCase{"not_utf8", {"/bad\xff\xc3"}, "$'/bad\\xff\\xc3'"}),
     [](const ::testing::TestParamInfo<DescribeCase> &info) { return std::string(info.param.name); });
+
+// Where the locale's character set is not UTF-8, a byte past ASCII may be a
+// control to the terminal (0x9B, the second byte of U+011B, is CSI in
+// ISO-8859-1): every one is written \xHH, and bash still reads the words back.
+TEST(DescribeWordsInAsciiTest, EscapesEveryByteBeyondAscii) {
+    ASSERT_NE(std::setlocale(LC_CTYPE, "C"), nullptr);
+    const DescribeCase cases[] = {
+        {"u011b_csi", {"/opt/\xc4\x9b" "2J", "plain"}, "$'/opt/\\xc4\\x9b2J' plain"},
+        {"letters", {"/opt/\xc3\x9cn cod"}, "$'/opt/\\xc3\\x9cn cod'"},
+        {"c1_csi", {"/x\xc2\x9b"}, "$'/x\\xc2\\x9b'"},
+    };
+    for (const DescribeCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string line = DescribeWords(c.argv);
+        EXPECT_EQ(line, c.line);
+        for (unsigned char byte : line) EXPECT_TRUE(byte >= 0x20 && byte < 0x7F) << "raw byte " << int(byte);
+        EXPECT_EQ(BashWords(line), c.argv);
+    }
+    std::setlocale(LC_CTYPE, "C.UTF-8");
+}
 
 }  // namespace

@@ -397,6 +397,26 @@ class LaunchTest(unittest.TestCase):
         self.assertRegex(skipped[1], r'^loginitems: skipped "%s/deep\\x1b/x/x.*\.\.\..*/x/x/Gone\.app" '
                                      r'\(%d bytes\): it does not exist$' % (re.escape(box.items), len(long_missing)))
 
+    def test_dry_run_escapes_text_beyond_ascii_where_the_locale_is_not_utf8(self):
+        box = self.box
+        # U+011B is C4 9B; 9B is CSI to a terminal set to ISO-8859-1.
+        program = box.recorder(os.path.join(box.items, "\u011b2J\u011b31mRED"), "csi")
+        missing = os.path.join(box.items, "\u011bgone")
+        box.write(entries([program, missing]))
+        shown = box.items + r"/\xc4\x9b2J\xc4\x9b31mRED"
+        for locale, env in (("ISO-8859-1", test_loginitems.iso_8859_1_locale()), ("C", {"LC_ALL": "C"})):
+            with self.subTest(locale):
+                status, out, err = box.launch("--dry-run", env=env)
+                self.assertEqual((status, out, err),
+                                 (1, "\"%s\": $'%s'\n" % (shown, shown),
+                                  'loginitems: skipped "%s/\\xc4\\x9bgone": it does not exist\n' % box.items))
+                words = subprocess.run(["bash", "-c", "printf '%s\\0' " + out.split('": ', 1)[1]],
+                                       env=dict(box.env(), LC_ALL="C.UTF-8"), stdout=subprocess.PIPE).stdout
+                self.assertEqual(words.decode().split("\0")[:-1], [program])
+        status, out, err = box.launch("--dry-run")
+        self.assertEqual((status, out), (1, "%s: '%s'\n" % (program, program)))
+        self.assertEqual(box.started(), [])
+
     def test_items_that_are_no_program_are_skipped_alone(self):
         box = self.box
         a, b = (box.recorder(os.path.join(box.items, name), name) for name in "ab")

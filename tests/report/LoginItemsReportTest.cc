@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -214,6 +215,26 @@ TEST_F(ReportTest, StoredTextThatATerminalWouldActOnIsShownEscaped) {
         EXPECT_EQ(got.result, 1);
         EXPECT_EQ(got.leaked, 0);
     }
+}
+
+// U+011B is C4 9B, and 9B is CSI to a terminal set to ISO-8859-1: where the
+// locale is not UTF-8, its bytes are escaped; in UTF-8 the report is as ever.
+TEST_F(ReportTest, TextBeyondAsciiIsEscapedWhereTheLocaleIsNotUtf8) {
+    const std::string path = "/opt/\xC4\x9B" "2J\xC4\x9B" "31mRED";
+    WriteList(Entry(path, "false"));
+    const std::string lines = "\tHide Info:        false\n\tExecutable Name:  ";
+    for (const char *locale : {"C", "POSIX"}) {
+        SCOPED_TRACE(locale);
+        Captured got = RunCaptured([locale] {
+            std::setlocale(LC_CTYPE, locale);
+            return LoginItemsPrintAll(kCFPreferencesCurrentUser);
+        });
+        EXPECT_EQ(got.out, std::string(kIndex0) + "\tFull path to App: \"/opt/\\xc4\\x9b2J\\xc4\\x9b31mRED\"\n" +
+                               lines + "\"\\xc4\\x9b2J\\xc4\\x9b31mRED\"\n");
+        EXPECT_EQ(got.result, 1);
+    }
+    Captured got = RunCaptured([] { return LoginItemsPrintAll(kCFPreferencesCurrentUser); });
+    EXPECT_EQ(got.out, std::string(kIndex0) + "\tFull path to App: " + path + "\n" + lines + path.substr(5) + "\n");
 }
 
 TEST_F(ReportTest, PrintEntryPrintsOnlyTheEntryLines) {

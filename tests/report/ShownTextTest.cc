@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <clocale>
 #include <ostream>
 #include <string>
 
@@ -70,6 +71,45 @@ INSTANTIATE_TEST_SUITE_P(
         ShownCase{"surrogate", "\xED\xA0\x80", "\"\\xed\\xa0\\x80\""},
         ShownCase{"above U+10FFFF", "\xF4\x90\x80\x80", "\"\\xf4\\x90\\x80\\x80\""},
         ShownCase{"invalid lead byte", "\xFF", "\"\\xff\""}),
+    [](const testing::TestParamInfo<ShownCase> &info) {
+        std::string name;
+        for (const char *p = info.param.name; *p != '\0'; p++) {
+            name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+        }
+        return name;
+    });
+
+// Where the terminal's character set is not UTF-8, the UTF-8 bytes past
+// ASCII are its own characters, some of them controls (0x9B is CSI in
+// ISO-8859-1): every one is escaped. The C and POSIX locales' ASCII is such
+// a set; the commands run in ISO-8859-1 in tests/tools.
+class ShownInAsciiTest : public testing::TestWithParam<ShownCase> {
+protected:
+    void SetUp() override { ASSERT_NE(std::setlocale(LC_CTYPE, "C"), nullptr); }
+    void TearDown() override { std::setlocale(LC_CTYPE, "C.UTF-8"); }
+};
+
+TEST_P(ShownInAsciiTest, EscapesEveryByteBeyondAscii) {
+    const ShownCase &c = GetParam();
+    ASSERT_FALSE(LocaleIsUtf8());
+    EXPECT_EQ(ShownText(c.text), c.shown);
+    EXPECT_EQ(NeedsEscaping(c.text), c.shown != c.text);
+    ASSERT_NE(std::setlocale(LC_CTYPE, "POSIX"), nullptr);
+    EXPECT_EQ(ShownText(c.text), c.shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ShownInAsciiTest,
+    testing::Values(
+        ShownCase{"plain", "/Applications/Example.app", "/Applications/Example.app"},
+        ShownCase{"ASCII control as in UTF-8", "/a\x1b[2J\n", "\"/a\\x1b[2J\\n\""},
+        ShownCase{"U+011B whose second byte is CSI", "/opt/\xC4\x9B" "2J\xC4\x9B" "31mRED",
+                  "\"/opt/\\xc4\\x9b2J\\xc4\\x9b31mRED\""},
+        ShownCase{"letters beyond ASCII", "/\xC3\x9Cn.app", "\"/\\xc3\\x9cn.app\""},
+        ShownCase{"C1 control as bytes", "/\xC2\x9B", "\"/\\xc2\\x9b\""},
+        ShownCase{"bidirectional override as bytes", "/\xE2\x80\xAE", "\"/\\xe2\\x80\\xae\""},
+        ShownCase{"bytes that are not UTF-8 as before", "/a\x9b" "2J", "\"/a\\x9b2J\""},
+        ShownCase{"quote and backslash once quoted", "\"/\\\xC3\xA9", "\"\\\"/\\\\\\xc3\\xa9\""}),
     [](const testing::TestParamInfo<ShownCase> &info) {
         std::string name;
         for (const char *p = info.param.name; *p != '\0'; p++) {

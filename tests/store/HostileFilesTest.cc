@@ -47,6 +47,39 @@ TEST_F(HostileTest, NestingJustPastTheCapIsRefusedAndModestNestingIsRead) {
     EXPECT_EQ(LoginItemsCount(kCFPreferencesCurrentUser), 1);
 }
 
+// Constructs whose text libplist skips whole, holding closing tags. A reader
+// that ends them early, or takes what is quoted in them as tags, sees none
+// of the nesting libplist builds (and frees recursively).
+struct Hider {
+    const char *name;
+    const char *before, *after;
+    bool readWhenShallow;  // a modest file built this way is a list
+};
+const Hider kHiders[] = {
+    {"a DOCTYPE's internal subset", "<!DOCTYPE plist [ ", " ]>", false},
+    {"a quoted DOCTYPE identifier", "<!DOCTYPE plist SYSTEM \"", "\">", true},
+    {"a processing instruction's quoted value", "<?note a=\"", "\"?>", true},
+    // libplist takes only double quotes as quotes.
+    {"a processing instruction's single-quoted value", "<?note a='", "'?>", true},
+    {"a DOCTYPE whose '[' is single-quoted", "<!DOCTYPE plist '[' ", " ]>", false},
+    {"an opening tag's quoted attribute", "<array a=\"", "\"/>", true},
+    {"a closing tag's quoted attribute", "<array></array a=\"", "\">", true},
+    {"a comment", "<!-- ", " -->", true},
+    {"a CDATA section in a string", "<string><![CDATA[", "]]></string>", true},
+    {"a comment in a string", "<string>a<!--", "-->b</string>", true},
+};
+
+TEST_F(HostileTest, NestingHiddenInSkippedTextIsCountedAsLibplistSeesIt) {
+    for (const Hider &hider : kHiders) {
+        SCOPED_TRACE(hider.name);
+        WriteFileBytes(UserListPath(), NestingBehind(200000, 400, hider.before, hider.after));
+        ExpectUnreadableAndUntouched();
+        WriteFileBytes(UserListPath(), NestingBehind(100, 10, hider.before, hider.after));
+        EXPECT_EQ(LoginItemsCount(kCFPreferencesCurrentUser), hider.readWhenShallow ? 1 : 0);
+        ResetService();
+    }
+}
+
 TEST_F(HostileTest, BinaryReferenceBombIsRefused) {
     std::string bomb = ReferenceBomb(40);
     ASSERT_LT(bomb.size(), 200u);

@@ -1,5 +1,7 @@
 #include "HostilePlists.h"
 
+#include "PrefsFixture.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -79,4 +81,16 @@ std::string SharedTextBomb(size_t outer, size_t inner, size_t length, char16_t u
     for (size_t i = 0; i < length; i++) Put(string, unit, isAscii ? 1 : 2);
     return Assemble(
         {root, ascii("AutoLaunchedApplicationDictionary"), outerArray, entry, ascii("Extra"), innerArray, string});
+}
+
+std::string NestingBehind(int depth, int every, const std::string &before, const std::string &after) {
+    std::string hidden;
+    for (int k = 0; k < 2 * every; k++) hidden += "</array>";
+    std::string open, close;
+    for (int level = 1; level <= depth; level++) {
+        open += "<array>";
+        if (level % every == 0) open += before + hidden + after;
+        close += "</array>";
+    }
+    return DomainDocument("<array>" + Entry("/a", false) + "</array><key>Deep</key>" + open + close);
 }

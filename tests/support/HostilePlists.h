@@ -1,5 +1,6 @@
-// Binary plists that are small on disk and huge once their shared
-// references are expanded, built byte by byte: no plist writer makes them.
+// Plists no writer makes, built by hand: binary ones that are small on disk
+// and huge once their shared references are expanded, XML that hides its
+// nesting from a reader that does not tokenize as libplist does.
 #ifndef LOGINNOTICE_TESTS_HOSTILEPLISTS_H
 #define LOGINNOTICE_TESTS_HOSTILEPLISTS_H
 
@@ -15,5 +16,13 @@ std::string ReferenceBomb(int n);
 // of `length` times `unit`: outer × inner copies of the string once
 // expanded. The string is stored as ASCII when unit is, else as UTF-16.
 std::string SharedTextBomb(size_t outer, size_t inner, size_t length, char16_t unit = 'x');
+
+// `depth` nested arrays (as the list's dictionary's second key, after a
+// list of one entry) where after every `every` levels comes
+// before + 2 × `every` "</array>" + after: a construct libplist reads as
+// one thing (a comment, a declaration, a quoted attribute...), so its tree
+// is `depth` deep, while a reader that takes the closing tags as tags sees
+// no depth at all.
+std::string NestingBehind(int depth, int every, const std::string &before, const std::string &after);
 
 #endif

@@ -5,6 +5,7 @@ behind, list --json read back and compared with the plist, the bash
 completion and the man page."""
 
 import argparse
+import atexit
 import base64
 import datetime
 import json
@@ -47,6 +48,14 @@ def nested_xml(depth):
     return plistlib.dumps({KEY: []}).replace(b"<array/>", b"<array>" * depth + b"</array>" * depth)
 
 
+def nesting_behind_a_doctype(depth, every):
+    """Nested arrays with, every `every` levels, a DOCTYPE whose internal
+    subset holds more closing tags than there are levels open."""
+    doctype = b"<!DOCTYPE plist [" + b"</array>" * (2 * every) + b"]>"
+    levels = b"".join(b"<array>" + (doctype if level % every == 0 else b"") for level in range(1, depth + 1))
+    return plistlib.dumps({KEY: []}).replace(b"<array/>", levels + b"</array>" * depth)
+
+
 def many_values_xml(count):
     return plistlib.dumps({KEY: []}).replace(b"<array/>", b"<array>" + b"<true/>" * count + b"</array>")
 
@@ -73,6 +82,25 @@ def shared_text_bomb(outer, inner, length):
     trailer = (bytes(6) + bytes([4, 1]) + len(objects).to_bytes(8, "big") + bytes(8)
                + len(body).to_bytes(8, "big"))
     return body + b"".join(o.to_bytes(4, "big") for o in offsets) + trailer
+
+
+_ISO_8859_1 = None
+
+
+def iso_8859_1_locale():
+    """The environment for en_US.ISO-8859-1, built once with localedef in a
+    private LOCPATH folder, so that the system's locales stay as they are."""
+    global _ISO_8859_1
+    if _ISO_8859_1 is None:
+        folder = tempfile.mkdtemp(prefix="loginitems-locale-")
+        atexit.register(shutil.rmtree, folder, ignore_errors=True)
+        subprocess.run(["localedef", "-i", "en_US", "-f", "ISO-8859-1",
+                        os.path.join(folder, "en_US.ISO-8859-1")], check=True, capture_output=True)
+        _ISO_8859_1 = {"LOCPATH": folder, "LC_ALL": "en_US.ISO-8859-1"}
+        charmap = subprocess.run(["locale", "charmap"], env=dict(os.environ, **_ISO_8859_1),
+                                 capture_output=True, text=True, check=True).stdout
+        assert charmap == "ISO-8859-1\n", charmap
+    return dict(_ISO_8859_1)
 
 
 def file_state(path):
@@ -128,12 +156,12 @@ class Sandbox:
         with open(path, "rb") as f:
             return plistlib.load(f).get(KEY)
 
-    def run(self, args, cwd=None, stdout=subprocess.PIPE, user=None):
+    def run(self, args, cwd=None, stdout=subprocess.PIPE, user=None, env=None):
         command = [BINARY] + [a if isinstance(a, bytes) else a.encode() for a in args]
         if user is not None:
             command = ["setpriv", "--reuid=%d" % user, "--regid=%d" % user,
                        "--clear-groups", "--"] + command
-        return subprocess.run(command, env=self.env(), cwd=cwd or self.work,
+        return subprocess.run(command, env=dict(self.env(), **(env or {})), cwd=cwd or self.work,
                               stdout=stdout, stderr=subprocess.PIPE, timeout=60)
 
 
@@ -246,6 +274,7 @@ class Failures(CommandTestCase):
             ("bad UTF-8", xml.replace(b"Example", b"Ex\xffample"), "it is damaged"),
             ("root is not a dictionary", plistlib.dumps([EXAMPLE]), "it is damaged"),
             ("too deep", nested_xml(600), "it is past the limit of 512 nested containers"),
+            ("nesting behind a DOCTYPE", nesting_behind_a_doctype(200_000, 400), "it is damaged"),
             ("too many values", many_values_xml(4_100_000), "it is past the limit of 4 million values"),
             ("expansion bomb", shared_text_bomb(1000, 1000, 4096),
              "it is past the limit of 64 MiB of text once expanded"),

@@ -88,6 +88,51 @@ class Report(CommandTestCase):
         self.check(["show", "1"], 1, stdout="", stderr=r"index 1 whole: its path holds a NUL byte$")
 
 
+# U+011B is C4 9B, and 9B is CSI to a terminal set to ISO-8859-1: this path
+# clears its screen and turns its text red there.
+CSI_PATH = "/opt/\u011b2J\u011b31mRED"
+CSI_SHOWN, CSI_NAME = r'"/opt/\xc4\x9b2J\xc4\x9b31mRED"', r'"\xc4\x9b2J\xc4\x9b31mRED"'
+
+
+class Locales(CommandTestCase):
+    """Output is UTF-8 in every locale. Where the locale's character set is
+    not UTF-8 (ISO-8859-1, and the C and POSIX locales' ASCII), every byte
+    past ASCII is shown escaped; JSON, for programs, stays exact."""
+
+    def test_text_beyond_ascii_is_escaped_where_the_locale_is_not_utf8(self):
+        self.box.write([{"Hide": False, "Path": CSI_PATH}, test_loginitems.EXAMPLE])
+        json_utf8 = self.box.run(["list", "--json"]).stdout
+        missing = CSI_PATH + ".gone"
+        cases = [
+            (["list"], 0, "LoginItem Index 0:\n" + block(CSI_SHOWN, CSI_NAME) +
+             "LoginItem Index 1:\n" + test_loginitems.EXAMPLE_LINES, ""),
+            (["show", "0"], 0, block(CSI_SHOWN, CSI_NAME), ""),
+            (["remove-path", missing], 1, "",
+             "loginitems: no entry in your login-item list (%s) has the path %s\n"
+             % (self.box.user_file, CSI_SHOWN[:-1] + '.gone"')),
+            (["show", CSI_PATH], 2, "", "loginitems: INDEX must be a whole number from 0 up, not '%s' "
+             "(see 'loginitems --help')\n" % CSI_SHOWN),
+        ]
+        for locale, env in (("ISO-8859-1", test_loginitems.iso_8859_1_locale()), ("C", {"LC_ALL": "C"}),
+                            ("POSIX", {"LC_ALL": "POSIX"})):
+            for args, status, out, err in cases:
+                with self.subTest(locale, args=args):
+                    result = self.box.run(args, env=env)
+                    self.assertEqual((result.returncode, result.stdout.decode(), result.stderr.decode()),
+                                     (status, out, err))
+                    self.assertTrue((result.stdout + result.stderr).isascii())
+            with self.subTest(locale, args="list --json"):
+                self.assertEqual(self.box.run(["list", "--json"], env=env).stdout, json_utf8)
+        self.assertEqual(json.loads(json_utf8)[0]["path"], CSI_PATH)
+
+    def test_a_utf8_locale_shows_text_as_stored(self):
+        self.box.write([{"Hide": False, "Path": CSI_PATH}])
+        for env in ({"LC_ALL": "C.UTF-8"}, {"LC_ALL": "", "LC_CTYPE": "C.UTF-8", "LANG": "C"}):
+            with self.subTest(**env):
+                result = self.box.run(["show", "0"], env=env)
+                self.assertEqual(result.stdout.decode(), block(CSI_PATH, CSI_PATH[5:]))
+
+
 class Json(CommandTestCase):
     def test_json_keeps_the_exact_text_and_is_safe_to_show(self):
         entries = [{"Hide": False, "Path": path} for _, path, _, _ in HOSTILE + [(None, p, None, None)
