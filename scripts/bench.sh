@@ -4,11 +4,10 @@
 # Xvfb for the window figures when there is no display.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-bash "$root/scripts/install-deps.sh"
 bash "$root/scripts/install-deps.sh" "$root/scripts/bench-packages.txt"
-export BUILD_DIR=$root/build-bench
-bash "$root/scripts/build.sh" -DCMAKE_BUILD_TYPE=Release -DLOGINNOTICE_BENCH=ON -DLOGINNOTICE_TESTS=OFF -DLOGINNOTICE_APP=ON >/dev/null
-data=${BENCH_DATA:-$root/build-bench/bench-data}
+(cd "$root" && cmake --preset bench && cmake --build --preset bench -j"$(nproc)") >/dev/null
+BUILD_DIR=$root/build-bench
+data=${BENCH_DATA:-$BUILD_DIR/bench-data}
 mkdir -p "$data"
 # Starting login items against dex -a; LOGINITEMS_BASELINE names an earlier
 # build's loginitems to compare count and list with.

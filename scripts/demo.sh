@@ -7,9 +7,10 @@
 # saves a screenshot of the alert and confirms it with a key press.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd -P)
-bash "$root/scripts/install-deps.sh"
-bash "$root/scripts/build.sh"
-build=${BUILD_DIR:-$root/build}
+# Only what the demo runs: no test suite to build, none of its packages.
+bash "$root/scripts/install-deps.sh" --nocheck "$root/scripts/demo-packages.txt"
+(cd "$root" && cmake --preset default >/dev/null && cmake --build --preset demo -j"$(nproc)")
+build=$root/build
 # The bundle finds itself by its real path; list it under the same one.
 bundle=$(realpath "$build/LoginNotice.app")
 executable=$bundle/Contents/MacOS/LoginNotice

@@ -1,16 +1,14 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets with clang (build-fuzz/, or $FUZZ_BUILD_DIR)
-# and runs each for the given number of seconds (default 60), side by side,
-# starting from the seed corpus in fuzz/corpus/. Prints executions and
+# Builds the libFuzzer targets with clang (build-fuzz/) and runs each for
+# the given number of seconds (default 60), side by side, starting from the
+# seed corpus in fuzz/corpus/. Prints executions and
 # crashes per target; exits non-zero when any target found a crash, a hang
 # or a broken invariant. Crash inputs are kept in build-fuzz/artifacts/.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-60}
-build=${FUZZ_BUILD_DIR:-$root/build-fuzz}
-CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DLOGINNOTICE_FUZZ=ON -DLOGINNOTICE_TESTS=OFF -DLOGINNOTICE_APP=OFF >/dev/null
-cmake --build "$build" -j"$(nproc)" --target domain_file_fuzzer strings_file_fuzzer desktop_entry_fuzzer
+build=$root/build-fuzz
+(cd "$root" && cmake --preset fuzz >/dev/null && cmake --build --preset fuzz -j"$(nproc)")
 
 mkdir -p "$build/artifacts"
 declare -A seeds=([domain_file_fuzzer]=domain [strings_file_fuzzer]=strings [desktop_entry_fuzzer]=desktop)

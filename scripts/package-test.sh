@@ -30,7 +30,7 @@ if [[ -e "$entry" ]] && ! dpkg-query -S "$entry" >/dev/null 2>&1; then
   exit 1
 fi
 
-bash "$root/scripts/install-deps.sh"
+bash "$root/scripts/install-deps.sh" "$root/scripts/packages.txt"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -1,18 +1,16 @@
 #!/usr/bin/env bash
 # Runs the store's tests under valgrind memcheck: no memory error and no
 # leak (definite, indirect or possible) may be reported. Builds them without
-# zombie mode, which keeps released objects on purpose (build-valgrind/, or
-# $VALGRIND_BUILD_DIR). Extra arguments go to the test program, e.g.
+# zombie mode, which keeps released objects on purpose (build-valgrind/).
+# Extra arguments go to the test program, e.g.
 # --gtest_filter=WriteTest.*. By default the cases that only build and
 # refuse files at the size limits, and the 32,767-entry lists, are left out:
 # under memcheck they take minutes and check nothing about memory that the
 # sanitizer run, which runs them whole, does not.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=${VALGRIND_BUILD_DIR:-$root/build-valgrind}
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLOGINNOTICE_WERROR=ON \
-  -DLOGINNOTICE_CF_ZOMBIES=OFF -DLOGINNOTICE_APP=OFF >/dev/null
-cmake --build "$build" -j"$(nproc)" --target store_tests
+build=$root/build-valgrind
+(cd "$root" && cmake --preset valgrind >/dev/null && cmake --build --preset valgrind -j"$(nproc)")
 valgrind --tool=memcheck --error-exitcode=99 --leak-check=full \
   --show-leak-kinds=definite,indirect,possible --errors-for-leak-kinds=definite,indirect,possible \
   --track-origins=yes --suppressions="$root/scripts/valgrind.supp" \

@@ -14,8 +14,8 @@ import unittest
 ROOT = None
 
 FIRST_TWO_LINES = [
-    "bash scripts/demo.sh    # installs what is missing, builds, and runs the main job",
-    "bash scripts/test.sh    # installs what is missing, builds, and runs every test",
+    "bash scripts/demo.sh    # installs what it needs, builds the programs, and runs the main job",
+    "bash scripts/test.sh    # installs what the tests need, builds everything, and runs every test",
 ]
 README_MAX_LINES = 160
 

@@ -9,6 +9,7 @@ struct Utf8Case {
     std::string bytes;
     bool valid;
 };
+void PrintTo(const Utf8Case &c, std::ostream *os) { *os << c.name; }
 
 class Utf8Strings : public ::testing::TestWithParam<Utf8Case> {};
 

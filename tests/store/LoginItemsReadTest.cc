@@ -26,6 +26,7 @@ struct ReadCase {
     int expected;
     std::string text;      // the buffer's text on success
 };
+void PrintTo(const ReadCase &c, std::ostream *os) { *os << c.name; }
 
 std::string Repeat(char c, size_t n) { return std::string(n, c); }
 

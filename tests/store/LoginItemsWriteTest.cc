@@ -189,6 +189,7 @@ struct UnreadableCase {
     const char *name;
     std::string bytes;
 };
+void PrintTo(const UnreadableCase &c, std::ostream *os) { *os << c.name; }
 
 class UnreadableFiles : public WriteTest, public ::testing::WithParamInterface<UnreadableCase> {};
 

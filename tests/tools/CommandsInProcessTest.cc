@@ -204,9 +204,11 @@ TEST_P(CommandsInProcessTest, EndsWithTheRightStatusAndReleasesEverything) {
     EXPECT_EQ(WEXITSTATUS(status), c.status);
 }
 
+// Each word quoted and escaped: some carry terminal controls and bytes that
+// are not UTF-8.
 void PrintTo(const Case &c, std::ostream *out) {
     *out << "loginitems";
-    for (const std::string &word : c.args) *out << " " << word;
+    for (const std::string &word : c.args) *out << " " << testing::PrintToString(word);
     *out << (c.list == nullptr ? " (no list)" : "");
 }
 
