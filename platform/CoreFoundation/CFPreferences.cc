@@ -133,6 +133,17 @@ bool SameValue(CFTypeRef a, CFTypeRef b) { return a == b || (a != nullptr && b !
 
 // Brings the cached parse up to date with the file.
 void Refresh(Domain &d, const prefs::Location &where) {
+    // Walking a list asks once per entry and property: one look at the path
+    // that finds the very file parsed (or still nothing) is enough. Anything
+    // else is looked at again through the walked folder.
+    if (d.loaded && d.folderFd >= 0 && d.file.state != prefs::FileState::kUnreadable) {
+        struct stat st;
+        bool exists = Ops().fstatat(AT_FDCWD, where.path.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+        if (!exists && errno == ENOENT && d.file.state == prefs::FileState::kAbsent) return;
+        if (exists && d.file.state == prefs::FileState::kParsed &&
+            d.file.identity.SameVersion(prefs::FileIdentity::Of(st)))
+            return;
+    }
     prefs::Walked failure;
     if (!OpenFolder(d, where, false, &failure)) {
         if (failure.problem.empty() && d.loaded && d.file.state == prefs::FileState::kAbsent) return;

@@ -163,8 +163,10 @@ Walked WalkToFolder(const std::string &folder, bool create, mode_t mode, TrustRu
                 break;
             }
             if (!S_ISLNK(link.st_mode)) {
-                // Not a folder: nothing can be below it.
-                walk.Fail(error, create || rule != TrustRule::kNone ? path + " is not a folder" : "");
+                // Not a folder: nothing is below it to read, nothing can be
+                // made. Not a reason to distrust anything either.
+                walk.Fail(error, std::strerror(error));
+                walk.result.refused = false;
                 break;
             }
             if (Ops().fstat(current, &holder) != 0) {

@@ -35,7 +35,7 @@ std::string RuleProblem(const std::string &path, const struct stat &st, TrustRul
 
 // The result of a walk: a descriptor (O_PATH) of the folder, or -1 with
 // error (errno) and problem set. problem is "" when the folder is missing
-// (error ENOENT or ENOTDIR, with create false); otherwise one phrase: a
+// (error ENOENT, with create false); otherwise one phrase: a
 // link refused ("/home/u/link is a symbolic link in a folder that uid 1000
 // can change; it is not followed"), a rule's reason, or the failed call's
 // error text ("cannot check PATH (ERROR)" under a rule).

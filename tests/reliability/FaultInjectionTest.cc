@@ -104,8 +104,9 @@ TEST_F(FaultInjectionTest, AChangeBuiltOnAFailedReadIsNeverWritten) {
     ASSERT_FALSE(state.paths.empty());
     for (FileOp op : {FileOp::kFstatat, FileOp::kOpenat, FileOp::kRead, FileOp::kFstat}) {
         int failedReads = 0;
-        // The first calls of a kind may be the lock's (its mode and owner).
-        for (int k = 1; k <= 6; k++) {
+        // The first calls of a kind may be the walk's to the folder (one or
+        // two a folder) or the lock's (its mode and owner).
+        for (int k = 1; k <= 16; k++) {
             SCOPED_TRACE(std::string("call ") + std::to_string(k) + " of " + FileOpName(op) + " fails");
             Prepare(state);
             int result;
