@@ -78,6 +78,9 @@ void CloseFolder(Domain &d) {
 // (and as it was) is enough. False with *failure set when it cannot be
 // reached: missing (no problem, create false), refused, or a call failed.
 bool OpenFolder(Domain &d, const prefs::Location &where, bool create, prefs::Walked *failure) {
+    // The lock held is the lock of this folder: until it is dropped, every
+    // read and write stays in it, wherever its path leads meanwhile.
+    if (d.folderFd >= 0 && d.lockFd >= 0) return true;
     if (d.folderFd >= 0) {
         struct stat now;
         if (Ops().fstatat(AT_FDCWD, where.folder.c_str(), &now, 0) == 0 && now.st_dev == d.folder.st_dev &&
