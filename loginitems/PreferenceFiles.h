@@ -9,9 +9,9 @@
 
 // The current user's file, $XDG_CONFIG_HOME/preferences/loginwindow.plist
 // ($HOME/.config when XDG_CONFIG_HOME is not an absolute path), or the
-// all-users file, <first of $XDG_CONFIG_DIRS>/preferences/ByHost/
-// loginwindow.<machine id>.plist (/etc/xdg when that first folder is not an
-// absolute path).
+// all-users file, <first absolute folder of $XDG_CONFIG_DIRS>/preferences/
+// ByHost/loginwindow.<machine id>.plist (/etc/xdg when there is none), as
+// the preferences service places them.
 std::string LoginItemsFilePath(bool allUsers);
 
 // Why the file cannot be replaced, as a short phrase, or "" when nothing

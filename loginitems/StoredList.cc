@@ -22,7 +22,9 @@ std::string ReadProblem(const Scope &scope) {
     CFOwned reason(_CFPreferencesCopyReadProblem(CFSTR("loginwindow"), scope.user, scope.host));
     std::string text;
     if (reason) StringToUtf8(static_cast<CFStringRef>(reason.get()), &text);
-    return text;
+    // A reason may name a path (a link not followed), which comes from the
+    // environment.
+    return HoldsUnsafeText(text) ? ShownText(text) : text;
 }
 
 bool CopyStoredList(const Scope &scope, CFOwned *list, std::string *problem) {

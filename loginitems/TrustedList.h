@@ -4,21 +4,31 @@
 #ifndef LOGINNOTICE_LOGINITEMS_TRUSTEDLIST_H
 #define LOGINNOTICE_LOGINITEMS_TRUSTEDLIST_H
 
+#include "StoredList.h"
+
 #include <string>
 
-// Why the list at file is not to be trusted, as one phrase naming the file
-// or folder at fault ("/etc/xdg/preferences is writable by others"), or ""
-// when it may be:
-// - the all-users list (allUsers): the file and every folder above it up
-//   to "/" owned by root and not writable by group or others;
-// - the current user's list: the file and its folder owned by the
-//   effective user or root and not writable by group or others.
+// The rule a list must pass, checked by the preferences service on the very
+// folders and file it reads, from "/" down:
+// - the all-users list (allUsers): every folder and the file owned by root
+//   and not writable by group or others;
+// - the current user's list: the same, owned by the effective user or root.
 // A root-owned folder with the sticky bit (/tmp) passes although others may
 // write in it: they cannot remove or replace what is not theirs, and what
-// is theirs fails the owner check. What does not exist yet is not a reason:
-// the folders that exist are checked. A symbolic link on the way must be
-// owned as a folder would be, and the real folders it leads to are checked
-// as well (/etc/xdg may be a link on some systems).
+// is theirs fails the owner check. What does not exist yet is not a reason.
+// A symbolic link on the way must be owned as a folder would be, and the
+// folders it leads to are checked as well (/etc/xdg may be a link).
+
+// From now on the list of scope is read only while it passes the rule; a
+// list that fails it reads as unreadable, and ListDistrust says why.
+void RequireTrustedList(const Scope &scope);
+
+// Why the list of scope (under RequireTrustedList) is not to be trusted, as
+// one phrase naming the file or folder at fault ("/etc/xdg/preferences is
+// writable by others"), or "" when it may be.
+std::string ListDistrust(const Scope &scope);
+
+// The same rule for the list at file, checked now.
 std::string ListTrustProblem(const std::string &file, bool allUsers);
 
 #endif

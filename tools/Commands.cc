@@ -298,7 +298,10 @@ ExitStatus RunCommand(const CommandLine &line) {
     if (edits && scope.allUsers) {
         // A change would merge into a list someone else can rewrite, and
         // saving it as root would make that list look like root's own.
-        std::string distrust = ListTrustProblem(scope.file, true);
+        // The locked read of the change stays under the rule, so a list
+        // swapped in after this look is not changed either.
+        RequireTrustedList(scope);
+        std::string distrust = ListDistrust(scope);
         if (!distrust.empty()) return Fail("cannot change " + ListName(scope) + ": " + distrust);
     }
     switch (line.command) {

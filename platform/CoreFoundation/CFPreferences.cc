@@ -7,6 +7,12 @@
 #include "PreferencesFile.h"
 #include "PreferencesLocation.h"
 #include "PreferencesLock.h"
+#include "PreferencesWalk.h"
+
+#include <CoreFoundation/CFPreferencesFileOps.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 #include <atomic>
 #include <cerrno>
@@ -44,6 +50,13 @@ struct Domain {
     int lockDepth = 0;
     // Why the last lock or synchronize failed; empty after one succeeded.
     std::string problem;
+    // The domain's folder as a walk opened it (PreferencesWalk.h), and what
+    // its path led to then: everything is done through the descriptor, so
+    // the path is walked again only when it may now lead elsewhere.
+    int folderFd = -1;
+    struct stat folder {};
+    // What the folders and the file must pass to be read at all.
+    prefs::TrustRule rule = prefs::TrustRule::kNone;
 };
 
 std::mutex gMutex;
@@ -52,6 +65,43 @@ std::atomic<int> gLockTimeoutMs{prefs::kDefaultLockTimeoutMs};
 // ends, instead of being dropped unreleased by a destructor at exit.
 std::unordered_map<std::string, Domain> &gDomains = *new std::unordered_map<std::string, Domain>();
 std::atomic<long> gParseCount{0};
+
+const _CFPreferencesFileOps &Ops() { return *_CFPreferencesGetFileOps(); }
+
+void CloseFolder(Domain &d) {
+    if (d.folderFd >= 0) Ops().close(d.folderFd);
+    d.folderFd = -1;
+}
+
+// The domain's folder in d.folderFd. Walking a list asks for it once per
+// entry and property: a stat of the path that still finds the folder kept
+// (and as it was) is enough. False with *failure set when it cannot be
+// reached: missing (no problem, create false), refused, or a call failed.
+bool OpenFolder(Domain &d, const prefs::Location &where, bool create, prefs::Walked *failure) {
+    // The lock held is the lock of this folder: until it is dropped, every
+    // read and write stays in it, wherever its path leads meanwhile.
+    if (d.folderFd >= 0 && d.lockFd >= 0) return true;
+    if (d.folderFd >= 0) {
+        struct stat now;
+        if (Ops().fstatat(AT_FDCWD, where.folder.c_str(), &now, 0) == 0 && now.st_dev == d.folder.st_dev &&
+            now.st_ino == d.folder.st_ino && now.st_uid == d.folder.st_uid && now.st_mode == d.folder.st_mode)
+            return true;
+        CloseFolder(d);
+    }
+    prefs::Walked walked = prefs::WalkToFolder(where.folder, create, where.anyUser ? 0755 : 0700, d.rule);
+    if (walked.fd >= 0 && Ops().fstat(walked.fd, &d.folder) != 0) {
+        walked.error = errno;
+        walked.problem = std::strerror(errno);
+        Ops().close(walked.fd);
+        walked.fd = -1;
+    }
+    if (walked.fd < 0) {
+        *failure = walked;
+        return false;
+    }
+    d.folderFd = walked.fd;
+    return true;
+}
 
 void DropFile(Domain &d) {
     if (d.file.root != nullptr) CFRelease(d.file.root);
@@ -85,10 +135,33 @@ CFTypeRef FileValue(const Domain &d, CFStringRef key) {
 bool SameValue(CFTypeRef a, CFTypeRef b) { return a == b || (a != nullptr && b != nullptr && CFEqual(a, b)); }
 
 // Brings the cached parse up to date with the file.
-void Refresh(Domain &d, const std::string &path) {
+void Refresh(Domain &d, const prefs::Location &where) {
+    // Walking a list asks once per entry and property: one look at the path
+    // that finds the very file parsed (or still nothing) is enough. Anything
+    // else is looked at again through the walked folder.
+    if (d.loaded && d.folderFd >= 0 && d.file.state != prefs::FileState::kUnreadable) {
+        struct stat st;
+        bool exists = Ops().fstatat(AT_FDCWD, where.path.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+        if (!exists && errno == ENOENT && d.file.state == prefs::FileState::kAbsent) return;
+        if (exists && d.file.state == prefs::FileState::kParsed &&
+            d.file.identity.SameVersion(prefs::FileIdentity::Of(st)))
+            return;
+    }
+    prefs::Walked failure;
+    if (!OpenFolder(d, where, false, &failure)) {
+        if (failure.problem.empty() && d.loaded && d.file.state == prefs::FileState::kAbsent) return;
+        DropFile(d);
+        d.loaded = true;
+        if (failure.problem.empty()) return;  // no folder, no file
+        d.file.state = prefs::FileState::kUnreadable;
+        d.file.failure = failure.refused ? prefs::ReadFailure::kRefused : prefs::ReadFailure::kSystemError;
+        d.file.error = failure.error;
+        d.file.refusal = failure.problem;
+        return;
+    }
     prefs::FileIdentity now;
     int error = 0;
-    bool exists = prefs::StatPath(path, now, &error);
+    bool exists = prefs::StatAt(d.folderFd, where.name, now, &error);
     if (d.loaded) {
         if (!exists && error == ENOENT && d.file.state == prefs::FileState::kAbsent) return;
         if (exists && d.file.state != prefs::FileState::kAbsent && d.file.identity.SameVersion(now)) return;
@@ -99,7 +172,7 @@ void Refresh(Domain &d, const std::string &path) {
         return;
     }
     gParseCount.fetch_add(1, std::memory_order_relaxed);
-    d.file = prefs::ReadDomainFile(path);
+    d.file = prefs::ReadDomainFile(d.folderFd, where.name, where.path, d.rule);
     d.loaded = true;
 }
 
@@ -108,9 +181,9 @@ void Refresh(Domain &d, const std::string &path) {
 // synchronize, and writing it would undo the other process's change. A file
 // that cannot be read says nothing here; pendingOnUnreadable keeps such
 // values from being written.
-void DropOutdatedPending(Domain &d, const std::string &path) {
+void DropOutdatedPending(Domain &d, const prefs::Location &where) {
     if (d.pending.empty()) return;
-    Refresh(d, path);
+    Refresh(d, where);
     if (d.file.state == prefs::FileState::kUnreadable) return;
     std::vector<Pending> kept;
     for (const Pending &p : d.pending) {
@@ -129,14 +202,15 @@ void DropOutdatedPending(Domain &d, const std::string &path) {
 // as it is now: a file replaced since can reuse a freed inode and match the
 // cached size and times, which would pass for the same version.
 bool TakeLock(Domain &d, const prefs::Location &where) {
-    if (!prefs::EnsureFolder(where.folder, where.anyUser ? 0755 : 0700)) {
-        d.problem = std::strerror(errno);
+    prefs::Walked failure;
+    if (!OpenFolder(d, where, true, &failure)) {
+        d.problem = failure.problem;
         return false;
     }
-    d.lockFd = prefs::Lock(where.folder, where.path, gLockTimeoutMs.load(), &d.problem);
+    d.lockFd = prefs::Lock(d.folderFd, where.name, gLockTimeoutMs.load(), &d.problem);
     if (d.lockFd < 0) return false;
     DropFile(d);
-    DropOutdatedPending(d, where.path);
+    DropOutdatedPending(d, where);
     return true;
 }
 
@@ -204,7 +278,7 @@ CFPropertyListRef CFPreferencesCopyValue(CFStringRef key, CFStringRef applicatio
     Domain &d = gDomains[where->path];
     for (const Pending &p : d.pending)
         if (CFEqual(p.key, key)) return p.value != nullptr ? CFRetain(p.value) : nullptr;
-    Refresh(d, where->path);
+    Refresh(d, *where);
     if (d.file.state != prefs::FileState::kParsed) return nullptr;
     const void *value = CFDictionaryGetValue(d.file.root, key);
     return value != nullptr ? CFRetain(value) : nullptr;
@@ -239,7 +313,7 @@ void CFPreferencesSetValue(CFStringRef key, CFPropertyListRef value, CFStringRef
     // caller's value was built on; only a key set unread takes the file as
     // it is now.
     if (d.loaded && d.file.state == prefs::FileState::kUnreadable) d.pendingOnUnreadable = true;
-    if (!d.loaded) Refresh(d, where->path);
+    if (!d.loaded) Refresh(d, *where);
     CFTypeRef base = FileValue(d, key);
     d.pending.push_back({CFStringCreateCopy(nullptr, key), frozen, base != nullptr ? CFRetain(base) : nullptr});
 }
@@ -266,7 +340,7 @@ Boolean CFPreferencesSynchronize(CFStringRef applicationID, CFStringRef userName
 
     // Under the lock, the file as another process may just have left it:
     // only this process's keys are applied on top, so theirs survive.
-    Refresh(d, where->path);
+    Refresh(d, *where);
     bool ok = false;
     if (d.file.state != prefs::FileState::kUnreadable) {
         CFMutableDictionaryRef merged =
@@ -285,7 +359,7 @@ Boolean CFPreferencesSynchronize(CFStringRef applicationID, CFStringRef userName
         mode_t mode = existed ? (d.file.identity.mode & 0777) : fileMode;
         const prefs::Owner *keep = existed ? &d.file.identity.owner : nullptr;
         ok = plistcodec::Serialize(merged, d.file.format, bytes);
-        if (ok && !prefs::ReplaceFile(where->folder, where->path, bytes, mode, keep)) {
+        if (ok && !prefs::ReplaceFile(d.folderFd, where->name, bytes, mode, keep)) {
             d.problem = std::strerror(errno);
             ok = false;
         }
@@ -294,7 +368,7 @@ Boolean CFPreferencesSynchronize(CFStringRef applicationID, CFStringRef userName
             plistcodec::Format format = d.file.format;
             DropFile(d);
             prefs::FileIdentity written;
-            if (prefs::StatPath(where->path, written, nullptr)) {
+            if (prefs::StatAt(d.folderFd, where->name, written, nullptr)) {
                 // What was just written is the parse of the new file.
                 d.file.state = prefs::FileState::kParsed;
                 d.file.root = merged;
@@ -353,7 +427,7 @@ CFStringRef _CFPreferencesCopyReadProblem(CFStringRef applicationID, CFStringRef
     if (where == nullptr) return nullptr;
     std::lock_guard<std::mutex> guard(gMutex);
     Domain &d = gDomains[where->path];
-    Refresh(d, where->path);
+    Refresh(d, *where);
     std::string reason = prefs::DescribeReadFailure(d.file);
     if (reason.empty()) return nullptr;
     CFStringRef text = CFStringCreateWithCString(nullptr, reason.c_str(), kCFStringEncodingUTF8);
@@ -368,8 +442,63 @@ void _CFPreferencesResetForTesting(void) {
         DropPending(d);
         DropSuperseded(d);
         if (d.lockFd >= 0) ReleaseLock(d);
+        CloseFolder(d);
     }
     gDomains.clear();
+}
+
+void _CFPreferencesSetTrustRule(CFStringRef applicationID, CFStringRef userName, CFStringRef hostName, int rule) {
+    const prefs::Location *where = prefs::Locate(applicationID, userName, hostName);
+    if (where == nullptr) return;
+    std::lock_guard<std::mutex> guard(gMutex);
+    Domain &d = gDomains[where->path];
+    auto wanted = static_cast<prefs::TrustRule>(rule);
+    if (rule < 0 || rule > static_cast<int>(prefs::TrustRule::kAllUsersList) || wanted == d.rule) return;
+    // What was walked and read under another rule passed other checks.
+    d.rule = wanted;
+    CloseFolder(d);
+    DropFile(d);
+}
+
+CFStringRef _CFPreferencesCopyTrustProblem(CFStringRef applicationID, CFStringRef userName, CFStringRef hostName) {
+    const prefs::Location *where = prefs::Locate(applicationID, userName, hostName);
+    if (where == nullptr) return nullptr;
+    std::lock_guard<std::mutex> guard(gMutex);
+    Domain &d = gDomains[where->path];
+    if (d.rule == prefs::TrustRule::kNone) return nullptr;
+    Refresh(d, *where);
+    if (d.file.state != prefs::FileState::kUnreadable || d.file.failure != prefs::ReadFailure::kRefused) return nullptr;
+    return CFStringCreateWithCString(nullptr, d.file.refusal.c_str(), kCFStringEncodingUTF8);
+}
+
+CFStringRef _CFPreferencesCopyPathTrustProblem(CFStringRef filePath, int rule) {
+    if (filePath == nullptr || rule <= 0 || rule > static_cast<int>(prefs::TrustRule::kAllUsersList)) return nullptr;
+    if (CFGetTypeID(filePath) != CFStringGetTypeID()) return nullptr;
+    std::string path = CFStringText(filePath);
+    size_t slash = path.find_last_of('/');
+    std::string problem;
+    if (path.empty() || path[0] != '/' || slash == path.size() - 1) {
+        problem = "its place " + path + " is not a full path";
+    } else {
+        prefs::Walked walked = prefs::WalkToFolder(slash == 0 ? "/" : path.substr(0, slash), false, 0,
+                                                   static_cast<prefs::TrustRule>(rule));
+        problem = walked.problem;
+        if (walked.fd >= 0) {
+            struct stat st;
+            if (Ops().fstatat(walked.fd, path.c_str() + slash + 1, &st, AT_SYMLINK_NOFOLLOW) == 0)
+                problem = prefs::RuleProblem(path, st, static_cast<prefs::TrustRule>(rule));
+            else if (errno != ENOENT)
+                problem = "cannot check " + path + " (" + std::strerror(errno) + ")";
+            Ops().close(walked.fd);
+        }
+    }
+    return problem.empty() ? nullptr : CFStringCreateWithCString(nullptr, problem.c_str(), kCFStringEncodingUTF8);
+}
+
+CFStringRef _CFPreferencesCopyDomainFilePath(CFStringRef applicationID, CFStringRef userName, CFStringRef hostName) {
+    const prefs::Location *where = prefs::Locate(applicationID, userName, hostName);
+    if (where == nullptr) return nullptr;
+    return CFStringCreateWithCString(nullptr, where->path.c_str(), kCFStringEncodingUTF8);
 }
 
 CFIndex _CFPreferencesGetParseCount(void) { return gParseCount.load(std::memory_order_relaxed); }

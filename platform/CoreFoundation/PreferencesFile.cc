@@ -64,7 +64,7 @@ bool WriteAll(int fd, const std::string &bytes) {
     return true;
 }
 
-std::string TempPath(const std::string &folder, const std::string &path) {
+std::string TempName(const std::string &name) {
     // Reseeded in a forked child, which would otherwise pick the very names
     // its parent picks next (and a name a dead child left behind is taken).
     static pid_t seededFor = 0;
@@ -77,7 +77,7 @@ std::string TempPath(const std::string &folder, const std::string &path) {
     std::string suffix;
     uint64_t r = random();
     for (size_t i = 0; i < kTemporaryRandomLength; i++, r /= base) suffix += kTemporaryDigits[r % base];
-    return folder + "/" + TemporaryName(path, suffix);
+    return TemporaryName(name, suffix);
 }
 
 }  // namespace
@@ -99,9 +99,9 @@ bool FileIdentity::SameVersion(const FileIdentity &o) const {
            mode == o.mode;
 }
 
-bool StatPath(const std::string &path, FileIdentity &out, int *error) {
+bool StatAt(int folderFd, const std::string &name, FileIdentity &out, int *error) {
     struct stat st;
-    if (Ops().lstat(path.c_str(), &st) != 0) {
+    if (Ops().fstatat(folderFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
         if (error != nullptr) *error = errno;
         return false;
     }
@@ -110,7 +110,7 @@ bool StatPath(const std::string &path, FileIdentity &out, int *error) {
     return true;
 }
 
-FileContents ReadDomainFile(const std::string &path) {
+FileContents ReadDomainFile(int folderFd, const std::string &name, const std::string &path, TrustRule rule) {
     FileContents contents;
     auto fail = [&contents](ReadFailure failure, int error, plistguard::Problem problem) {
         contents.state = FileState::kUnreadable;
@@ -120,18 +120,18 @@ FileContents ReadDomainFile(const std::string &path) {
         return contents;
     };
     int error = 0;
-    if (!StatPath(path, contents.identity, &error)) {
+    if (!StatAt(folderFd, name, contents.identity, &error)) {
         if (error == ENOENT) return contents;
         return fail(ReadFailure::kSystemError, error, plistguard::Problem::kNone);
     }
     if (!S_ISREG(contents.identity.mode)) return fail(TypeFailure(contents.identity.mode), 0, plistguard::Problem::kNone);
     if (static_cast<uint64_t>(contents.identity.size) > plistguard::kMaxFileSize)
         return fail(ReadFailure::kContents, 0, plistguard::Problem::kPastFileSize);
-    int fd = Ops().open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0);
+    int fd = Ops().openat(folderFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0);
     if (fd < 0) {
         error = errno;
         if (error == ENOENT) return contents;
-        // O_NOFOLLOW: a link put there since lstat.
+        // O_NOFOLLOW: a link put there since the look.
         if (error == ELOOP) return fail(ReadFailure::kSymbolicLink, 0, plistguard::Problem::kNone);
         return fail(ReadFailure::kSystemError, error, plistguard::Problem::kNone);
     }
@@ -144,6 +144,8 @@ FileContents ReadDomainFile(const std::string &path) {
         error = errno;
     } else if (!S_ISREG(st.st_mode)) {
         failure = TypeFailure(st.st_mode);
+    } else if (!(contents.refusal = RuleProblem(path, st, rule)).empty()) {
+        failure = ReadFailure::kRefused;
     } else if (static_cast<uint64_t>(st.st_size) > plistguard::kMaxFileSize) {
         pastCap = true;
     } else if (!ReadAll(fd, static_cast<size_t>(st.st_size), bytes, &pastCap) && !pastCap) {
@@ -170,48 +172,27 @@ std::string DescribeReadFailure(const FileContents &contents) {
     case ReadFailure::kOtherType: return "it is not a regular file";
     case ReadFailure::kSystemError: return std::strerror(contents.error);
     case ReadFailure::kContents: return plistguard::Describe(contents.problem);
+    case ReadFailure::kRefused: return contents.refusal;
     case ReadFailure::kNone: break;
     }
     return "it cannot be read";
 }
 
-bool EnsureFolder(const std::string &folder, mode_t mode) {
-    for (size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
-        std::string part = folder.substr(0, slash);
-        if (Ops().mkdir(part.c_str(), mode) == 0) {
-            // The umask may have narrowed the mode; an all-users folder that
-            // only root can enter would hide the list from everyone else.
-            int fd = Ops().open(part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC, 0);
-            if (fd < 0) return false;
-            std::string parent = part.substr(0, part.rfind('/'));
-            bool ok = TakeFolderOwner(fd, parent.empty() ? "/" : parent) && Ops().fchmod(fd, mode) == 0;
-            int error = errno;
-            Ops().close(fd);
-            errno = error;
-            if (!ok) return false;
-        } else if (errno != EEXIST) {
-            return false;
-        }
-        if (slash == std::string::npos) break;
-    }
-    return true;
-}
-
-bool ReplaceFile(const std::string &folder, const std::string &path, const std::string &bytes, mode_t mode,
-                 const Owner *keep) {
-    RemoveStaleTemporaries(folder, path);
+bool ReplaceFile(int folderFd, const std::string &name, const std::string &bytes, mode_t mode, const Owner *keep) {
+    RemoveStaleTemporaries(folderFd, name);
     std::string temp;
     int fd = -1;
     // A name in use (left by a process that died) is not a reason to fail.
     for (int attempt = 0; attempt < 8 && fd < 0; attempt++) {
-        temp = TempPath(folder, path);
-        fd = Ops().open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, mode);
+        temp = TempName(name);
+        fd = Ops().openat(folderFd, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY,
+                          mode);
         if (fd < 0 && errno != EEXIST) return false;
     }
     if (fd < 0) return false;
     // The owner before the mode: changing the owner may clear mode bits.
     // fchmod because the umask may have narrowed the mode open was given.
-    bool ok = (keep != nullptr ? KeepOwner(fd, *keep) : TakeFolderOwner(fd, folder)) &&
+    bool ok = (keep != nullptr ? KeepOwner(fd, *keep) : TakeFolderOwner(fd, folderFd)) &&
               Ops().fchmod(fd, mode) == 0 && WriteAll(fd, bytes) && Ops().fsync(fd) == 0;
     int error = errno;
     // Not retried on EINTR: the descriptor may already be closed and reused.
@@ -219,19 +200,19 @@ bool ReplaceFile(const std::string &folder, const std::string &path, const std::
         if (ok) error = errno;
         ok = false;
     }
-    if (ok && Ops().rename(temp.c_str(), path.c_str()) != 0) {
+    if (ok && Ops().renameat(folderFd, temp.c_str(), folderFd, name.c_str()) != 0) {
         error = errno;
         ok = false;
     }
     if (!ok) {
-        Ops().unlink(temp.c_str());
+        Ops().unlinkat(folderFd, temp.c_str(), 0);
         errno = error;
         return false;
     }
     // The new file is in place from here on; syncing the folder makes the
     // rename durable. Its failure cannot undo the rename, so the change is
     // reported as made.
-    int dir = Ops().open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+    int dir = Ops().openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
     if (dir >= 0) {
         Ops().fsync(dir);
         Ops().close(dir);

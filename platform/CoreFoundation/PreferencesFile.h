@@ -1,11 +1,13 @@
 // The domain file on disk: reading it with its identity, and replacing it
-// atomically under the lock every process takes. All file system calls go
-// through the table of CFPreferencesFileOps.h.
+// atomically under the lock every process takes, always by its name in the
+// folder a walk opened (PreferencesWalk.h). All file system calls go through
+// the table of CFPreferencesFileOps.h.
 #ifndef LOGINNOTICE_PREFERENCESFILE_H
 #define LOGINNOTICE_PREFERENCESFILE_H
 
 #include "PlistCodec.h"
 #include "PreferencesOwner.h"
+#include "PreferencesWalk.h"
 
 #include <sys/stat.h>
 
@@ -31,7 +33,7 @@ struct FileIdentity {
 enum class FileState { kAbsent, kParsed, kUnreadable };
 
 // Why a file is kUnreadable.
-enum class ReadFailure { kNone, kSymbolicLink, kFolder, kOtherType, kSystemError, kContents };
+enum class ReadFailure { kNone, kSymbolicLink, kFolder, kOtherType, kSystemError, kContents, kRefused };
 
 struct FileContents {
     FileState state = FileState::kAbsent;
@@ -41,35 +43,35 @@ struct FileContents {
     ReadFailure failure = ReadFailure::kNone;
     int error = 0;                                              // errno, for kSystemError
     plistguard::Problem problem = plistguard::Problem::kNone;  // for kContents
+    std::string refusal;  // for kRefused: a link not followed, or a trust rule's reason
 };
 
-// The identity of what is at path now, without following a symbolic link;
-// false when nothing is there. *error receives errno otherwise.
-bool StatPath(const std::string &path, FileIdentity &out, int *error);
+// The identity of what is called name in the folder at folderFd now,
+// without following a symbolic link; false when nothing is there. *error
+// receives errno otherwise.
+bool StatAt(int folderFd, const std::string &name, FileIdentity &out, int *error);
 
-// Reads and parses the domain file. Only a regular file within the size cap
-// whose bytes form a plist with a dictionary at its root is kParsed; a
-// symbolic link, a directory, a FIFO or a device is kUnreadable, never
-// followed or waited on.
-FileContents ReadDomainFile(const std::string &path);
+// Reads and parses the domain file name in the folder at folderFd (path
+// names it in messages). Only a regular file within the size cap whose
+// bytes form a plist with a dictionary at its root is kParsed; a symbolic
+// link, a directory, a FIFO or a device is kUnreadable, never followed or
+// waited on. The file read is the one rule is checked on: a file that
+// fails it is kRefused and not parsed.
+FileContents ReadDomainFile(int folderFd, const std::string &name, const std::string &path, TrustRule rule);
 
 // Why contents could not be read, as a short phrase ("it is damaged",
 // "it is a folder, not a file", "Permission denied"), or "" when they were
 // read or nothing is there.
 std::string DescribeReadFailure(const FileContents &contents);
 
-// Creates the missing folders of path, each with mode (and, made by root in
-// someone else's folder, that folder's owner). False with errno set.
-bool EnsureFolder(const std::string &folder, mode_t mode);
-
-// Replaces path with bytes: a new file beside it, written, synced and
-// renamed over it, then the folder synced. The new file gets mode and, when
-// it replaces a file, that file's owner (keep), else the owner a new file in
-// folder takes. Only with the domain's lock held: temporaries that killed
-// writers left are removed first. On failure the old file is as it was, no
-// temporary file is left, and errno says why.
-bool ReplaceFile(const std::string &folder, const std::string &path, const std::string &bytes, mode_t mode,
-                 const Owner *keep);
+// Replaces the file name in the folder at folderFd with bytes: a new file
+// beside it, written, synced and renamed over it, then the folder synced.
+// The new file gets mode and, when it replaces a file, that file's owner
+// (keep), else the owner a new file in the folder takes. Only with the
+// domain's lock held: temporaries that killed writers left are removed
+// first. On failure the old file is as it was, no temporary file is left,
+// and errno says why.
+bool ReplaceFile(int folderFd, const std::string &name, const std::string &bytes, mode_t mode, const Owner *keep);
 
 }  // namespace prefs
 

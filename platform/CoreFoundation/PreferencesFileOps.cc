@@ -1,5 +1,6 @@
 #include <CoreFoundation/CFPreferencesFileOps.h>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/file.h>
@@ -8,9 +9,12 @@
 namespace {
 
 int RealOpen(const char *path, int flags, mode_t mode) { return ::open(path, flags, mode); }
+int RealOpenat(int dirfd, const char *path, int flags, mode_t mode) { return ::openat(dirfd, path, flags, mode); }
+ssize_t RealGetdents(int fd, void *buffer, size_t count) { return ::getdents64(fd, buffer, count); }
 
 const _CFPreferencesFileOps kRealOps = {
-    RealOpen, ::read, ::write, ::fsync, ::close, ::rename, ::unlink, ::mkdir, ::flock, ::fstat, ::fchmod, ::lstat, ::fchown,
+    RealOpen, ::read,     ::write,    ::fsync,    ::close,   ::flock,      ::fstat,     ::fchmod, ::fchown,
+    RealOpenat, ::mkdirat, ::renameat, ::unlinkat, ::fstatat, ::readlinkat, RealGetdents,
 };
 
 const _CFPreferencesFileOps *gOps = &kRealOps;

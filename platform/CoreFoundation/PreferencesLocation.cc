@@ -2,11 +2,15 @@
 
 #include "CFStringInternal.h"
 
+#include <CoreFoundation/CFPreferencesFileOps.h>
+
+#include <fcntl.h>
 #include <pwd.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
-#include <fstream>
+#include <mutex>
 
 extern "C" {
 
@@ -38,12 +42,17 @@ std::string UserConfigHome() {
     return std::string(IsAbsoluteDir(home) ? home : "/") + "/.config";
 }
 
+// The first absolute folder of XDG_CONFIG_DIRS: the XDG rules skip empty
+// and relative entries.
 std::string SystemConfigDir() {
     const char *dirs = std::getenv("XDG_CONFIG_DIRS");
-    if (dirs != nullptr) {
-        std::string all(dirs);
-        std::string first = all.substr(0, all.find(':'));
-        if (IsAbsoluteDir(first.c_str())) return first;
+    std::string all = dirs != nullptr ? dirs : "";
+    for (size_t start = 0; start < all.size();) {
+        size_t colon = all.find(':', start);
+        if (colon == std::string::npos) colon = all.size();
+        std::string entry = all.substr(start, colon - start);
+        if (IsAbsoluteDir(entry.c_str())) return entry;
+        start = colon + 1;
     }
     return "/etc/xdg";
 }
@@ -52,19 +61,44 @@ bool SafeName(const std::string &s) {
     return !s.empty() && s != "." && s != ".." && s.find('/') == std::string::npos;
 }
 
-// The machine id, or the host name where there is none; read once.
+// The first line of /etc/machine-id; false when it cannot be read (an
+// absent file reads as empty).
+bool ReadMachineId(std::string &line) {
+    const _CFPreferencesFileOps &ops = *_CFPreferencesGetFileOps();
+    int fd = ops.open("/etc/machine-id", O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC, 0);
+    if (fd < 0) return errno == ENOENT;
+    char chunk[256];
+    ssize_t n;
+    while ((n = ops.read(fd, chunk, sizeof chunk)) > 0 && line.size() < 4096) line.append(chunk, static_cast<size_t>(n));
+    ops.close(fd);
+    if (n < 0) return false;
+    line = line.substr(0, line.find('\n'));
+    return true;
+}
+
+// The machine id, or the host name where there is none. Read once; a read
+// that failed is not kept, so that one failure does not move the per-host
+// files for the rest of the process.
 const std::string &HostId() {
-    static const std::string id = [] {
-        std::string line;
-        std::ifstream in("/etc/machine-id");
-        std::getline(in, line);
-        while (!line.empty() && (line.back() == '\n' || line.back() == ' ' || line.back() == '\r')) line.pop_back();
-        if (SafeName(line)) return line;
+    static std::mutex mutex;
+    static std::string kept;  // set once, never changed after
+    thread_local std::string id;
+    {
+        std::lock_guard<std::mutex> guard(mutex);
+        if (!kept.empty()) return kept;
+    }
+    std::string line;
+    bool read = ReadMachineId(line);
+    while (!line.empty() && (line.back() == ' ' || line.back() == '\r')) line.pop_back();
+    if (SafeName(line)) {
+        id = line;
+    } else {
         char host[256] = {};
-        if (gethostname(host, sizeof host - 1) == 0 && SafeName(host)) return std::string(host);
-        return std::string("localhost");
-    }();
-    return id;
+        id = gethostname(host, sizeof host - 1) == 0 && SafeName(host) ? host : "localhost";
+    }
+    std::lock_guard<std::mutex> guard(mutex);
+    if (read && kept.empty()) kept = id;
+    return kept.empty() ? id : kept;
 }
 
 std::string DomainName(CFStringRef applicationID) {
@@ -128,11 +162,12 @@ const Location *Locate(CFStringRef applicationID, CFStringRef userName, CFString
     out.anyUser = anyUser;
     out.folder = (anyUser ? SystemConfigDir() : UserConfigHome()) + "/preferences";
     if (anyHost) {
-        out.path = out.folder + "/" + domain + ".plist";
+        out.name = domain + ".plist";
     } else {
         out.folder += "/ByHost";
-        out.path = out.folder + "/" + domain + "." + HostId() + ".plist";
+        out.name = domain + "." + HostId() + ".plist";
     }
+    out.path = out.folder + "/" + out.name;
     last.valid = named;
     last.domain = domain;
     last.anyUser = anyUser;

@@ -10,6 +10,7 @@ namespace prefs {
 struct Location {
     std::string path;    // the domain file
     std::string folder;  // the folder that holds it
+    std::string name;    // the file's name in it
     bool anyUser = false;
 };
 

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <condition_variable>
 #include <memory>
+#include <string>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -28,9 +29,9 @@ const _CFPreferencesFileOps &Ops() { return *_CFPreferencesGetFileOps(); }
 
 // Whoever may open the lock file may flock it, and so stall every writer:
 // only the owner, and the group when the group may write the list too.
-mode_t LockMode(const std::string &path) {
+mode_t LockMode(int folderFd, const std::string &name) {
     struct stat st;
-    if (Ops().lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & S_IWGRP) != 0) return 0660;
+    if (Ops().fstatat(folderFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) && (st.st_mode & S_IWGRP) != 0) return 0660;
     return 0600;
 }
 
@@ -40,20 +41,20 @@ mode_t LockMode(const std::string &path) {
 // be someone else's file. A mode that cannot be changed is left (the wait
 // is bounded); a lock file root cannot give to the folder's owner fails,
 // since left root's it would keep that user from changing their own list.
-bool Tidy(int fd, const std::string &folder, mode_t mode) {
+bool Tidy(int fd, int folderFd, mode_t mode) {
     struct stat st;
     if (Ops().fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1) return true;
     Owner owner;
-    if (geteuid() == 0 && FolderOwner(folder, owner) && owner.uid != 0 && st.st_uid != owner.uid &&
+    if (geteuid() == 0 && FolderOwner(folderFd, owner) && owner.uid != 0 && st.st_uid != owner.uid &&
         Ops().fchown(fd, owner.uid, owner.gid) != 0)
         return false;
     if ((st.st_mode & 07777) != mode && (geteuid() == 0 || st.st_uid == geteuid())) Ops().fchmod(fd, mode);
     return true;
 }
 
-std::string LockedText(const std::string &lockPath) {
+std::string LockedText(int folderFd, const std::string &lockName) {
     long pid = 0;
-    int fd = Ops().open(lockPath.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0);
+    int fd = Ops().openat(folderFd, lockName.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0);
     if (fd >= 0) {
         pid = LockHolder(fd);
         Ops().close(fd);
@@ -112,15 +113,15 @@ bool WaitForLock(int fd, int timeoutMs) {
 
 }  // namespace
 
-int Lock(const std::string &folder, const std::string &path, int timeoutMs, std::string *problem) {
-    std::string lockPath = path + ".lock";
-    const mode_t mode = LockMode(path);
-    int fd = Ops().open(lockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, mode);
+int Lock(int folderFd, const std::string &name, int timeoutMs, std::string *problem) {
+    std::string lockName = name + ".lock";
+    const mode_t mode = LockMode(folderFd, name);
+    int fd = Ops().openat(folderFd, lockName.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, mode);
     if (fd < 0) {
         *problem = std::strerror(errno);
         return -1;
     }
-    if (!Tidy(fd, folder, mode)) {
+    if (!Tidy(fd, folderFd, mode)) {
         *problem = std::strerror(errno);
         Ops().close(fd);
         return -1;
@@ -136,7 +137,7 @@ int Lock(const std::string &folder, const std::string &path, int timeoutMs, std:
     }
     if (WaitForLock(fd, timeoutMs)) return fd;
     // The waiting thread owns the descriptor now and closes it.
-    *problem = LockedText(lockPath);
+    *problem = LockedText(folderFd, lockName);
     return -1;
 }
 
@@ -147,23 +148,31 @@ void Unlock(int fd) {
 long LockHolder(int fd) {
     struct stat st;
     if (Ops().fstat(fd, &st) != 0) return 0;
-    FILE *locks = std::fopen("/proc/locks", "re");
-    if (locks == nullptr) return 0;
+    int locks = Ops().open("/proc/locks", O_RDONLY | O_CLOEXEC, 0);
+    if (locks < 0) return 0;
     // "1: FLOCK  ADVISORY  WRITE 1234 08:01:5678 0 EOF"; waiters show as
     // "1: -> FLOCK ..." and are not holders.
     long holder = 0;
-    char line[256];
-    while (holder == 0 && std::fgets(line, sizeof line, locks) != nullptr) {
-        char kind[16], arrow[4];
-        long pid;
-        unsigned devMajor, devMinor;
-        unsigned long inode;
-        if (std::sscanf(line, "%*d: %3s", arrow) == 1 && std::strcmp(arrow, "->") == 0) continue;
-        if (std::sscanf(line, "%*d: %15s %*s %*s %ld %x:%x:%lu", kind, &pid, &devMajor, &devMinor, &inode) != 5) continue;
-        if (std::strcmp(kind, "FLOCK") != 0) continue;
-        if (devMajor == major(st.st_dev) && devMinor == minor(st.st_dev) && inode == st.st_ino && pid > 0) holder = pid;
+    std::string text;
+    char chunk[4096];
+    for (ssize_t n; holder == 0 && (n = Ops().read(locks, chunk, sizeof chunk)) > 0;) {
+        text.append(chunk, static_cast<size_t>(n));
+        for (size_t end; holder == 0 && (end = text.find('\n')) != std::string::npos; text.erase(0, end + 1)) {
+            std::string line = text.substr(0, end);
+            char kind[16], arrow[4];
+            long pid;
+            unsigned devMajor, devMinor;
+            unsigned long inode;
+            if (std::sscanf(line.c_str(), "%*d: %3s", arrow) == 1 && std::strcmp(arrow, "->") == 0) continue;
+            if (std::sscanf(line.c_str(), "%*d: %15s %*s %*s %ld %x:%x:%lu", kind, &pid, &devMajor, &devMinor,
+                            &inode) != 5)
+                continue;
+            if (std::strcmp(kind, "FLOCK") != 0) continue;
+            if (devMajor == major(st.st_dev) && devMinor == minor(st.st_dev) && inode == st.st_ino && pid > 0)
+                holder = pid;
+        }
     }
-    std::fclose(locks);
+    Ops().close(locks);
     return holder;
 }
 

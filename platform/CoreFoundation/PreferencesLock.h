@@ -12,11 +12,11 @@ namespace prefs {
 
 inline constexpr int kDefaultLockTimeoutMs = 10000;
 
-// Takes the lock of the domain file at path, in folder, waiting up to
-// timeoutMs. The descriptor to pass to Unlock, or -1 with *problem set to
+// Takes the lock of the domain file name, in the folder at folderFd,
+// waiting up to timeoutMs. The descriptor to pass to Unlock, or -1 with *problem set to
 // why: "it is locked by another process (pid N)" or the failed call's errno
 // text.
-int Lock(const std::string &folder, const std::string &path, int timeoutMs, std::string *problem);
+int Lock(int folderFd, const std::string &name, int timeoutMs, std::string *problem);
 void Unlock(int fd);
 
 // The pid holding a flock on the file at fd, from /proc/locks; 0 when it

@@ -15,17 +15,17 @@ const _CFPreferencesFileOps &Ops() { return *_CFPreferencesGetFileOps(); }
 
 }  // namespace
 
-bool FolderOwner(const std::string &folder, Owner &out) {
+bool FolderOwner(int folderFd, Owner &out) {
     struct stat st;
-    if (Ops().lstat(folder.c_str(), &st) != 0) return false;
+    if (Ops().fstat(folderFd, &st) != 0) return false;
     out = Owner{st.st_uid, st.st_gid};
     return true;
 }
 
-bool TakeFolderOwner(int fd, const std::string &folder) {
+bool TakeFolderOwner(int fd, int folderFd) {
     if (geteuid() != 0) return true;  // anyone else's new files are their own, as expected
     Owner owner;
-    if (!FolderOwner(folder, owner)) return false;
+    if (!FolderOwner(folderFd, owner)) return false;
     if (owner.uid == 0) return true;
     return Ops().fchown(fd, owner.uid, owner.gid) == 0;
 }

@@ -2,9 +2,10 @@
 
 #include <CoreFoundation/CFPreferencesFileOps.h>
 
-#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
+#include <cstddef>
 #include <cstring>
 #include <vector>
 
@@ -31,20 +32,30 @@ bool IsTemporaryName(const std::string &name, const std::string &path) {
     return true;
 }
 
-void RemoveStaleTemporaries(const std::string &folder, const std::string &path) {
+void RemoveStaleTemporaries(int folderFd, const std::string &name) {
     const _CFPreferencesFileOps &ops = *_CFPreferencesGetFileOps();
-    DIR *dir = opendir(folder.c_str());
-    if (dir == nullptr) return;
+    int dir = ops.openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+    if (dir < 0) return;
     std::vector<std::string> stale;
-    while (struct dirent *entry = readdir(dir)) {
-        if (IsTemporaryName(entry->d_name, path)) stale.push_back(folder + "/" + entry->d_name);
+    // Laid out as getdents64 gives them: inode, offset, length, type, name.
+    alignas(8) char buffer[8192];
+    for (ssize_t n; (n = ops.getdents(dir, buffer, sizeof buffer)) > 0;) {
+        for (ssize_t at = 0; at < n;) {
+            unsigned short length;
+            std::memcpy(&length, buffer + at + 16, sizeof length);
+            const char *entry = buffer + at + 19;
+            if (IsTemporaryName(entry, name)) stale.push_back(entry);
+            if (length == 0) break;
+            at += length;
+        }
     }
-    closedir(dir);
+    ops.close(dir);
     for (const std::string &file : stale) {
         // Never a folder, a link or anything else someone put there under
         // such a name.
         struct stat st;
-        if (ops.lstat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ops.unlink(file.c_str());
+        if (ops.fstatat(folderFd, file.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+            ops.unlinkat(folderFd, file.c_str(), 0);
     }
 }
 

@@ -18,10 +18,10 @@ std::string TemporaryName(const std::string &path, const std::string &random);
 // Whether name is exactly such a name for path.
 bool IsTemporaryName(const std::string &name, const std::string &path);
 
-// Removes the regular files in folder named as path's temporaries. Only to
-// be called with the domain's lock held. Failures are ignored: a file left
-// is only wasted space, never read.
-void RemoveStaleTemporaries(const std::string &folder, const std::string &path);
+// Removes the regular files in the folder at folderFd named as the
+// temporaries of the file name. Only to be called with the domain's lock
+// held. Failures are ignored: a file left is only wasted space, never read.
+void RemoveStaleTemporaries(int folderFd, const std::string &name);
 
 }  // namespace prefs
 

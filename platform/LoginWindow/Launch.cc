@@ -154,7 +154,10 @@ int LaunchLoginItems(bool dryRun, const std::string &name) {
         Scope scope = ScopeFor(allUsers);
         // Whoever could write a list that is not trusted would choose what
         // starts here; the other list does not depend on it.
-        std::string distrust = ListTrustProblem(scope.file, allUsers);
+        // The rule is checked on the folders and file the list is read
+        // from, so nothing can be swapped in between.
+        RequireTrustedList(scope);
+        std::string distrust = ListDistrust(scope);
         if (!distrust.empty()) {
             std::fprintf(stderr, "%s: not starting the items of %s: %s\n", gName.c_str(), ListName(scope).c_str(),
                          distrust.c_str());

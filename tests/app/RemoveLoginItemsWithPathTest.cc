@@ -117,12 +117,12 @@ TEST_F(RemovePathTest, RefusedUserOrNoPathRemovesNothing) {
 
 // Fails the first rename only: the first removal's write does not happen.
 int gRenameCalls = 0;
-int RenameFailingFirst(const char *from, const char *to) {
+int RenameFailingFirst(int fromDir, const char *from, int toDir, const char *to) {
     if (gRenameCalls++ == 0) {
         errno = EIO;
         return -1;
     }
-    return rename(from, to);
+    return renameat(fromDir, from, toDir, to);
 }
 
 // A failed save keeps the removal set in this process's view (the
@@ -135,7 +135,7 @@ TEST_F(RemovePathTest, FailedRemovalLeavesTheFileWholeForTheNextRun) {
     std::string before = ReadFileBytes(UserListPath());
     gRenameCalls = 0;
     _CFPreferencesFileOps failing = *_CFPreferencesGetFileOps();
-    failing.rename = RenameFailingFirst;
+    failing.renameat = RenameFailingFirst;
     _CFPreferencesSetFileOps(&failing);
     int result = RemoveLoginItemsWithPath(kCFPreferencesCurrentUser, kX.c_str());
     _CFPreferencesSetFileOps(nullptr);

@@ -460,6 +460,10 @@ class LaunchTest(unittest.TestCase):
              "%s is owned by uid 65534, not root" % box.user_file),
             ("own folder writable by its group", lambda: os.chmod(prefs, 0o775), "user",
              "%s is writable by its group" % prefs),
+            # Whoever may write in the folder above may put another folder in
+            # the list's folder's place.
+            ("folder above own list writable by all", lambda: os.chmod(box.home, 0o777), "user",
+             "%s is writable by others" % box.home),
             # Others may write in it, but not replace what is root's.
             ("sticky all-users folder of root", lambda: os.chmod(box.etc, 0o1777), None, None),
         ]
@@ -666,6 +670,61 @@ class LaunchTest(unittest.TestCase):
         self.assertEqual((status, out), (1, "%s: %s\n" % (b, b)), err)
         self.assertRegex(err, r"^loginitems: skipped %s: too many files are open to read it "
                               r"\(the limit is 4\)\n$" % re.escape(entry))
+
+    def test_a_folder_swapped_in_by_another_user_is_never_read(self):
+        """The user's configuration folder is open to a second user, who
+        swaps a folder of their own with the user's preferences folder over
+        and over: no run plans the second user's item."""
+        if os.geteuid() != 0:
+            self.skipTest("needs root to run as two other users")
+        user, other = 65534, 65533
+        box = self.box
+        os.chmod(box.root, 0o755)
+        config = box.home
+        mine = box.recorder(os.path.join(box.items, "mine"), "mine")
+        theirs = box.recorder(os.path.join(box.items, "theirs"), "theirs")
+        box.write(entries([mine]))
+        planted = os.path.join(config, "planted")
+        os.makedirs(planted)
+        with open(os.path.join(planted, "loginwindow.plist"), "wb") as f:
+            plistlib.dump({test_loginitems.KEY: entries([theirs])}, f)
+        for folder, owner in ((config, user), (os.path.dirname(box.user_file), user), (planted, other)):
+            for path in [folder] + [os.path.join(folder, name) for name in os.listdir(folder)]:
+                os.chown(path, owner, owner)
+        os.chmod(os.path.dirname(box.user_file), 0o700)
+        os.chmod(planted, 0o755)
+        os.chmod(config, 0o777)
+
+        swapper = os.fork()
+        if swapper == 0:
+            try:
+                import ctypes
+                libc = ctypes.CDLL(None, use_errno=True)
+                os.setgroups([])
+                os.setgid(other)
+                os.setuid(other)
+                source, target = planted.encode(), os.path.dirname(box.user_file).encode()
+                while True:
+                    libc.renameat2(-100, source, -100, target, 2)  # AT_FDCWD, RENAME_EXCHANGE
+            finally:
+                os._exit(1)
+
+        def as_user():
+            os.setgroups([])
+            os.setgid(user)
+            os.setuid(user)
+
+        planned = 0
+        try:
+            for _ in range(600):
+                result = subprocess.run([test_loginitems.BINARY, "launch", "--dry-run"], env=box.env(),
+                                        cwd=box.root, capture_output=True, text=True, timeout=DEADLINE,
+                                        preexec_fn=as_user)
+                planned += theirs in result.stdout
+        finally:
+            os.kill(swapper, 9)
+            os.waitpid(swapper, 0)
+        self.assertEqual(planned, 0, "the other user's item was planned %d times" % planned)
 
     def test_nothing_listed(self):
         self.assertEqual(self.box.launch(), (0, "", ""))

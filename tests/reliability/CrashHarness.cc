@@ -90,9 +90,14 @@ bool IsCommittedState(const std::vector<Item> &list) {
 }
 
 // The rename of the service, done as an in-place copy (for --in-place).
-int CopyInPlace(const char *from, const char *to) {
-    std::string bytes = ReadFileBytes(from);
-    int fd = open(to, O_WRONLY | O_TRUNC | O_CREAT, 0600);
+int CopyInPlace(int fromDir, const char *from, int toDir, const char *to) {
+    std::string bytes;
+    int in = openat(fromDir, from, O_RDONLY | O_CLOEXEC);
+    if (in < 0) return -1;
+    char chunk[4096];
+    for (ssize_t n; (n = read(in, chunk, sizeof chunk)) > 0;) bytes.append(chunk, static_cast<size_t>(n));
+    close(in);
+    int fd = openat(toDir, to, O_WRONLY | O_TRUNC | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0) return -1;
     for (size_t done = 0; done < bytes.size(); done += 16) {
         size_t n = std::min<size_t>(16, bytes.size() - done);
@@ -102,7 +107,7 @@ int CopyInPlace(const char *from, const char *to) {
         }
     }
     close(fd);
-    return unlink(from);
+    return unlinkat(fromDir, from, 0);
 }
 
 // Changes the list for ever, or (changes > 0) that many times and exits.
@@ -111,7 +116,7 @@ int CopyInPlace(const char *from, const char *to) {
 [[noreturn]] void Writer(bool inPlace, int ready, int changes = 0) {
     static _CFPreferencesFileOps ops = *_CFPreferencesGetFileOps();
     if (inPlace) {
-        ops.rename = CopyInPlace;
+        ops.renameat = CopyInPlace;
         _CFPreferencesSetFileOps(&ops);
     }
     if (write(ready, "r", 1) != 1) _exit(6);

@@ -44,8 +44,8 @@ protected:
 
 TEST_F(FaultInjectionTest, EachFailingCallLeavesTheFileAsItWasOrTheChangeWhole) {
     // Calls that a change cannot do without; failing any of them must fail it.
-    const std::set<FileOp> essential = {FileOp::kOpen,  FileOp::kWrite, FileOp::kFsync,
-                                        FileOp::kClose, FileOp::kRename, FileOp::kFlock};
+    const std::set<FileOp> essential = {FileOp::kOpenat, FileOp::kWrite,    FileOp::kFsync,
+                                        FileOp::kClose,  FileOp::kRenameat, FileOp::kFlock};
     int injected = 0, failed = 0;
     for (const ListState &state : ReadableListStates()) {
         for (Change change : kAllChanges) {
@@ -102,10 +102,11 @@ TEST_F(FaultInjectionTest, EachFailingCallLeavesTheFileAsItWasOrTheChangeWhole) 
 TEST_F(FaultInjectionTest, AChangeBuiltOnAFailedReadIsNeverWritten) {
     const ListState state = ReadableListStates()[1];
     ASSERT_FALSE(state.paths.empty());
-    for (FileOp op : {FileOp::kLstat, FileOp::kOpen, FileOp::kRead, FileOp::kFstat}) {
+    for (FileOp op : {FileOp::kFstatat, FileOp::kOpenat, FileOp::kRead, FileOp::kFstat}) {
         int failedReads = 0;
-        // The first calls of a kind may be the lock's (its mode and owner).
-        for (int k = 1; k <= 6; k++) {
+        // The first calls of a kind may be the walk's to the folder (one or
+        // two a folder) or the lock's (its mode and owner).
+        for (int k = 1; k <= 16; k++) {
             SCOPED_TRACE(std::string("call ") + std::to_string(k) + " of " + FileOpName(op) + " fails");
             Prepare(state);
             int result;
@@ -155,7 +156,7 @@ TEST_F(FaultInjectionTest, AChangeLeftByAFailedSaveNeverUndoesAnotherWritersChan
                 Prepare(state);
                 {
                     FaultyFileOps faults;
-                    faults.FailNth(FileOp::kRename, 1, EIO);
+                    faults.FailNth(FileOp::kRenameat, 1, EIO);
                     EXPECT_EQ(MakeChange(change), 0);
                     ASSERT_TRUE(faults.Failed());
                 }
@@ -190,7 +191,7 @@ TEST_F(FaultInjectionTest, AChangeLeftByAFailedSaveIsWrittenByTheNextSave) {
         Prepare(state);
         {
             FaultyFileOps faults;
-            faults.FailNth(FileOp::kRename, 1, EIO);
+            faults.FailNth(FileOp::kRenameat, 1, EIO);
             EXPECT_EQ(MakeChange(Change::kAppend), 0);
         }
         EXPECT_EQ(MakeChange(Change::kAppend), 1);

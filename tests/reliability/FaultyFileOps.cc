@@ -2,6 +2,7 @@
 
 #include <CoreFoundation/CFPreferencesFileOps.h>
 
+#include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -11,7 +12,7 @@
 
 namespace {
 
-constexpr int kOpCount = static_cast<int>(FileOp::kFchown) + 1;
+constexpr int kOpCount = static_cast<int>(FileOp::kGetdents) + 1;
 
 struct State {
     const _CFPreferencesFileOps *real = nullptr;
@@ -51,14 +52,19 @@ bool IsTemp(const char *path) {
     return n > 4 && std::strcmp(path + n - 4, ".tmp") == 0;
 }
 
-int Open(const char *path, int flags, mode_t mode) {
-    if (Inject(FileOp::kOpen)) return -1;
-    int fd = gState.real->open(path, flags, mode);
-    if (fd >= 0 && IsTemp(path)) {
+// The new file of a write is the one named like a temporary.
+void CreatedFile(int fd, const char *path, int flags) {
+    if (fd >= 0 && (flags & O_CREAT) != 0 && IsTemp(path)) {
         gState.tempFd = fd;
         gState.tempPath = path;
         Step(WriteStep::kTempCreated);
     }
+}
+
+int Open(const char *path, int flags, mode_t mode) {
+    if (Inject(FileOp::kOpen)) return -1;
+    int fd = gState.real->open(path, flags, mode);
+    CreatedFile(fd, path, flags);
     return fd;
 }
 
@@ -97,27 +103,6 @@ int Close(int fd) {
     return gState.real->close(fd);
 }
 
-int Rename(const char *from, const char *to) {
-    if (Inject(FileOp::kRename)) return -1;
-    int result = gState.real->rename(from, to);
-    if (result == 0) Step(WriteStep::kRenamed);
-    return result;
-}
-
-int Unlink(const char *path) {
-    if (Inject(FileOp::kUnlink)) return -1;
-    if (gState.skipLocking && IsTemp(path) && gState.tempPath != path) {
-        errno = EPERM;
-        return -1;
-    }
-    return gState.real->unlink(path);
-}
-
-int Mkdir(const char *path, mode_t mode) {
-    if (Inject(FileOp::kMkdir)) return -1;
-    return gState.real->mkdir(path, mode);
-}
-
 int Flock(int fd, int operation) {
     if (Inject(FileOp::kFlock)) return -1;
     int result = gState.skipLocking ? 0 : gState.real->flock(fd, operation);
@@ -135,23 +120,65 @@ int Fchmod(int fd, mode_t mode) {
     return gState.real->fchmod(fd, mode);
 }
 
-int Lstat(const char *path, struct stat *st) {
-    if (Inject(FileOp::kLstat)) return -1;
-    return gState.real->lstat(path, st);
-}
-
 int Fchown(int fd, uid_t owner, gid_t group) {
     if (Inject(FileOp::kFchown)) return -1;
     return gState.real->fchown(fd, owner, group);
 }
 
-const _CFPreferencesFileOps kFaultyOps = {Open, Read, Write, Fsync, Close, Rename, Unlink, Mkdir, Flock, Fstat, Fchmod, Lstat, Fchown};
+int Openat(int dirfd, const char *path, int flags, mode_t mode) {
+    if (Inject(FileOp::kOpenat)) return -1;
+    int fd = gState.real->openat(dirfd, path, flags, mode);
+    CreatedFile(fd, path, flags);
+    return fd;
+}
+
+int Mkdirat(int dirfd, const char *path, mode_t mode) {
+    if (Inject(FileOp::kMkdirat)) return -1;
+    return gState.real->mkdirat(dirfd, path, mode);
+}
+
+int Renameat(int fromDirfd, const char *from, int toDirfd, const char *to) {
+    if (Inject(FileOp::kRenameat)) return -1;
+    int result = gState.real->renameat(fromDirfd, from, toDirfd, to);
+    if (result == 0) Step(WriteStep::kRenamed);
+    return result;
+}
+
+int Unlinkat(int dirfd, const char *path, int flags) {
+    if (Inject(FileOp::kUnlinkat)) return -1;
+    if (gState.skipLocking && IsTemp(path) && gState.tempPath != path) {
+        errno = EPERM;
+        return -1;
+    }
+    return gState.real->unlinkat(dirfd, path, flags);
+}
+
+int Fstatat(int dirfd, const char *path, struct stat *st, int flags) {
+    if (Inject(FileOp::kFstatat)) return -1;
+    return gState.real->fstatat(dirfd, path, st, flags);
+}
+
+ssize_t Readlinkat(int dirfd, const char *path, char *buffer, size_t size) {
+    if (Inject(FileOp::kReadlinkat)) return -1;
+    return gState.real->readlinkat(dirfd, path, buffer, size);
+}
+
+ssize_t Getdents(int fd, void *buffer, size_t count) {
+    if (Inject(FileOp::kGetdents)) return -1;
+    return gState.real->getdents(fd, buffer, count);
+}
+
+const _CFPreferencesFileOps kFaultyOps = {Open,    Read,     Write,    Fsync,    Close,   Flock,
+                                          Fstat,   Fchmod,   Fchown,   Openat,   Mkdirat, Renameat,
+                                          Unlinkat, Fstatat, Readlinkat, Getdents};
 
 }  // namespace
 
 const char *FileOpName(FileOp op) {
-    static const char *const kNames[kOpCount] = {"open",   "read",  "write", "fsync",  "close",  "rename",
-                                                 "unlink", "mkdir", "flock", "fstat", "fchmod", "lstat", "fchown"};
+    static const char *const kNames[kOpCount] = {"open",     "read",     "write",   "fsync",   "close",
+                                                 "flock",    "fstat",    "fchmod",  "fchown",  "openat",
+                                                 "mkdirat",  "renameat", "unlinkat", "fstatat", "readlinkat",
+                                                 "getdents"};
     return kNames[static_cast<int>(op)];
 }
 

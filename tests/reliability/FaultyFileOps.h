@@ -10,14 +10,16 @@
 #include <string>
 #include <vector>
 
+// One per call of the service's table.
 enum class FileOp {
-    kOpen, kRead, kWrite, kFsync, kClose, kRename, kUnlink, kMkdir, kFlock, kFstat, kFchmod, kLstat, kFchown
+    kOpen, kRead, kWrite, kFsync, kClose, kFlock, kFstat, kFchmod, kFchown,
+    kOpenat, kMkdirat, kRenameat, kUnlinkat, kFstatat, kReadlinkat, kGetdents
 };
 
-inline constexpr FileOp kAllFileOps[] = {FileOp::kOpen,   FileOp::kRead,  FileOp::kWrite, FileOp::kFsync,
-                                         FileOp::kClose,  FileOp::kRename, FileOp::kUnlink, FileOp::kMkdir,
-                                         FileOp::kFlock,  FileOp::kFstat, FileOp::kFchmod, FileOp::kLstat,
-                                         FileOp::kFchown};
+inline constexpr FileOp kAllFileOps[] = {
+    FileOp::kOpen,   FileOp::kRead,    FileOp::kWrite,    FileOp::kFsync,    FileOp::kClose,   FileOp::kFlock,
+    FileOp::kFstat,  FileOp::kFchmod,  FileOp::kFchown,   FileOp::kOpenat,   FileOp::kMkdirat, FileOp::kRenameat,
+    FileOp::kUnlinkat, FileOp::kFstatat, FileOp::kReadlinkat, FileOp::kGetdents};
 
 const char *FileOpName(FileOp op);
 

@@ -13,6 +13,9 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <signal.h>
+#include <stdio.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -387,6 +390,131 @@ TEST_F(PermissionsTest, AUserCannotOpenTheLockOfTheAllUsersList) {
         if (fd >= 0) close(fd);
         f.Check(LoginItemsCount(kCFPreferencesAnyUser) == 2, "the user cannot read the all-users list");
     });
+}
+
+// A folder of root's that the user must not be able to steer root into,
+// as /etc/systemd/system would be: whatever root's change does, nothing in
+// it is added or given away.
+class RootFolderTest : public PermissionsTest {
+protected:
+    void SetUp() override {
+        PermissionsTest::SetUp();
+        if (IsSkipped()) return;
+        rootFolder_ = root_ + "/system";
+        fs::create_directories(rootFolder_);
+        chmod(rootFolder_.c_str(), 0755);
+        WriteFileBytes(rootFolder_ + "/loginwindow.plist", ListDocument(Entry("/root/own", false)));
+        WriteFileBytes(rootFolder_ + "/loginwindow.plist.lock", "");
+        chmod((rootFolder_ + "/loginwindow.plist").c_str(), 0644);
+        chmod((rootFolder_ + "/loginwindow.plist.lock").c_str(), 0644);
+        before_ = FolderEntries(rootFolder_);
+        bytes_ = ReadFileBytes(rootFolder_ + "/loginwindow.plist");
+    }
+    void TearDown() override {
+        setenv("XDG_CONFIG_HOME", home_.c_str(), 1);
+        PermissionsTest::TearDown();
+    }
+
+    // A link the user makes in a folder of theirs.
+    static void UserLink(const std::string &target, const std::string &link) {
+        ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0) << link;
+        ASSERT_EQ(lchown(link.c_str(), kNobody, kNobody), 0) << link;
+    }
+
+    void ExpectRootFolderUntouched() {
+        EXPECT_EQ(FolderEntries(rootFolder_), before_);
+        EXPECT_EQ(ReadFileBytes(rootFolder_ + "/loginwindow.plist"), bytes_);
+        EXPECT_EQ(OwnerOf(rootFolder_), 0u);
+        for (const std::string &name : FolderEntries(rootFolder_)) {
+            EXPECT_EQ(OwnerOf(rootFolder_ + "/" + name), 0u) << name;
+            EXPECT_EQ(ModeOf(rootFolder_ + "/" + name), 0644u) << name;
+        }
+    }
+
+    std::string rootFolder_, bytes_;
+    std::vector<std::string> before_;
+};
+
+// sudo -E keeps the user's XDG_CONFIG_HOME: a link of the user's anywhere
+// on the way must not lead root's change into root's own folders.
+TEST_F(RootFolderTest, RootDoesNotFollowALinkTheUserMadeAboveTheList) {
+    const struct {
+        const char *name;
+        // Given the user's folder and root's, the XDG_CONFIG_HOME to use.
+        std::function<std::string(const std::string &, const std::string &)> prepare;
+    } cases[] = {
+        {"ConfigHomeBelowALink",
+         [](const std::string &home, const std::string &rootFolder) {
+             UserLink(rootFolder, home + "/link");
+             return home + "/link/ssh.service.d";
+         }},
+        {"ConfigHomeIsALink",
+         [](const std::string &home, const std::string &rootFolder) {
+             UserLink(rootFolder, home + "/config");
+             return home + "/config";
+         }},
+        {"PreferencesFolderIsALink",
+         [](const std::string &home, const std::string &rootFolder) {
+             UserLink(rootFolder, home + "/preferences");
+             return home;
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(home_);
+        fs::create_directories(home_);
+        Chown(home_);
+        std::string configHome = c.prepare(home_, rootFolder_);
+        if (HasFatalFailure()) return;
+        setenv("XDG_CONFIG_HOME", configHome.c_str(), 1);
+        ResetService();
+
+        EXPECT_EQ(LoginItemsAppend(kCFPreferencesCurrentUser, "/bin/true", 0), 0);
+        CFStringRef problem =
+            _CFPreferencesCopyReadProblem(CFSTR("loginwindow"), kCFPreferencesCurrentUser, kCFPreferencesAnyHost);
+        char text[512] = "";
+        if (problem != nullptr) {
+            CFStringGetCString(problem, text, sizeof text, kCFStringEncodingUTF8);
+            CFRelease(problem);
+        }
+        EXPECT_NE(std::string(text).find("is a symbolic link in a folder that uid 65534 can change"),
+                  std::string::npos)
+            << "gave: " << text;
+        ExpectRootFolderUntouched();
+        setenv("XDG_CONFIG_HOME", home_.c_str(), 1);
+        ResetService();
+    }
+}
+
+// The user swaps a real preferences folder and a link to root's folder
+// over and over while root changes the list: whichever root meets, it
+// never writes, creates or gives away anything in root's folder.
+TEST_F(RootFolderTest, RootsChangesRacingASwappedLinkStayInTheUsersFolder) {
+    const std::string real = home_ + "/preferences", link = home_ + "/swap";
+    fs::create_directories(real);
+    Chown(home_);
+    UserLink(rootFolder_, link);
+    if (HasFatalFailure()) return;
+    pid_t swapper = fork();
+    ASSERT_GE(swapper, 0);
+    if (swapper == 0) {
+        if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(2);
+        for (;;) renameat2(AT_FDCWD, real.c_str(), AT_FDCWD, link.c_str(), RENAME_EXCHANGE);
+    }
+    int made = 0;
+    for (int i = 0; i < 200; i++) {
+        ResetService();
+        made += LoginItemsAppend(kCFPreferencesCurrentUser, "/bin/true", 0) == 1;
+    }
+    kill(swapper, SIGKILL);
+    waitpid(swapper, nullptr, 0);
+    ExpectRootFolderUntouched();
+    // Whichever name holds the real folder now, what is in it is the user's.
+    const std::string folder = fs::is_symlink(fs::symlink_status(real)) ? link : real;
+    for (const std::string &name : FolderEntries(folder)) {
+        EXPECT_EQ(OwnerOf(folder + "/" + name), kNobody) << name;
+    }
+    printf("  %d of 200 changes were made in the user's folder\n", made);
 }
 
 }  // namespace

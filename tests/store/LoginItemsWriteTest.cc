@@ -1,6 +1,7 @@
 // Changing the list: append and remove, the refused users, the host scope of
 // each user scope, and files that must be left as they are.
 #include "LoginItems.h"
+#include "PreferenceFiles.h"
 #include "PrefsFixture.h"
 
 #include <CoreFoundation/CFPreferencesFileOps.h>
@@ -11,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -170,6 +172,25 @@ TEST_F(WriteTest, EachUserScopeWritesItsOwnHostScope) {
     EXPECT_EQ(Paths(kCFPreferencesAnyUser), std::vector<std::string>{"/everyone"});
 }
 
+// The XDG rules skip empty and relative entries of XDG_CONFIG_DIRS: the
+// all-users list is in the first absolute one, as the command names it.
+TEST_F(WriteTest, TheAllUsersListIsInTheFirstAbsoluteConfigFolder) {
+    const std::string first = root_ + "/first", second = root_ + "/second";
+    const std::string cases[] = {":" + first, "relative:" + first + ":" + second, "::./x::" + first + ":" + second};
+    for (const std::string &dirs : cases) {
+        SCOPED_TRACE("XDG_CONFIG_DIRS=" + dirs);
+        setenv("XDG_CONFIG_DIRS", dirs.c_str(), 1);
+        ResetService();
+        const std::string file = first + "/preferences/ByHost/loginwindow." + MachineId() + ".plist";
+        // Checked before anything is written, so that no test writes in /etc/xdg.
+        ASSERT_EQ(LoginItemsFilePath(true), file);
+        ASSERT_EQ(LoginItemsAppend(kCFPreferencesAnyUser, "/everyone", 0), 1);
+        EXPECT_TRUE(FileExists(file));
+        EXPECT_FALSE(FileExists(second));
+        std::remove(file.c_str());
+    }
+}
+
 TEST_F(WriteTest, ExistingFileKeepsItsMode) {
     WriteFileBytes(UserListPath(), ListDocument(Entry("/a", false)));
     chmod(UserListPath().c_str(), 0640);
@@ -223,7 +244,7 @@ TEST_F(WriteTest, AFileWhereTheFolderShouldBeFailsTheWrite) {
 
 // Fails every rename, the last step before the new file takes the old one's
 // place.
-int FailingRename(const char *, const char *) {
+int FailingRename(int, const char *, int, const char *) {
     errno = EIO;
     return -1;
 }
@@ -237,7 +258,7 @@ TEST_F(WriteTest, FailedSynchronizeReportsFailureLeavesFileAndKeepsValueVisible)
     std::vector<std::string> entries = FolderEntries(home_ + "/preferences");
 
     _CFPreferencesFileOps failing = *_CFPreferencesGetFileOps();
-    failing.rename = FailingRename;
+    failing.renameat = FailingRename;
     _CFPreferencesSetFileOps(&failing);
     int result = LoginItemsAppend(kCFPreferencesCurrentUser, "/b", 1);
     _CFPreferencesSetFileOps(nullptr);

@@ -191,7 +191,7 @@ TEST_F(ReadProblemTest, WhatIsAtThePathSaysWhyItIsNotRead) {
 
 // Failing calls stand in for a file this user may not read (root reads any)
 // and for a disk that fails.
-int DenyOpen(const char *, int, mode_t) {
+int DenyOpen(int, const char *, int, mode_t) {
     errno = EACCES;
     return -1;
 }
@@ -207,7 +207,7 @@ TEST_F(ReadProblemTest, ASystemErrorIsGivenAsItsText) {
         void (*fault)(_CFPreferencesFileOps &);
         const char *expected;
     } cases[] = {
-        {"OpenDenied", [](_CFPreferencesFileOps &ops) { ops.open = DenyOpen; }, "Permission denied"},
+        {"OpenDenied", [](_CFPreferencesFileOps &ops) { ops.openat = DenyOpen; }, "Permission denied"},
         {"ReadFails", [](_CFPreferencesFileOps &ops) { ops.read = FailRead; }, "Input/output error"},
     };
     for (const auto &c : cases) {

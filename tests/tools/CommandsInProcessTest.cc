@@ -44,13 +44,13 @@ struct Case {
 // command, as on a full disk.
 int gFailingRename = 0;
 int gRenames = 0;
-int FailingRename(const char *from, const char *to) {
+int FailingRename(int fromDir, const char *from, int toDir, const char *to) {
     gRenames++;
     if (gRenames == gFailingRename || (gFailingRename < 0 && gRenames >= -gFailingRename)) {
         errno = EIO;
         return -1;
     }
-    return rename(from, to);
+    return renameat(fromDir, from, toDir, to);
 }
 
 // Another process's append, made just before the command gets the lock
@@ -169,7 +169,7 @@ TEST_P(CommandsInProcessTest, EndsWithTheRightStatusAndReleasesEverything) {
         argv.push_back(nullptr);
 
         _CFPreferencesFileOps ops = *_CFPreferencesGetFileOps();
-        ops.rename = FailingRename;
+        ops.renameat = FailingRename;
         ops.flock = IntrudingFlock;
         gFailingRename = c.failingRename;
         gIntruder = c.intruder;

@@ -186,8 +186,12 @@ INSTANTIATE_TEST_SUITE_P(
         TrustCase{"folder_writable_by_group", false, false,
                   [](const Layout &l) { Mode(l.root + "/home/preferences", 0775); },
                   "{root}/home/preferences is writable by its group"},
-        // Only the file and its folder count for one's own list.
-        TrustCase{"home_above_writable", false, false, [](const Layout &l) { Mode(l.root + "/home", 0777); }, ""},
+        // Whoever may write in a folder above may put another folder in the
+        // list's folder's place.
+        TrustCase{"home_above_writable", false, false, [](const Layout &l) { Mode(l.root + "/home", 0777); },
+                  "{root}/home is writable by others"},
+        TrustCase{"sticky_root_folder_above", false, true, [](const Layout &l) { Mode(l.root + "/home", 01777); },
+                  ""},
         TrustCase{"folder_linked_to_one_others_write", false, false,
                   [](const Layout &l) {
                       fs::rename(l.root + "/home/preferences", l.root + "/shared");

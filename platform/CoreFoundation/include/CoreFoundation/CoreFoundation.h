@@ -385,6 +385,30 @@ void _CFPreferencesResetForTesting(void);
 /* Test support: how many times a domain file has been parsed. */
 CFIndex _CFPreferencesGetParseCount(void);
 
+/* Private: who must own the folders from "/" down to the domain file, and
+   the file itself, for the service to read it (a list whose every entry
+   starts at login is worth only as much as whoever can change it):
+   0 anyone (the default), 1 root or the effective user, 2 root alone; none
+   of them writable by group or others, but for a root-owned sticky folder
+   (/tmp). The check is made on the very folders and file that are read, so
+   nothing can be swapped in between; a file or folder that fails it gives
+   no values, and its reason is the read problem. */
+void _CFPreferencesSetTrustRule(CFStringRef applicationID, CFStringRef userName, CFStringRef hostName,
+                                int rule);
+/* Private: the reason the domain's trust rule refused its folders or file
+   ("/etc/xdg is writable by others", "/x/f is owned by uid 5, not root",
+   "cannot check /x (Permission denied)"), as a new string; NULL when no rule
+   is set or it refused nothing. */
+CFStringRef _CFPreferencesCopyTrustProblem(CFStringRef applicationID, CFStringRef userName,
+                                           CFStringRef hostName);
+/* Private: the same check for the file at an absolute path, now; NULL when
+   it passes or nothing is there yet. */
+CFStringRef _CFPreferencesCopyPathTrustProblem(CFStringRef filePath, int rule);
+/* Private: the path of the domain file of (applicationID, userName,
+   hostName), as a new string; NULL when the scope is not one of the four. */
+CFStringRef _CFPreferencesCopyDomainFilePath(CFStringRef applicationID, CFStringRef userName,
+                                             CFStringRef hostName);
+
 /* ---- URLs and bundles ----------------------------------------------------- */
 
 typedef CFIndex CFURLPathStyle;
