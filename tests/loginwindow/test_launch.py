@@ -666,10 +666,15 @@ class LaunchTest(unittest.TestCase):
         b = box.recorder(os.path.join(box.items, "b"), "b")
         entry = box.desktop("a.desktop", ["Type=Application", "Exec=/bin/true"])
         box.write(entries([entry, b]))
-        status, out, err = box.launch("--dry-run", limit_files=4)
+        status, out, err = box.launch("--dry-run", limit_files=5)
         self.assertEqual((status, out), (1, "%s: %s\n" % (b, b)), err)
         self.assertRegex(err, r"^loginitems: skipped %s: too many files are open to read it "
-                              r"\(the limit is 4\)\n$" % re.escape(entry))
+                              r"\(the limit is 5\)\n$" % re.escape(entry))
+        # With fewer still the lists' folders cannot be opened: each list is
+        # said to be unreadable, and nothing aborts.
+        status, out, err = box.launch("--dry-run", limit_files=4)
+        self.assertEqual((status, out), (1, ""), err)
+        self.assertRegex(err, r"^(loginitems: not starting the items of .*\(Too many open files\)\n){2}$")
 
     def test_a_folder_swapped_in_by_another_user_is_never_read(self):
         """The user's configuration folder is open to a second user, who
