@@ -1,28 +1,23 @@
 #include "LoginItems.h"
 
+#include "LoginItemsNames.h"
+
 #include <cstring>
+
+extern "C" CFStringRef LoginItemsHostFor(UserScope user) {
+    return user == kCFPreferencesAnyUser ? kCFPreferencesCurrentHost : kCFPreferencesAnyHost;
+}
 
 namespace {
 
-#define kLoginWindowDomain CFSTR("loginwindow")
-#define kLoginItemsKey CFSTR("AutoLaunchedApplicationDictionary")
-#define kHideKey CFSTR("Hide")
-#define kPathKey CFSTR("Path")
-
 bool IsKnownUser(UserScope user) { return user == kCFPreferencesCurrentUser || user == kCFPreferencesAnyUser; }
-
-// The current user's list is the same on every host; the all-users list is
-// kept per host.
-CFStringRef HostFor(UserScope user) {
-    return user == kCFPreferencesAnyUser ? kCFPreferencesCurrentHost : kCFPreferencesAnyHost;
-}
 
 // The stored list (owned by the caller), or NULL when nothing is stored. A
 // stored value that is not an array is released and reported as a list that
 // cannot be read, through *unreadable.
 CFArrayRef CopyList(UserScope user, bool *unreadable) {
     *unreadable = false;
-    CFPropertyListRef value = CFPreferencesCopyValue(kLoginItemsKey, kLoginWindowDomain, user, HostFor(user));
+    CFPropertyListRef value = CFPreferencesCopyValue(kLoginItemsKey, kLoginItemsDomain, user, LoginItemsHostFor(user));
     if (value != nullptr && CFGetTypeID(value) != CFArrayGetTypeID()) {
         CFRelease(value);
         *unreadable = true;
@@ -37,12 +32,12 @@ CFArrayRef CopyList(UserScope user, bool *unreadable) {
 // changed meanwhile was not chosen: an index read from one version of the
 // list means another entry in the next, so a caller walking the list needs
 // it to hold still for the whole walk, which only the lock gives.
-bool LockList(UserScope user) { return _CFPreferencesLockDomain(kLoginWindowDomain, user, HostFor(user)); }
-void UnlockList(UserScope user) { _CFPreferencesUnlockDomain(kLoginWindowDomain, user, HostFor(user)); }
+bool LockList(UserScope user) { return _CFPreferencesLockDomain(kLoginItemsDomain, user, LoginItemsHostFor(user)); }
+void UnlockList(UserScope user) { _CFPreferencesUnlockDomain(kLoginItemsDomain, user, LoginItemsHostFor(user)); }
 
 int StoreList(UserScope user, CFArrayRef list) {
-    CFPreferencesSetValue(kLoginItemsKey, list, kLoginWindowDomain, user, HostFor(user));
-    return CFPreferencesSynchronize(kLoginWindowDomain, user, HostFor(user)) ? 1 : 0;
+    CFPreferencesSetValue(kLoginItemsKey, list, kLoginItemsDomain, user, LoginItemsHostFor(user));
+    return CFPreferencesSynchronize(kLoginItemsDomain, user, LoginItemsHostFor(user)) ? 1 : 0;
 }
 
 // Cuts the text in buffer down to its last non-empty '/'-separated piece;
@@ -58,8 +53,8 @@ void KeepLastComponent(char *buffer) {
 }
 
 int ReadPath(CFDictionaryRef entry, LoginItemProperty selector, char *buffer, int capacity) {
-    if (!CFDictionaryContainsKey(entry, kPathKey)) return -1;
-    CFTypeRef value = CFDictionaryGetValue(entry, kPathKey);
+    if (!CFDictionaryContainsKey(entry, kLoginItemPathKey)) return -1;
+    CFTypeRef value = CFDictionaryGetValue(entry, kLoginItemPathKey);
     if (CFGetTypeID(value) != CFStringGetTypeID()) return -1;
     CFStringRef path = CFStringCreateCopy(nullptr, static_cast<CFStringRef>(value));
     if (path == nullptr) return -1;
@@ -73,8 +68,8 @@ int ReadPath(CFDictionaryRef entry, LoginItemProperty selector, char *buffer, in
 }
 
 int ReadHidden(CFDictionaryRef entry, char *buffer, int capacity) {
-    if (!CFDictionaryContainsKey(entry, kHideKey)) return -1;
-    CFTypeRef value = CFDictionaryGetValue(entry, kHideKey);
+    if (!CFDictionaryContainsKey(entry, kLoginItemHideKey)) return -1;
+    CFTypeRef value = CFDictionaryGetValue(entry, kLoginItemHideKey);
     const char *text = value == kCFBooleanTrue ? "true" : value == kCFBooleanFalse ? "false" : nullptr;
     // A buffer too small for the word is refused rather than overrun.
     if (text == nullptr || buffer == nullptr || capacity < static_cast<int>(std::strlen(text)) + 1) return -1;
@@ -138,8 +133,8 @@ int LoginItemsAppend(UserScope user, const char *path, unsigned char hide) {
                                                    &kCFTypeDictionaryValueCallBacks);
         CFMutableDictionaryRef entry = empty != nullptr ? CFDictionaryCreateMutableCopy(nullptr, 0, empty) : nullptr;
         if (items != nullptr && entry != nullptr) {
-            CFDictionaryAddValue(entry, kHideKey, hideValue);
-            CFDictionaryAddValue(entry, kPathKey, pathString);
+            CFDictionaryAddValue(entry, kLoginItemHideKey, hideValue);
+            CFDictionaryAddValue(entry, kLoginItemPathKey, pathString);
             CFArrayAppendValue(items, entry);
             result = StoreList(user, items);
         }

@@ -1,14 +1,15 @@
 #include "RemoveLoginItemsWithPath.h"
 
+#include "LoginItemsNames.h"
+
 #include <cstring>
 
 extern "C" int RemoveLoginItemsWithPath(UserScope user, const char *path) {
     if (path == nullptr) return 0;
     // Held over the whole pass: the indices below are right only while no
-    // other process removes or inserts entries in front of them. The store
-    // keeps the current user's list for any host, the all-users one per host.
-    CFStringRef host = user == kCFPreferencesAnyUser ? kCFPreferencesCurrentHost : kCFPreferencesAnyHost;
-    if (!_CFPreferencesLockDomain(CFSTR("loginwindow"), user, host)) return 0;
+    // other process removes or inserts entries in front of them.
+    CFStringRef host = LoginItemsHostFor(user);
+    if (!_CFPreferencesLockDomain(kLoginItemsDomain, user, host)) return 0;
     // The counters are as wide as an index: 16-bit ones would wrap past
     // 32,767 entries and leave matching entries behind.
     CFIndex count = LoginItemsCount(user);
@@ -23,6 +24,6 @@ extern "C" int RemoveLoginItemsWithPath(UserScope user, const char *path) {
         last = LoginItemsRemoveAt(user, index);
         if (last == 1) removed++;
     }
-    _CFPreferencesUnlockDomain(CFSTR("loginwindow"), user, host);
+    _CFPreferencesUnlockDomain(kLoginItemsDomain, user, host);
     return removed > 0 ? 1 : last;
 }

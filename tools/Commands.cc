@@ -1,14 +1,15 @@
 #include "Commands.h"
 
 #include "ListJson.h"
+#include "LoginItemsNames.h"
 #include "LoginItemsReport.h"
 #include "NormalPath.h"
-#include "PreferenceFiles.h"
 #include "RemoveLoginItemsWithPath.h"
 #include "RunLoginWindow.h"
 #include "ShownText.h"
 #include "StoredList.h"
 #include "TrustedList.h"
+#include "WriteProblem.h"
 
 #include <cerrno>
 #include <climits>
@@ -38,7 +39,7 @@ std::string Entries(CFIndex count) {
 std::string EntryFault(CFTypeRef entry) {
     if (CFGetTypeID(entry) != CFDictionaryGetTypeID()) return "it is not a dictionary";
     CFDictionaryRef dictionary = static_cast<CFDictionaryRef>(entry);
-    CFTypeRef path = CFDictionaryGetValue(dictionary, CFSTR("Path"));
+    CFTypeRef path = CFDictionaryGetValue(dictionary, kLoginItemPathKey);
     if (path == nullptr) return "it has no \"Path\"";
     if (CFGetTypeID(path) != CFStringGetTypeID()) return "its \"Path\" is not a string";
     std::string text;
@@ -48,7 +49,7 @@ std::string EntryFault(CFTypeRef entry) {
     if (text.size() > kLongestPath) {
         return "its path is longer than " + std::to_string(kLongestPath) + " bytes";
     }
-    CFTypeRef hide = CFDictionaryGetValue(dictionary, CFSTR("Hide"));
+    CFTypeRef hide = CFDictionaryGetValue(dictionary, kLoginItemHideKey);
     if (hide == nullptr) return "it has no \"Hide\" flag";
     if (hide != kCFBooleanTrue && hide != kCFBooleanFalse) return "its \"Hide\" is not true or false";
     return "";
@@ -76,8 +77,9 @@ ExitStatus SaveFailure(const Scope &scope, const std::string &what) {
     // What the service met is the best answer; the look at the folder only
     // guesses.
     std::string reason;
-    CFOwned problem(_CFPreferencesCopyWriteProblem(CFSTR("loginwindow"), scope.user, scope.host));
-    if (problem) StringToUtf8(static_cast<CFStringRef>(problem.get()), &reason);
+    CFOwned problem(_CFPreferencesCopyWriteProblem(kLoginItemsDomain, scope.user, scope.host));
+    // A reason that cannot be had leaves the guess below.
+    if (problem && !StringToUtf8(static_cast<CFStringRef>(problem.get()), &reason)) reason.clear();
     const bool locked = reason.rfind("it is locked", 0) == 0;
     if (locked) return Fail(message + ": " + reason);
     if (reason.empty()) reason = DescribeWriteProblem(scope.file);
@@ -124,7 +126,7 @@ CFIndex CountWithPath(const CFOwned &list, const std::string &path) {
     for (CFIndex i = 0; wanted && i < CountOf(list); i++) {
         CFTypeRef entry = CFArrayGetValueAtIndex(static_cast<CFArrayRef>(list.get()), i);
         if (CFGetTypeID(entry) != CFDictionaryGetTypeID()) continue;
-        CFTypeRef stored = CFDictionaryGetValue(static_cast<CFDictionaryRef>(entry), CFSTR("Path"));
+        CFTypeRef stored = CFDictionaryGetValue(static_cast<CFDictionaryRef>(entry), kLoginItemPathKey);
         if (stored != nullptr && CFEqual(stored, wanted.get())) matches++;
     }
     return matches;
@@ -265,7 +267,7 @@ ExitStatus RemovePath(const Scope &scope, const std::string &given) {
     // One lock over every removal and the save after them. A removal whose
     // save failed stays pending in this process, built on the list it read;
     // written after another writer's change, it would undo that change.
-    if (!_CFPreferencesLockDomain(CFSTR("loginwindow"), scope.user, scope.host)) {
+    if (!_CFPreferencesLockDomain(kLoginItemsDomain, scope.user, scope.host)) {
         return SaveFailure(scope, "remove the entries with the path " + named);
     }
     int removed = 1;
@@ -275,10 +277,10 @@ ExitStatus RemovePath(const Scope &scope, const std::string &given) {
     // A removal whose save failed stays visible in this process's view, so
     // the list read back can look right while the file is not. Saving once
     // more writes such leftovers, or shows that they cannot be written.
-    bool saved = CFPreferencesSynchronize(CFSTR("loginwindow"), scope.user, scope.host);
+    bool saved = CFPreferencesSynchronize(kLoginItemsDomain, scope.user, scope.host);
     CFOwned after;
     bool read = CopyStoredList(scope, &after, &problem);
-    _CFPreferencesUnlockDomain(CFSTR("loginwindow"), scope.user, scope.host);
+    _CFPreferencesUnlockDomain(kLoginItemsDomain, scope.user, scope.host);
     if (!read) return Fail(problem);
     CFIndex left = CountWithPaths(after, paths);
     if (removed != 0 && saved && left == 0) return kExitSuccess;

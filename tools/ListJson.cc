@@ -1,5 +1,6 @@
 #include "ListJson.h"
 
+#include "LoginItemsNames.h"
 #include "ShownText.h"
 
 #include <cmath>
@@ -117,8 +118,8 @@ Json EntryValue(CFTypeRef entry, CFIndex index) {
     CFDictionaryRef dictionary = nullptr;
     if (CFGetTypeID(entry) == CFDictionaryGetTypeID()) {
         dictionary = static_cast<CFDictionaryRef>(entry);
-        path = CFDictionaryGetValue(dictionary, CFSTR("Path"));
-        hide = CFDictionaryGetValue(dictionary, CFSTR("Hide"));
+        path = CFDictionaryGetValue(dictionary, kLoginItemPathKey);
+        hide = CFDictionaryGetValue(dictionary, kLoginItemHideKey);
     }
     Json object = Json::object();
     object["index"] = index;

@@ -1,7 +1,7 @@
 // Changing the list: append and remove, the refused users, the host scope of
 // each user scope, and files that must be left as they are.
 #include "LoginItems.h"
-#include "PreferenceFiles.h"
+#include "ListScope.h"
 #include "PrefsFixture.h"
 
 #include <CoreFoundation/CFPreferencesFileOps.h>
@@ -183,7 +183,7 @@ TEST_F(WriteTest, TheAllUsersListIsInTheFirstAbsoluteConfigFolder) {
         ResetService();
         const std::string file = first + "/preferences/ByHost/loginwindow." + MachineId() + ".plist";
         // Checked before anything is written, so that no test writes in /etc/xdg.
-        ASSERT_EQ(LoginItemsFilePath(true), file);
+        ASSERT_EQ(ListFilePath(true), file);
         ASSERT_EQ(LoginItemsAppend(kCFPreferencesAnyUser, "/everyone", 0), 1);
         EXPECT_TRUE(FileExists(file));
         EXPECT_FALSE(FileExists(second));

@@ -2,8 +2,8 @@
 // starts an item by its real path and an application removes its own
 // entries by its real bundle path, so an entry stored in any other form
 // would outlive the item's own clean-up.
-#ifndef LOGINNOTICE_LOGINITEMS_NORMALPATH_H
-#define LOGINNOTICE_LOGINITEMS_NORMALPATH_H
+#ifndef LOGINNOTICE_LISTS_NORMALPATH_H
+#define LOGINNOTICE_LISTS_NORMALPATH_H
 
 #include <string>
 

@@ -1,27 +1,10 @@
-#include "PreferenceFiles.h"
-
-#include <CoreFoundation/CoreFoundation.h>
+#include "WriteProblem.h"
 
 #include <cerrno>
 #include <cstring>
 
 #include <sys/stat.h>
 #include <unistd.h>
-
-std::string LoginItemsFilePath(bool allUsers) {
-    // Where the service itself keeps the list, so the two cannot differ.
-    CFStringRef path = _CFPreferencesCopyDomainFilePath(CFSTR("loginwindow"),
-                                                         allUsers ? kCFPreferencesAnyUser : kCFPreferencesCurrentUser,
-                                                         allUsers ? kCFPreferencesCurrentHost : kCFPreferencesAnyHost);
-    if (path == nullptr) return "";
-    std::string text;
-    CFIndex size = CFStringGetMaximumSizeForEncoding(CFStringGetLength(path), kCFStringEncodingUTF8) + 1;
-    text.resize(static_cast<size_t>(size));
-    if (CFStringGetCString(path, text.data(), size, kCFStringEncodingUTF8)) text.resize(std::strlen(text.c_str()));
-    else text.clear();
-    CFRelease(path);
-    return text;
-}
 
 std::string DescribeWriteProblem(const std::string &file) {
     if (file.empty()) return "";

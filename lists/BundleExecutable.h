@@ -1,7 +1,7 @@
 // The program an application bundle starts: what the login window runs for
 // a listed bundle, and what the command recognises as standing for one.
-#ifndef LOGINNOTICE_LOGINITEMS_BUNDLEEXECUTABLE_H
-#define LOGINNOTICE_LOGINITEMS_BUNDLEEXECUTABLE_H
+#ifndef LOGINNOTICE_LISTS_BUNDLEEXECUTABLE_H
+#define LOGINNOTICE_LISTS_BUNDLEEXECUTABLE_H
 
 #include <string>
 

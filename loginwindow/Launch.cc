@@ -2,6 +2,7 @@
 
 #include "HideWindows.h"
 #include "LaunchItem.h"
+#include "LoginItemsNames.h"
 #include "NormalPath.h"
 #include "ShownText.h"
 #include "StoredList.h"
@@ -52,7 +53,7 @@ bool CollectItems(const Scope &scope, std::vector<Item> *items) {
             whole = false;
         };
         CFTypeRef path = CFGetTypeID(entry) == CFDictionaryGetTypeID()
-                             ? CFDictionaryGetValue(static_cast<CFDictionaryRef>(entry), CFSTR("Path"))
+                             ? CFDictionaryGetValue(static_cast<CFDictionaryRef>(entry), kLoginItemPathKey)
                              : nullptr;
         std::string text;
         if (path == nullptr || CFGetTypeID(path) != CFStringGetTypeID()) {
@@ -64,7 +65,7 @@ bool CollectItems(const Scope &scope, std::vector<Item> *items) {
             skipEntry("its path is empty");
         }
         if (text.empty()) continue;
-        CFTypeRef hide = CFDictionaryGetValue(static_cast<CFDictionaryRef>(entry), CFSTR("Hide"));
+        CFTypeRef hide = CFDictionaryGetValue(static_cast<CFDictionaryRef>(entry), kLoginItemHideKey);
         items->push_back({text, hide == kCFBooleanTrue, scope.allUsers});
     }
     return whole;

@@ -1,8 +1,8 @@
 // Whether a login-item list may be believed: every program it names starts
 // at login, for every user in the case of the all-users list, so whoever
 // can write the list or replace it runs code as them.
-#ifndef LOGINNOTICE_LOGINITEMS_TRUSTEDLIST_H
-#define LOGINNOTICE_LOGINITEMS_TRUSTEDLIST_H
+#ifndef LOGINNOTICE_LISTS_TRUSTEDLIST_H
+#define LOGINNOTICE_LISTS_TRUSTEDLIST_H
 
 #include "StoredList.h"
 

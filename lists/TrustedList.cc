@@ -1,5 +1,6 @@
 #include "TrustedList.h"
 
+#include "LoginItemsNames.h"
 #include "ShownText.h"
 
 namespace {
@@ -12,20 +13,21 @@ constexpr int kAllUsersListRule = 2;
 std::string Reason(CFStringRef reason) {
     if (reason == nullptr) return "";
     std::string text;
-    StringToUtf8(reason, &text);
+    bool whole = StringToUtf8(reason, &text);
     CFRelease(reason);
+    if (!whole) return "it cannot be checked";
     return HoldsUnsafeText(text) ? ShownText(text) : text;
 }
 
 }  // namespace
 
 void RequireTrustedList(const Scope &scope) {
-    _CFPreferencesSetTrustRule(CFSTR("loginwindow"), scope.user, scope.host,
+    _CFPreferencesSetTrustRule(kLoginItemsDomain, scope.user, scope.host,
                                scope.allUsers ? kAllUsersListRule : kOwnListRule);
 }
 
 std::string ListDistrust(const Scope &scope) {
-    return Reason(_CFPreferencesCopyTrustProblem(CFSTR("loginwindow"), scope.user, scope.host));
+    return Reason(_CFPreferencesCopyTrustProblem(kLoginItemsDomain, scope.user, scope.host));
 }
 
 std::string ListTrustProblem(const std::string &file, bool allUsers) {
