@@ -6,7 +6,7 @@
 #ifndef LOGINNOTICE_LOGINITEMSNAMES_H
 #define LOGINNOTICE_LOGINITEMSNAMES_H
 
-#include "LoginItems.h"
+#include <CoreFoundation/CoreFoundation.h>
 
 #define kLoginItemsDomain CFSTR("loginwindow")
 #define kLoginItemsKey CFSTR("AutoLaunchedApplicationDictionary")
@@ -20,8 +20,9 @@ extern "C" {
 /* The current user's list is the same on every host
    (kCFPreferencesAnyHost); the all-users list is kept per host
    (kCFPreferencesCurrentHost). Any other user gets kCFPreferencesAnyHost,
-   and the service then refuses the user. */
-CFStringRef LoginItemsHostFor(UserScope user);
+   and the service then refuses the user. Takes the store's UserScope,
+   spelled as what it is so that the store can include this header. */
+CFStringRef LoginItemsHostFor(CFStringRef user /* a UserScope */);
 
 #ifdef __cplusplus
 }
