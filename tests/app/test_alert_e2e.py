@@ -8,6 +8,7 @@ nowhere else.
     test_alert_e2e.py --bundle BUILD/LoginNotice.app --build BUILD [--screenshot PNG] [unittest args]
 """
 import argparse
+import fcntl
 import os
 import plistlib
 import shutil
@@ -24,6 +25,8 @@ ARGS = None
 LIST_KEY = "AutoLaunchedApplicationDictionary"
 NO_DISPLAY_ERR = -10971  # kCarbonNoDisplayErr
 CANT_FIND_NIB_FILE = -10960  # kIBCarbonRuntimeCantFindNibFile
+ENTRIES_LEFT = 2  # the notice's own status: its entries could not be removed
+NOBODY = 65534
 
 
 def exit_status(status):
@@ -133,11 +136,29 @@ class AlertTest(unittest.TestCase):
         x.activate(window)
         return window
 
+    def as_nobody(self, command):
+        """command run as uid 65534, owning the current user's configuration."""
+        if os.geteuid() != 0 or shutil.which("setpriv") is None:
+            self.skipTest("needs root and setpriv to run the notice as another user")
+        os.chmod(self.root, 0o755)
+        for folder, _, files in os.walk(self.lists.home):
+            os.chown(folder, NOBODY, NOBODY)
+            for name in files:
+                os.chown(os.path.join(folder, name), NOBODY, NOBODY)
+        return ["setpriv", "--reuid=%d" % NOBODY, "--regid=%d" % NOBODY, "--clear-groups", "--"] + command
+
     def run_alert(self, command, bundle, language, key, expected_texts, screenshot=None,
-                  switch_away=True, expected_status=0):
+                  switch_away=True, expected_status=0, expected_error=None):
+        """Drives the alert to its confirmation. With expected_error, a
+        pattern, the notice must say on one line that its entries are left,
+        with that reason, and leave both lists as they were."""
+        user_before = self.lists.raw(self.lists.user)
         with XSession(window_manager=True) as x:
             other = self.start_other_window(x)
-            app = subprocess.Popen(command, env=self.env(x, language), stdout=subprocess.PIPE,
+            env = self.env(x, language)
+            if command[0] == "setpriv":
+                env["HOME"] = self.lists.home
+            app = subprocess.Popen(command, env=env, stdout=subprocess.PIPE,
                                    stderr=subprocess.PIPE, text=True)
             try:
                 alert = x.wait_for_window_of(app)
@@ -158,15 +179,24 @@ class AlertTest(unittest.TestCase):
                     x.activate(alert)
                     wait_for(lambda: not x.urgent(alert), "the urgency hint to clear again")
                 x.key(key)
-                out, err = app.communicate(timeout=30)
+                # A list locked by another process is waited for (10 s).
+                out, err = app.communicate(timeout=60)
             finally:
                 if app.poll() is None:
                     app.kill()
                     app.wait()
         self.assertEqual(out, "")
-        self.assertEqual(err, "")
-        self.assertEqual(app.returncode, exit_status(expected_status))
-        self.assert_cleaned(bundle)
+        if expected_error is None:
+            self.assertEqual(err, "")
+            self.assertEqual(app.returncode, exit_status(expected_status))
+            self.assert_cleaned(bundle)
+            return
+        self.assertEqual(len(err.splitlines()), 1, err)
+        self.assertIn("your login-item list (%s)" % self.lists.user, err)
+        self.assertRegex(err, expected_error)
+        self.assertEqual(app.returncode, ENTRIES_LEFT)
+        self.assertEqual(self.lists.raw(self.lists.user), user_before)
+        self.assertEqual(self.lists.raw(self.lists.all_users), self.all_users_before)
 
     def test_return_confirms_and_removes_own_entries(self):
         bundle = os.path.realpath(ARGS.bundle)
@@ -212,6 +242,35 @@ class AlertTest(unittest.TestCase):
         self.seed(bundle)
         self.run_alert([os.path.join(bundle, "Contents", "MacOS", "LoginNotice")], bundle, {},
                        "Return", read_texts("en"), switch_away=False)
+
+    def test_entries_that_cannot_be_removed_give_their_own_status(self):
+        bundle = os.path.realpath(ARGS.bundle)
+        executable = os.path.join(bundle, "Contents", "MacOS", "LoginNotice")
+        folder = os.path.dirname(self.lists.user)
+
+        def read_only_folder():
+            os.chmod(folder, 0o500)
+
+        def locked_by_another_process():
+            lock = open(self.lists.user + ".lock", "w")
+            os.chown(lock.name, NOBODY, NOBODY)
+            os.chmod(lock.name, 0o600)
+            fcntl.flock(lock, fcntl.LOCK_EX)
+            self.addCleanup(lock.close)
+
+        for name, make_it_fail, reason in [
+                ("a read-only folder", read_only_folder, r"Permission denied"),
+                ("locked by another process", locked_by_another_process,
+                 r"locked by another process \(pid %d\)" % os.getpid())]:
+            with self.subTest(name):
+                self.seed(bundle)
+                command = self.as_nobody([executable])
+                make_it_fail()
+                try:
+                    self.run_alert(command, bundle, {}, "Return", read_texts("en"), switch_away=False,
+                                   expected_error=reason)
+                finally:
+                    os.chmod(folder, 0o755)
 
     def test_no_display_keeps_the_entries(self):
         bundle = os.path.realpath(ARGS.bundle)

@@ -1,0 +1,33 @@
+#include "LeaveLoginItems.h"
+
+#include "PreferenceFiles.h"
+#include "RemoveOwnLoginItems.h"
+#include "StoredList.h"
+
+namespace {
+
+std::string Text(CFStringRef owned) {
+    CFOwned holder(owned);
+    std::string text;
+    if (owned != nullptr) StringToUtf8(owned, &text);
+    return text;
+}
+
+// What the preferences service met is the best answer; the look at the
+// folder only guesses.
+std::string Reason(const Scope &scope) {
+    std::string reason = Text(_CFPreferencesCopyWriteProblem(CFSTR("loginwindow"), scope.user, scope.host));
+    if (reason.empty()) reason = Text(_CFPreferencesCopyReadProblem(CFSTR("loginwindow"), scope.user, scope.host));
+    if (reason.empty()) reason = DescribeWriteProblem(scope.file);
+    return reason.empty() ? "they are still in it" : reason;
+}
+
+}  // namespace
+
+bool LeaveLoginItems(std::string *error) {
+    if (RemoveOwnLoginItems() == 1) return true;
+    Scope scope = ScopeFor(false);
+    *error = "cannot remove the notice's entries from " + ListName(scope) + ": " + Reason(scope) +
+             "; it will show again at the next login";
+    return false;
+}
