@@ -47,31 +47,45 @@ std::string Basename(const std::string &path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// The whole file, or false when it cannot be read or is too large. The file
-// is opened first and checked through its descriptor, without waiting: a
-// FIFO swapped in after any earlier look at the path would otherwise block
-// the open or the read for good.
-bool ReadFile(const std::string &path, std::string *bytes) {
-    if (!IsDirectory(Dirname(path))) return false;
-    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) return false;
-    struct stat st;
-    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+// The whole file, or false when it cannot be read or is too large, with
+// *error (when given) an errno value: EINVAL for a file that is not a
+// regular one, EFBIG past the limit. The file is opened first and checked
+// through its descriptor, without waiting: a FIFO swapped in after any
+// earlier look at the path would otherwise block the open or the read for
+// good.
+bool ReadFile(const std::string &path, std::string *bytes, int *error = nullptr) {
+    int failure = 0;
     std::string text;
+    int fd = -1;
+    if (!IsDirectory(Dirname(path))) {
+        failure = ENOENT;
+    } else if ((fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY)) < 0) {
+        failure = errno;
+    } else {
+        struct stat st;
+        if (::fstat(fd, &st) != 0) {
+            failure = errno;
+        } else if (!S_ISREG(st.st_mode)) {
+            failure = EINVAL;
+        } else if (static_cast<unsigned long long>(st.st_size) > kMaxResourceFileBytes) {
+            failure = EFBIG;  // without reading what would be thrown away
+        }
+    }
     char chunk[8192];
-    while (ok) {
+    while (failure == 0) {
         ssize_t got = ::read(fd, chunk, sizeof chunk);
         if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) {
-            ok = got == 0;
-            break;
-        }
+        if (got < 0) failure = errno;
+        if (got <= 0) break;
         text.append(chunk, static_cast<size_t>(got));
-        ok = text.size() <= kMaxResourceFileBytes;
+        // The file may grow while it is read.
+        if (text.size() > kMaxResourceFileBytes) failure = EFBIG;
     }
-    ::close(fd);
-    if (ok) *bytes = std::move(text);
-    return ok;
+    if (fd >= 0) ::close(fd);
+    if (error != nullptr) *error = failure;
+    if (failure != 0) return false;
+    *bytes = std::move(text);
+    return true;
 }
 
 // The main bundle lives as long as the process, and so does everything it
@@ -270,6 +284,23 @@ CFStringRef CFBundleCopyLocalizedString(CFBundleRef bundle, CFStringRef key, CFS
         if (found != pairs.end()) return CFStringCreateFromUTF8(found->second);
     }
     return CFStringCreateCopy(nullptr, haveValue ? value : key);
+}
+
+CFDataRef _CFBundleCopyResourceFileData(CFBundleRef bundle, CFStringRef fileName, int *error) {
+    const __CFBundle *b = CheckedBundle(bundle, "_CFBundleCopyResourceFileData");
+    int failure = EINVAL;
+    std::string bytes;
+    std::string name = fileName != nullptr ? CFStringText(fileName) : "";
+    // A file name in the resources folder, never a way out of it.
+    bool isName = !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
+                  name.find('\0') == std::string::npos;
+    CFDataRef data = nullptr;
+    if (isName && ReadFile(b->resources + "/" + name, &bytes, &failure)) {
+        data = CFDataCreate(nullptr, reinterpret_cast<const UInt8 *>(bytes.data()), static_cast<CFIndex>(bytes.size()));
+        if (data == nullptr) failure = ENOMEM;
+    }
+    if (error != nullptr) *error = data != nullptr ? 0 : failure;
+    return data;
 }
 
 }  // extern "C"

@@ -25,6 +25,12 @@ ARGS = None
 LIST_KEY = "AutoLaunchedApplicationDictionary"
 NO_DISPLAY_ERR = -10971  # kCarbonNoDisplayErr
 CANT_FIND_NIB_FILE = -10960  # kIBCarbonRuntimeCantFindNibFile
+CANT_READ_NIB_FILE = -10963  # kIBCarbonRuntimeCantReadNibFile
+NOT_OF_REQUESTED_TYPE = -10961  # kIBCarbonRuntimeObjectNotOfRequestedType
+MENU_BAR = """<interface><menu id="MenuBar"><submenu><attribute name="label">LoginNotice</attribute>
+</submenu></menu>%s</interface>"""
+VISIBLE_CHOOSER = """<object class="GtkFileChooserDialog" id="%s"><property name="visible">True</property>
+<property name="title">planted</property></object>"""
 ENTRIES_LEFT = 2  # the notice's own status: its entries could not be removed
 NOBODY = 65534
 
@@ -148,10 +154,11 @@ class AlertTest(unittest.TestCase):
         return ["setpriv", "--reuid=%d" % NOBODY, "--regid=%d" % NOBODY, "--clear-groups", "--"] + command
 
     def run_alert(self, command, bundle, language, key, expected_texts, screenshot=None,
-                  switch_away=True, expected_status=0, expected_error=None):
+                  switch_away=True, expected_status=0, expected_error=None, while_shown=None):
         """Drives the alert to its confirmation. With expected_error, a
         pattern, the notice must say on one line that its entries are left,
-        with that reason, and leave both lists as they were."""
+        with that reason, and leave both lists as they were. while_shown(x,
+        app, alert) checks the running notice just before the key."""
         user_before = self.lists.raw(self.lists.user)
         with XSession(window_manager=True) as x:
             other = self.start_other_window(x)
@@ -178,6 +185,8 @@ class AlertTest(unittest.TestCase):
                     wait_for(lambda: x.urgent(alert), "the urgency hint after switching away")
                     x.activate(alert)
                     wait_for(lambda: not x.urgent(alert), "the urgency hint to clear again")
+                if while_shown:
+                    while_shown(x, app, alert)
                 x.key(key)
                 # A list locked by another process is waited for (10 s).
                 out, err = app.communicate(timeout=60)
@@ -233,6 +242,48 @@ class AlertTest(unittest.TestCase):
         self.seed(bundle)
         self.run_alert([os.path.join(bundle, "Contents", "MacOS", "LoginNotice")], bundle, {},
                        "Return", read_texts("en"), switch_away=False, expected_status=CANT_FIND_NIB_FILE)
+
+    def test_unusable_menu_bar_files_give_their_status_and_the_alert_still_works(self):
+        def write(text):
+            return lambda path: open(path, "w").write(text)
+
+        def sparse(path):
+            with open(path, "wb") as f:
+                f.truncate(1 << 30)
+
+        def only_the_alert(x, app, alert):
+            self.assertEqual(x.visible_windows_of(app.pid), [alert])
+
+        def read_at_most_the_limit(x, app, alert):
+            with open("/proc/%d/status" % app.pid) as f:
+                peak = int(next(line for line in f if line.startswith("VmHWM:")).split()[1])
+            self.assertLess(peak, 512 * 1024, "peak resident kB")
+
+        deep = 60000
+        cases = [
+            ("menus nested 60,000 deep",
+             write((MENU_BAR % "").replace("</menu>", "<submenu>" * deep + "</submenu>" * deep + "</menu>")),
+             CANT_READ_NIB_FILE, None),
+            ("a valid file past the 16 MiB limit",
+             write(MENU_BAR % ("<!--" + " " * (17 << 20) + "-->")), CANT_READ_NIB_FILE, None),
+            ("a sparse 1 GiB file", sparse, CANT_READ_NIB_FILE, read_at_most_the_limit),
+            ("a FIFO", os.mkfifo, CANT_READ_NIB_FILE, None),
+            ("a visible window beside the menu bar", write(MENU_BAR % (VISIBLE_CHOOSER % "Chooser")), 0,
+             only_the_alert),
+            ("a visible window as the menu bar", write("<interface>%s</interface>" % (VISIBLE_CHOOSER % "MenuBar")),
+             NOT_OF_REQUESTED_TYPE, only_the_alert),
+        ]
+        for number, (name, make, status, while_shown) in enumerate(cases):
+            with self.subTest(name):
+                folder = os.path.join(self.root, str(number))
+                os.mkdir(folder)
+                bundle = self.copy_bundle(folder)
+                nib = os.path.join(bundle, "Contents", "Resources", "Regmain.ui")
+                os.remove(nib)
+                make(nib)
+                self.seed(bundle)
+                self.run_alert([os.path.join(bundle, "Contents", "MacOS", "LoginNotice")], bundle, {}, "Return",
+                               read_texts("en"), switch_away=False, expected_status=status, while_shown=while_shown)
 
     def test_bundle_path_longer_than_127_bytes_is_cleaned(self):
         folder = os.path.join(self.root, "a-folder-name-that-is-long-enough" * 4)
