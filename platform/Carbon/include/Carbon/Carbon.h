@@ -213,7 +213,8 @@ enum { nmType = 8 };
 
 /* Installs the request. While an installed request has nmMark set, the
    application's window asks for attention: under X11 it carries the urgency
-   hint (window managers may then show _NET_WM_STATE_DEMANDS_ATTENTION);
+   hint from its first frame on (window managers may then show
+   _NET_WM_STATE_DEMANDS_ATTENTION);
    under Wayland the compositor is asked through xdg-activation when the
    request begins and whenever the window maps again, and clears it itself
    when the window gets the focus. Installing an installed request again
