@@ -245,7 +245,10 @@ class AlertTest(unittest.TestCase):
 
     def test_unusable_menu_bar_files_give_their_status_and_the_alert_still_works(self):
         def write(text):
-            return lambda path: open(path, "w").write(text)
+            def make(path):
+                with open(path, "w") as f:
+                    f.write(text)
+            return make
 
         def sparse(path):
             with open(path, "wb") as f:
