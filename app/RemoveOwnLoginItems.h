@@ -14,7 +14,11 @@ extern "C" {
 enum { kBundlePathBufferSize = 128 };
 
 /* Removes every entry of the current user's list whose path is the main
-   bundle's POSIX path; the all-users list is never touched. Always 0. */
+   bundle's POSIX path; the all-users list is never touched. 1 when the
+   list's file holds no such entry afterwards (also when it held none), 0
+   when some are left: the list could not be locked, saved or read, or the
+   bundle's path is unknown. _CFPreferencesCopyWriteProblem and
+   _CFPreferencesCopyReadProblem then tell why. */
 int RemoveOwnLoginItems(void);
 
 #ifdef __cplusplus

@@ -3,11 +3,20 @@
 #include <Carbon/Carbon.h>
 
 #include <cstdio>
+#include <string>
 
 #include "AttentionAlert.h"
+#include "LeaveLoginItems.h"
 #include "MessageLocale.h"
-#include "RemoveOwnLoginItems.h"
 #include "StandardDescriptors.h"
+
+namespace {
+
+// Confirmed, but the notice's entries are still in the list: it comes back
+// at the next login. Not the low byte of any Carbon status.
+constexpr int kExitEntriesLeft = 2;
+
+}  // namespace
 
 int main(int, char *[], char *[]) {
     if (OpenClosedStandardDescriptors() == 0) {
@@ -38,6 +47,10 @@ int main(int, char *[], char *[]) {
         return alertStatus;
     }
 
-    RemoveOwnLoginItems();
+    std::string error;
+    if (!LeaveLoginItems(&error)) {
+        std::fprintf(stderr, "LoginNotice: %s\n", error.c_str());
+        return kExitEntriesLeft;
+    }
     return status;
 }

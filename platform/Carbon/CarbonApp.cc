@@ -1,6 +1,7 @@
 #include "CarbonApp.h"
 
 #include "WaylandAttention.h"
+#include "X11Attention.h"
 
 #include <climits>
 #include <cstdlib>
@@ -24,7 +25,6 @@ static_assert(NoneTruncatesToZero(), "an OSStatus would become exit status 0");
 enum class StartState { kNotTried, kStarted, kFailed };
 StartState gStartState = StartState::kNotTried;
 GtkApplication *gApplication = nullptr;
-GtkWindow *gApplicationWindow = nullptr;
 
 std::string InfoString(CFBundleRef bundle, const char *key) {
     if (bundle == nullptr) return "";
@@ -85,18 +85,17 @@ OSStatus CarbonStart() {
 GtkApplication *CarbonApplication() { return gApplication; }
 
 void CarbonSetApplicationWindow(GtkWindow *window) {
-    gApplicationWindow = window;
     CarbonWaylandFollowWindow(window, gApplication == nullptr
                                           ? nullptr
                                           : g_application_get_application_id(G_APPLICATION(gApplication)));
+    CarbonX11FollowWindow(window);
     CarbonUpdateAttention();
 }
 
 void CarbonUpdateAttention() {
     bool requested = CarbonAttentionRequested();
     CarbonWaylandSetAttentionRequested(requested);
-    // Under Wayland GDK keeps the hint without showing it.
-    if (gApplicationWindow != nullptr) gtk_window_set_urgency_hint(gApplicationWindow, requested);
+    CarbonX11SetAttentionRequested(requested);
 }
 
 extern "C" int _CarbonGetMenuBarItemCount(void) {

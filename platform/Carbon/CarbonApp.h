@@ -17,12 +17,14 @@ OSStatus CarbonStart();
 GtkApplication *CarbonApplication();
 
 // The window that shows the application's state (the running alert), or
-// NULL when it goes away. It takes the urgency hint at once; under Wayland
-// it also takes the application id as it maps.
+// NULL when it goes away. Under X11 it takes the urgency hint once it has
+// drawn its first frame; under Wayland it takes the application id as it
+// maps.
 void CarbonSetApplicationWindow(GtkWindow *window);
 
 // Shows on the application window whether attention is requested. X11: the
-// urgency hint, set and taken away. Wayland: each time a request begins, or
+// urgency hint, set and taken away, never before the window's first frame
+// since it was mapped. Wayland: each time a request begins, or
 // the window maps while one stands, the compositor is asked once through
 // xdg-activation; it withdraws the request itself when the window gets the
 // focus, as the protocol has no withdrawal.

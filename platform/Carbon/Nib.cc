@@ -1,10 +1,14 @@
 // Nib services: a nib is a GtkBuilder file in the bundle's Resources folder.
+// The file is read and checked when the nib is opened; an object is built
+// only when it is asked for, and with it only what it holds.
 #include "CarbonApp.h"
+#include "NibText.h"
 
+#include <cerrno>
 #include <vector>
 
 struct OpaqueIBNibRef {
-    GtkBuilder *builder;
+    std::string text;
 };
 
 namespace {
@@ -47,6 +51,18 @@ GMenuModel *CreateMenuModelFromShell(GtkMenuShell *shell) {
     return G_MENU_MODEL(menu);
 }
 
+// Whether the element can make a menu bar, told before anything is built:
+// building another object would already show a window or run its code.
+OSStatus MenuBarElementStatus(GtkBuilder *builder, const NibElement &element) {
+    // Menus written as menus are GMenu models.
+    if (element.name == "menu" || element.name == "submenu" || element.name == "section") return noErr;
+    if (element.name != "object") return kIBCarbonRuntimeObjectNotOfRequestedType;
+    GType type = gtk_builder_get_type_from_name(builder, element.className.c_str());
+    if (type == G_TYPE_INVALID) return kIBCarbonRuntimeCantReadNibFile;  // GtkBuilder would refuse it
+    if (g_type_is_a(type, GTK_TYPE_MENU_BAR) || g_type_is_a(type, G_TYPE_MENU_MODEL)) return noErr;
+    return kIBCarbonRuntimeObjectNotOfRequestedType;
+}
+
 }  // namespace
 
 extern "C" {
@@ -61,21 +77,17 @@ OSStatus CreateNibReferenceWithCFBundle(CFBundleRef inBundle, CFStringRef inNibN
     OSStatus status = CarbonStart();
     if (status != noErr) return status;
 
-    CFURLRef url = CFBundleCopyResourcesDirectoryURL(inBundle);
-    CFStringRef folder = url != nullptr ? CFURLCopyFileSystemPath(url, kCFURLPOSIXPathStyle) : nullptr;
-    std::string path = CarbonText(folder) + "/" + name + ".ui";
-    if (folder != nullptr) CFRelease(folder);
-    if (url != nullptr) CFRelease(url);
-    if (!g_file_test(path.c_str(), G_FILE_TEST_IS_REGULAR)) return kIBCarbonRuntimeCantFindNibFile;
-
-    GtkBuilder *builder = gtk_builder_new();
-    GError *error = nullptr;
-    if (!gtk_builder_add_from_file(builder, path.c_str(), &error)) {
-        g_clear_error(&error);
-        g_object_unref(builder);
-        return kIBCarbonRuntimeCantReadNibFile;
+    CFStringRef fileName = CFStringCreateWithCString(nullptr, (name + ".ui").c_str(), kCFStringEncodingUTF8);
+    int error = 0;
+    CFDataRef data = fileName != nullptr ? _CFBundleCopyResourceFileData(inBundle, fileName, &error) : nullptr;
+    if (fileName != nullptr) CFRelease(fileName);
+    if (data == nullptr) {
+        return error == ENOENT || error == ENOTDIR ? kIBCarbonRuntimeCantFindNibFile : kIBCarbonRuntimeCantReadNibFile;
     }
-    *outNibRef = new OpaqueIBNibRef{builder};
+    std::string text(reinterpret_cast<const char *>(CFDataGetBytePtr(data)), static_cast<size_t>(CFDataGetLength(data)));
+    CFRelease(data);
+    if (!IsUsableNibText(text)) return kIBCarbonRuntimeCantReadNibFile;
+    *outNibRef = new OpaqueIBNibRef{std::move(text)};
     return noErr;
 }
 
@@ -89,26 +101,39 @@ OSStatus CreateNibReference(CFStringRef inNibName, IBNibRef *outNibRef) {
 
 OSStatus SetMenuBarFromNib(IBNibRef inNibRef, CFStringRef inName) {
     if (inNibRef == nullptr || inName == nullptr) return paramErr;
-    GObject *object = gtk_builder_get_object(inNibRef->builder, CarbonText(inName).c_str());
-    if (object == nullptr) return kIBCarbonRuntimeCantFindObject;
-    GMenuModel *menuBar;
-    if (G_IS_MENU_MODEL(object)) {
-        menuBar = G_MENU_MODEL(g_object_ref(object));
-    } else if (GTK_IS_MENU_BAR(object)) {
-        menuBar = CreateMenuModelFromShell(GTK_MENU_SHELL(object));
-    } else {
-        return kIBCarbonRuntimeObjectNotOfRequestedType;
+    std::string name = CarbonText(inName);
+    NibElement element;
+    if (!ExtractNibElement(inNibRef->text, name, &element)) return kIBCarbonRuntimeCantFindObject;
+    GtkBuilder *builder = gtk_builder_new();
+    OSStatus status = MenuBarElementStatus(builder, element);
+    GObject *object = nullptr;
+    if (status == noErr) {
+        // Only the element and what it holds: GTK 3 builds no menu asked
+        // for by id alone, and nothing else in the file may be built.
+        GError *error = nullptr;
+        if (!gtk_builder_add_from_string(builder, element.nib.data(), element.nib.size(), &error)) {
+            g_clear_error(&error);
+            status = kIBCarbonRuntimeCantReadNibFile;
+        } else if ((object = gtk_builder_get_object(builder, name.c_str())) == nullptr) {
+            status = kIBCarbonRuntimeCantFindObject;
+        }
     }
+    GMenuModel *menuBar = nullptr;
+    if (object != nullptr && G_IS_MENU_MODEL(object)) {
+        menuBar = G_MENU_MODEL(g_object_ref(object));
+    } else if (object != nullptr && GTK_IS_MENU_BAR(object)) {
+        menuBar = CreateMenuModelFromShell(GTK_MENU_SHELL(object));
+    } else if (status == noErr) {
+        status = kIBCarbonRuntimeObjectNotOfRequestedType;
+    }
+    g_object_unref(builder);
+    if (menuBar == nullptr) return status;
     // The application keeps its own reference, so the menu bar outlives the nib.
     gtk_application_set_menubar(CarbonApplication(), menuBar);
     g_object_unref(menuBar);
     return noErr;
 }
 
-void DisposeNibReference(IBNibRef inNibRef) {
-    if (inNibRef == nullptr) return;
-    g_object_unref(inNibRef->builder);
-    delete inNibRef;
-}
+void DisposeNibReference(IBNibRef inNibRef) { delete inNibRef; }
 
 }  // extern "C"

@@ -48,39 +48,43 @@ std::string Basename(const std::string &path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// The whole file, or false when it cannot be read or is too large. The file
-// is opened first and checked through its descriptor, without waiting: a
-// FIFO swapped in after any earlier look at the path would otherwise block
-// the open or the read for good. *problem (optional) says why, except for
-// a file that is not there.
-bool ReadFile(const std::string &path, std::string *bytes, std::string *problem = nullptr) {
-    std::string why;
-    auto fail = [&](std::string reason) {
-        if (problem != nullptr) *problem = std::move(reason);
-        return false;
-    };
-    if (!IsDirectory(Dirname(path))) return false;
-    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) return errno == ENOENT ? false : fail(std::string("it cannot be opened (") + std::strerror(errno) + ")");
-    struct stat st;
-    if (::fstat(fd, &st) != 0) {
-        why = std::string("it cannot be read (") + std::strerror(errno) + ")";
-    } else if (!S_ISREG(st.st_mode)) {
-        why = "it is not a regular file";
-    }
+// The whole file, or false when it cannot be read or is too large, with
+// *error (when given) an errno value: EINVAL for a file that is not a
+// regular one, EFBIG past the limit. The file is opened first and checked
+// through its descriptor, without waiting: a FIFO swapped in after any
+// earlier look at the path would otherwise block the open or the read for
+// good.
+bool ReadFile(const std::string &path, std::string *bytes, int *error = nullptr) {
+    int failure = 0;
     std::string text;
+    int fd = -1;
+    if (!IsDirectory(Dirname(path))) {
+        failure = ENOENT;
+    } else if ((fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY)) < 0) {
+        failure = errno;
+    } else {
+        struct stat st;
+        if (::fstat(fd, &st) != 0) {
+            failure = errno;
+        } else if (!S_ISREG(st.st_mode)) {
+            failure = EINVAL;
+        } else if (static_cast<unsigned long long>(st.st_size) > kMaxResourceFileBytes) {
+            failure = EFBIG;  // without reading what would be thrown away
+        }
+    }
     char chunk[8192];
-    while (why.empty()) {
+    while (failure == 0) {
         ssize_t got = ::read(fd, chunk, sizeof chunk);
         if (got < 0 && errno == EINTR) continue;
-        if (got < 0) why = std::string("it cannot be read (") + std::strerror(errno) + ")";
+        if (got < 0) failure = errno;
         if (got <= 0) break;
         text.append(chunk, static_cast<size_t>(got));
-        if (text.size() > kMaxResourceFileBytes) why = "it is larger than 16 MiB";
+        // The file may grow while it is read.
+        if (text.size() > kMaxResourceFileBytes) failure = EFBIG;
     }
-    ::close(fd);
-    static_assert(kMaxResourceFileBytes == 16 * 1024 * 1024, "the phrase above names this limit");
-    if (!why.empty()) return fail(why);
+    if (fd >= 0) ::close(fd);
+    if (error != nullptr) *error = failure;
+    if (failure != 0) return false;
     *bytes = std::move(text);
     return true;
 }
@@ -132,6 +136,14 @@ std::string CFBundlePathForExecutable(const std::string &executablePath) {
 
 namespace {
 
+// Why ReadFile gave nothing, as a phrase: its errno values named.
+std::string ReadFailureText(int failure) {
+    static_assert(kMaxResourceFileBytes == 16 * 1024 * 1024, "the phrase below names this limit");
+    if (failure == EINVAL) return "it is not a regular file";
+    if (failure == EFBIG) return "it is larger than 16 MiB";
+    return std::string("it cannot be read (") + std::strerror(failure) + ")";
+}
+
 __CFBundle *CreateBundleAtPath(std::string path) {
     while (path.size() > 1 && path.back() == '/') path.pop_back();
     if (!IsDirectory(path)) return nullptr;
@@ -141,7 +153,8 @@ __CFBundle *CreateBundleAtPath(std::string path) {
     std::string infoFolder = IsDirectory(contents) ? contents : path;
     bundle->resources = IsDirectory(contents) ? contents + "/Resources" : path;
     std::string bytes;
-    if (ReadFile(infoFolder + "/Info.plist", &bytes, &bundle->infoProblem)) {
+    int failure = 0;
+    if (ReadFile(infoFolder + "/Info.plist", &bytes, &failure)) {
         plistguard::Problem problem = plistguard::Problem::kNone;
         CFTypeRef info = plistcodec::CreateFromOwnedBytes(bytes, false, nullptr, &problem);
         // Any other root would be handed to dictionary calls that abort.
@@ -153,6 +166,8 @@ __CFBundle *CreateBundleAtPath(std::string path) {
         } else {
             bundle->infoProblem = plistguard::Describe(problem);
         }
+    } else if (failure != ENOENT) {
+        bundle->infoProblem = ReadFailureText(failure);
     }
     if (bundle->info != nullptr) {
         CFTypeRef id = CFDictionaryGetValue(bundle->info, CFSTR("CFBundleIdentifier"));
@@ -291,6 +306,23 @@ CFStringRef CFBundleCopyLocalizedString(CFBundleRef bundle, CFStringRef key, CFS
         if (found != pairs.end()) return CFStringCreateFromUTF8(found->second);
     }
     return CFStringCreateCopy(nullptr, haveValue ? value : key);
+}
+
+CFDataRef _CFBundleCopyResourceFileData(CFBundleRef bundle, CFStringRef fileName, int *error) {
+    const __CFBundle *b = CheckedBundle(bundle, "_CFBundleCopyResourceFileData");
+    int failure = EINVAL;
+    std::string bytes;
+    std::string name = fileName != nullptr ? CFStringText(fileName) : "";
+    // A file name in the resources folder, never a way out of it.
+    bool isName = !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
+                  name.find('\0') == std::string::npos;
+    CFDataRef data = nullptr;
+    if (isName && ReadFile(b->resources + "/" + name, &bytes, &failure)) {
+        data = CFDataCreate(nullptr, reinterpret_cast<const UInt8 *>(bytes.data()), static_cast<CFIndex>(bytes.size()));
+        if (data == nullptr) failure = ENOMEM;
+    }
+    if (error != nullptr) *error = data != nullptr ? 0 : failure;
+    return data;
 }
 
 }  // extern "C"

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "AttentionAlert.h"
+#include "NibText.h"
 
 namespace fs = std::filesystem;
 
@@ -60,8 +61,9 @@ struct NibCase {
 const NibCase kNibCases[] = {
     {"NoFile", nullptr, "MenuBar", kIBCarbonRuntimeCantFindNibFile, 0, 0},
     {"NotXml", "this is not a nib", "MenuBar", kIBCarbonRuntimeCantReadNibFile, 0, 0},
+    // Objects are built when asked for: only then does GtkBuilder see the class.
     {"UnknownClass", "<interface><object class=\"NoSuchWidget\" id=\"MenuBar\"/></interface>", "MenuBar",
-     kIBCarbonRuntimeCantReadNibFile, 0, 0},
+     noErr, kIBCarbonRuntimeCantReadNibFile, 0},
     {"NoSuchObject", kMenuModel, "MainMenu", noErr, kIBCarbonRuntimeCantFindObject, 0},
     {"NotAMenuBar", kMenuModel, "Label", noErr, kIBCarbonRuntimeObjectNotOfRequestedType, 0},
     {"MenuModel", kMenuModel, "MenuBar", noErr, noErr, 2},
@@ -106,6 +108,60 @@ TEST_P(NibTest, EachFailureHasItsOwnStatus) {
 
 INSTANTIATE_TEST_SUITE_P(Nibs, NibTest, ::testing::ValuesIn(kNibCases),
                          [](const auto &info) { return std::string(info.param.name); });
+
+// The nesting limit counts elements, <interface> and <menu> included.
+std::string MenusNested(int depth) {
+    std::string submenus;
+    for (int i = 2; i < depth; i++) submenus = "<submenu>" + submenus + "</submenu>";
+    return "<interface><menu id=\"MenuBar\">" + submenus + "</menu></interface>";
+}
+
+TEST_F(NibTest, MenusNestedPastTheLimitAreRefusedBeforeGtkSeesThem) {
+    for (int depth : {kMaxNibDepth, kMaxNibDepth + 1, 60000}) {
+        SCOPED_TRACE(depth);
+        std::ofstream(root_ + "/Regmain.ui", std::ios::trunc) << MenusNested(depth);
+        CFBundleRef bundle = CreateBundle(root_);
+        IBNibRef nib = nullptr;
+        OSStatus created = CreateNibReferenceWithCFBundle(bundle, CFSTR("Regmain"), &nib);
+        CFRelease(bundle);
+        if (depth > kMaxNibDepth) {
+            EXPECT_EQ(created, kIBCarbonRuntimeCantReadNibFile);
+            continue;
+        }
+        ASSERT_EQ(created, noErr);
+        EXPECT_EQ(SetMenuBarFromNib(nib, CFSTR("MenuBar")), noErr);
+        EXPECT_EQ(_CarbonGetMenuBarItemCount(), 1);
+        DisposeNibReference(nib);
+    }
+}
+
+// Only the menu bar and what it holds are built: no other object of the
+// file, and no window at all, even one that names itself the menu bar.
+TEST_F(NibTest, NothingButTheMenuBarIsBuilt) {
+    struct {
+        const char *text;
+        OSStatus installed;
+    } cases[] = {
+        {R"(<interface><object class="GtkWindow" id="Window"><property name="visible">True</property></object>
+            <menu id="MenuBar"><item><attribute name="label">Only</attribute></item></menu></interface>)", noErr},
+        {R"(<interface><object class="GtkWindow" id="MenuBar"><property name="visible">True</property>
+            </object></interface>)", kIBCarbonRuntimeObjectNotOfRequestedType},
+    };
+    for (const auto &c : cases) {
+        std::ofstream(root_ + "/Regmain.ui", std::ios::trunc) << c.text;
+        GList *before = gtk_window_list_toplevels();
+        CFBundleRef bundle = CreateBundle(root_);
+        IBNibRef nib = nullptr;
+        ASSERT_EQ(CreateNibReferenceWithCFBundle(bundle, CFSTR("Regmain"), &nib), noErr);
+        CFRelease(bundle);
+        EXPECT_EQ(SetMenuBarFromNib(nib, CFSTR("MenuBar")), c.installed);
+        GList *after = gtk_window_list_toplevels();
+        EXPECT_EQ(g_list_length(after), g_list_length(before));
+        g_list_free(before);
+        g_list_free(after);
+        DisposeNibReference(nib);
+    }
+}
 
 TEST(ShippedNib, InstallsItsMenuBar) {
     CFBundleRef bundle = CreateBundle(LOGINNOTICE_BUNDLE_DIR);

@@ -171,9 +171,79 @@ TEST_F(RemovePathTest, RemoveOwnLoginItemsRemovesTheMainBundlesEntries) {
     WriteFileBytes(AllUsersListPath(), ListDocument(E(self)));
     std::string allUsersBefore = ReadFileBytes(AllUsersListPath());
 
-    EXPECT_EQ(RemoveOwnLoginItems(), 0);
+    EXPECT_EQ(RemoveOwnLoginItems(), 1);
     EXPECT_EQ(Paths(), (std::vector<std::string>{kA, kB, self + "/"}));
     EXPECT_EQ(ReadFileBytes(AllUsersListPath()), allUsersBefore);
 }
+
+int FailWithEio() {
+    errno = EIO;
+    return -1;
+}
+int RenameFailing(int, const char *, int, const char *) { return FailWithEio(); }
+int FlockFailing(int, int) { return FailWithEio(); }
+
+struct OwnCase {
+    const char *name;
+    bool ownEntries;            // the list holds the bundle's entries
+    const char *damage;         // nullptr, or what replaces the list's file
+    void (*fault)(_CFPreferencesFileOps *);
+    int result;
+};
+
+void PrintTo(const OwnCase &c, std::ostream *os) { *os << c.name; }
+
+const OwnCase kOwnCases[] = {
+    {"Removed", true, nullptr, nullptr, 1},
+    {"NoneToRemove", false, nullptr, nullptr, 1},
+    {"EverySaveFails", true, nullptr, [](_CFPreferencesFileOps *ops) { ops->renameat = RenameFailing; }, 0},
+    // A removal whose save failed is written by the next save of the pass.
+    {"FirstSaveFails", true, nullptr, [](_CFPreferencesFileOps *ops) { ops->renameat = RenameFailingFirst; }, 1},
+    {"NoLock", true, nullptr, [](_CFPreferencesFileOps *ops) { ops->flock = FlockFailing; }, 0},
+    {"NoLockAndNoneToRemove", false, nullptr, [](_CFPreferencesFileOps *ops) { ops->flock = FlockFailing; }, 1},
+    {"DamagedList", false, "<plist><array><dict>", nullptr, 0},
+};
+
+class RemoveOwnCases : public RemovePathTest, public ::testing::WithParamInterface<OwnCase> {};
+
+// 1 only when the file holds none of the bundle's entries afterwards, and
+// when it does not, the service can say why.
+TEST_P(RemoveOwnCases, SaysWhetherTheFileHoldsNoOwnEntry) {
+    const OwnCase &c = GetParam();
+    char exe[PATH_MAX];
+    ASSERT_NE(realpath("/proc/self/exe", exe), nullptr);
+    std::string self = exe;
+    self.resize(self.rfind('/'));
+    WriteFileBytes(UserListPath(), c.damage != nullptr ? std::string(c.damage)
+                                   : c.ownEntries      ? ListDocument(E(self) + E(kA) + E(self))
+                                                       : ListDocument(E(kA)));
+    std::string before = ReadFileBytes(UserListPath());
+    gRenameCalls = 0;
+    _CFPreferencesFileOps ops = *_CFPreferencesGetFileOps();
+    if (c.fault != nullptr) c.fault(&ops);
+    _CFPreferencesSetFileOps(&ops);
+    int result = RemoveOwnLoginItems();
+    _CFPreferencesSetFileOps(nullptr);
+    CFStringRef write = _CFPreferencesCopyWriteProblem(CFSTR("loginwindow"), kCFPreferencesCurrentUser,
+                                                       kCFPreferencesAnyHost);
+    CFStringRef read = _CFPreferencesCopyReadProblem(CFSTR("loginwindow"), kCFPreferencesCurrentUser,
+                                                     kCFPreferencesAnyHost);
+    if (c.result == 0) {
+        EXPECT_TRUE(write != nullptr || read != nullptr);
+    }
+    if (write != nullptr) CFRelease(write);
+    if (read != nullptr) CFRelease(read);
+    ResetService();  // the process ends; what it held unsaved goes with it
+
+    EXPECT_EQ(result, c.result);
+    if (c.result == 0) {
+        EXPECT_EQ(ReadFileBytes(UserListPath()), before);
+    } else {
+        EXPECT_EQ(Paths(), std::vector<std::string>{kA});
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, RemoveOwnCases, ::testing::ValuesIn(kOwnCases),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 }  // namespace

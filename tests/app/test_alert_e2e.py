@@ -8,6 +8,7 @@ nowhere else.
     test_alert_e2e.py --bundle BUILD/LoginNotice.app --build BUILD [--screenshot PNG] [unittest args]
 """
 import argparse
+import fcntl
 import os
 import plistlib
 import shutil
@@ -24,6 +25,14 @@ ARGS = None
 LIST_KEY = "AutoLaunchedApplicationDictionary"
 NO_DISPLAY_ERR = -10971  # kCarbonNoDisplayErr
 CANT_FIND_NIB_FILE = -10960  # kIBCarbonRuntimeCantFindNibFile
+CANT_READ_NIB_FILE = -10963  # kIBCarbonRuntimeCantReadNibFile
+NOT_OF_REQUESTED_TYPE = -10961  # kIBCarbonRuntimeObjectNotOfRequestedType
+MENU_BAR = """<interface><menu id="MenuBar"><submenu><attribute name="label">LoginNotice</attribute>
+</submenu></menu>%s</interface>"""
+VISIBLE_CHOOSER = """<object class="GtkFileChooserDialog" id="%s"><property name="visible">True</property>
+<property name="title">planted</property></object>"""
+ENTRIES_LEFT = 2  # the notice's own status: its entries could not be removed
+NOBODY = 65534
 
 
 def exit_status(status):
@@ -133,11 +142,30 @@ class AlertTest(unittest.TestCase):
         x.activate(window)
         return window
 
+    def as_nobody(self, command):
+        """command run as uid 65534, owning the current user's configuration."""
+        if os.geteuid() != 0 or shutil.which("setpriv") is None:
+            self.skipTest("needs root and setpriv to run the notice as another user")
+        os.chmod(self.root, 0o755)
+        for folder, _, files in os.walk(self.lists.home):
+            os.chown(folder, NOBODY, NOBODY)
+            for name in files:
+                os.chown(os.path.join(folder, name), NOBODY, NOBODY)
+        return ["setpriv", "--reuid=%d" % NOBODY, "--regid=%d" % NOBODY, "--clear-groups", "--"] + command
+
     def run_alert(self, command, bundle, language, key, expected_texts, screenshot=None,
-                  switch_away=True, expected_status=0):
+                  switch_away=True, expected_status=0, expected_error=None, while_shown=None):
+        """Drives the alert to its confirmation. With expected_error, a
+        pattern, the notice must say on one line that its entries are left,
+        with that reason, and leave both lists as they were. while_shown(x,
+        app, alert) checks the running notice just before the key."""
+        user_before = self.lists.raw(self.lists.user)
         with XSession(window_manager=True) as x:
             other = self.start_other_window(x)
-            app = subprocess.Popen(command, env=self.env(x, language), stdout=subprocess.PIPE,
+            env = self.env(x, language)
+            if command[0] == "setpriv":
+                env["HOME"] = self.lists.home
+            app = subprocess.Popen(command, env=env, stdout=subprocess.PIPE,
                                    stderr=subprocess.PIPE, text=True)
             try:
                 alert = x.wait_for_window_of(app)
@@ -157,16 +185,27 @@ class AlertTest(unittest.TestCase):
                     wait_for(lambda: x.urgent(alert), "the urgency hint after switching away")
                     x.activate(alert)
                     wait_for(lambda: not x.urgent(alert), "the urgency hint to clear again")
+                if while_shown:
+                    while_shown(x, app, alert)
                 x.key(key)
-                out, err = app.communicate(timeout=30)
+                # A list locked by another process is waited for (10 s).
+                out, err = app.communicate(timeout=60)
             finally:
                 if app.poll() is None:
                     app.kill()
                     app.wait()
         self.assertEqual(out, "")
-        self.assertEqual(err, "")
-        self.assertEqual(app.returncode, exit_status(expected_status))
-        self.assert_cleaned(bundle)
+        if expected_error is None:
+            self.assertEqual(err, "")
+            self.assertEqual(app.returncode, exit_status(expected_status))
+            self.assert_cleaned(bundle)
+            return
+        self.assertEqual(len(err.splitlines()), 1, err)
+        self.assertIn("your login-item list (%s)" % self.lists.user, err)
+        self.assertRegex(err, expected_error)
+        self.assertEqual(app.returncode, ENTRIES_LEFT)
+        self.assertEqual(self.lists.raw(self.lists.user), user_before)
+        self.assertEqual(self.lists.raw(self.lists.all_users), self.all_users_before)
 
     def test_return_confirms_and_removes_own_entries(self):
         bundle = os.path.realpath(ARGS.bundle)
@@ -204,6 +243,51 @@ class AlertTest(unittest.TestCase):
         self.run_alert([os.path.join(bundle, "Contents", "MacOS", "LoginNotice")], bundle, {},
                        "Return", read_texts("en"), switch_away=False, expected_status=CANT_FIND_NIB_FILE)
 
+    def test_unusable_menu_bar_files_give_their_status_and_the_alert_still_works(self):
+        def write(text):
+            def make(path):
+                with open(path, "w") as f:
+                    f.write(text)
+            return make
+
+        def sparse(path):
+            with open(path, "wb") as f:
+                f.truncate(1 << 30)
+
+        def only_the_alert(x, app, alert):
+            self.assertEqual(x.visible_windows_of(app.pid), [alert])
+
+        def read_at_most_the_limit(x, app, alert):
+            with open("/proc/%d/status" % app.pid) as f:
+                peak = int(next(line for line in f if line.startswith("VmHWM:")).split()[1])
+            self.assertLess(peak, 512 * 1024, "peak resident kB")
+
+        deep = 60000
+        cases = [
+            ("menus nested 60,000 deep",
+             write((MENU_BAR % "").replace("</menu>", "<submenu>" * deep + "</submenu>" * deep + "</menu>")),
+             CANT_READ_NIB_FILE, None),
+            ("a valid file past the 16 MiB limit",
+             write(MENU_BAR % ("<!--" + " " * (17 << 20) + "-->")), CANT_READ_NIB_FILE, None),
+            ("a sparse 1 GiB file", sparse, CANT_READ_NIB_FILE, read_at_most_the_limit),
+            ("a FIFO", os.mkfifo, CANT_READ_NIB_FILE, None),
+            ("a visible window beside the menu bar", write(MENU_BAR % (VISIBLE_CHOOSER % "Chooser")), 0,
+             only_the_alert),
+            ("a visible window as the menu bar", write("<interface>%s</interface>" % (VISIBLE_CHOOSER % "MenuBar")),
+             NOT_OF_REQUESTED_TYPE, only_the_alert),
+        ]
+        for number, (name, make, status, while_shown) in enumerate(cases):
+            with self.subTest(name):
+                folder = os.path.join(self.root, str(number))
+                os.mkdir(folder)
+                bundle = self.copy_bundle(folder)
+                nib = os.path.join(bundle, "Contents", "Resources", "Regmain.ui")
+                os.remove(nib)
+                make(nib)
+                self.seed(bundle)
+                self.run_alert([os.path.join(bundle, "Contents", "MacOS", "LoginNotice")], bundle, {}, "Return",
+                               read_texts("en"), switch_away=False, expected_status=status, while_shown=while_shown)
+
     def test_bundle_path_longer_than_127_bytes_is_cleaned(self):
         folder = os.path.join(self.root, "a-folder-name-that-is-long-enough" * 4)
         os.makedirs(folder)
@@ -212,6 +296,35 @@ class AlertTest(unittest.TestCase):
         self.seed(bundle)
         self.run_alert([os.path.join(bundle, "Contents", "MacOS", "LoginNotice")], bundle, {},
                        "Return", read_texts("en"), switch_away=False)
+
+    def test_entries_that_cannot_be_removed_give_their_own_status(self):
+        bundle = os.path.realpath(ARGS.bundle)
+        executable = os.path.join(bundle, "Contents", "MacOS", "LoginNotice")
+        folder = os.path.dirname(self.lists.user)
+
+        def read_only_folder():
+            os.chmod(folder, 0o500)
+
+        def locked_by_another_process():
+            lock = open(self.lists.user + ".lock", "w")
+            os.chown(lock.name, NOBODY, NOBODY)
+            os.chmod(lock.name, 0o600)
+            fcntl.flock(lock, fcntl.LOCK_EX)
+            self.addCleanup(lock.close)
+
+        for name, make_it_fail, reason in [
+                ("a read-only folder", read_only_folder, r"Permission denied"),
+                ("locked by another process", locked_by_another_process,
+                 r"locked by another process \(pid %d\)" % os.getpid())]:
+            with self.subTest(name):
+                self.seed(bundle)
+                command = self.as_nobody([executable])
+                make_it_fail()
+                try:
+                    self.run_alert(command, bundle, {}, "Return", read_texts("en"), switch_away=False,
+                                   expected_error=reason)
+                finally:
+                    os.chmod(folder, 0o755)
 
     def test_no_display_keeps_the_entries(self):
         bundle = os.path.realpath(ARGS.bundle)

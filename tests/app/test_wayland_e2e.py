@@ -18,7 +18,7 @@ import unittest
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 import test_alert_e2e as x11_e2e  # noqa: E402
-from waylandsession import WaylandSession, wait_for  # noqa: E402
+from waylandsession import NOBODY, WaylandSession, wait_for  # noqa: E402
 
 ARGS = None
 
@@ -37,9 +37,9 @@ class WaylandAlertTest(unittest.TestCase):
         self.bundle = os.path.realpath(ARGS.bundle)
         self.lists.write(self.lists.user, ["/Applications/Mail.app", self.bundle, "/opt/Notes.app", self.bundle])
 
-    def start(self, session, command, log_name, language=None):
+    def start(self, session, command, log_name, language=None, x11=False):
         log = open(os.path.join(self.root, log_name), "w+")
-        env = dict(session.env, **self.lists.env())
+        env = dict(session.x_env if x11 else session.env, **self.lists.env())
         for name in ("LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"):
             env.pop(name, None)
         env.update(language or {})
@@ -53,6 +53,17 @@ class WaylandAlertTest(unittest.TestCase):
             log.close()
         self.addCleanup(stop)
         return process, log
+
+    def as_compositor_user(self, command):
+        """command as the user the compositor runs as, who owns the lists."""
+        if os.geteuid() != 0:
+            return command
+        os.chmod(self.root, 0o755)
+        for folder, _, files in os.walk(self.lists.home):
+            os.chown(folder, NOBODY, NOBODY)
+            for name in files:
+                os.chown(os.path.join(folder, name), NOBODY, NOBODY)
+        return ["setpriv", "--reuid=%d" % NOBODY, "--regid=%d" % NOBODY, "--clear-groups", "--"] + command
 
     def start_alert(self, session):
         # LANGUAGE does not count under the C locale, for GTK's texts nor
@@ -84,6 +95,31 @@ class WaylandAlertTest(unittest.TestCase):
             sway.command("[con_id=%d]" % sway.node_of(terminal.pid)["id"], "focus")
             wait_for(lambda: state() == (True, False), "the alert to ask again after switching away")
             sway.command(con, "kill")
+            app.wait(timeout=30)
+            log.seek(0)
+            self.assertEqual(log.read(), "")
+        self.assertEqual(app.returncode, 0)
+        self.assertEqual(self.lists.paths(self.lists.user), ["/Applications/Mail.app", "/opt/Notes.app"])
+
+    def test_sway_xwayland_marks_the_alert_urgent_from_its_first_request(self):
+        with WaylandSession("sway", xwayland=True) as sway:
+            terminal, _ = self.start(sway, ["foot"], "foot.log")
+            wait_for(lambda: (sway.node_of(terminal.pid) or {}).get("focused"), "the terminal to have the focus")
+            app, log = self.start(sway, self.as_compositor_user([os.path.join(self.bundle, "Contents", "MacOS",
+                                                                              "LoginNotice")]),
+                                  "alert.log", {"LC_ALL": "C", "HOME": self.lists.home}, x11=True)
+            alert = sway.wait_for_node_of(app)
+            self.assertEqual(alert["shell"], "xwayland")
+
+            def state():
+                node = sway.node_of(app.pid)
+                return node["urgent"], node["focused"]
+            # The urgency hint is set once, as the alert first shows behind
+            # the terminal; sway must see that one.
+            wait_for(lambda: state() == (True, False), "the alert to be urgent behind the terminal")
+            sway.command("[con_id=%d]" % alert["id"], "focus")
+            wait_for(lambda: state() == (False, True), "the request to clear once the alert has the focus")
+            sway.command("[con_id=%d]" % alert["id"], "kill")
             app.wait(timeout=30)
             log.seek(0)
             self.assertEqual(log.read(), "")

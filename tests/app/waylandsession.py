@@ -20,9 +20,11 @@ NOBODY = 65534
 
 # Like a login: the terminal keeps the focus, the alert maps behind it
 # (it is matched by its program name as it maps, then by its application id).
-SWAY_CONFIG = """xwayland disable
+# Under Xwayland the alert is matched by its X11 class.
+SWAY_CONFIG = """xwayland %s
 output HEADLESS-1 resolution 1280x800
 no_focus [app_id="^(LoginNotice|org\\.loginnotice\\.LoginNotice)$"]
+no_focus [class="^(LoginNotice|Loginnotice|org\\.loginnotice\\.LoginNotice)$"]
 """
 
 
@@ -31,9 +33,11 @@ class WaylandError(Exception):
 
 
 class WaylandSession:
-    """compositor is "sway" or "mutter"."""
+    """compositor is "sway" or "mutter". With xwayland (sway only), sway
+    starts Xwayland at once and x_env reaches it as an X display; Xwayland
+    lets in only clients of the compositor's own user."""
 
-    def __init__(self, compositor):
+    def __init__(self, compositor, xwayland=False):
         self.compositor = compositor
         self.folder = tempfile.mkdtemp(prefix="loginnotice-wl-")
         self.runtime = os.path.join(self.folder, "runtime")
@@ -48,7 +52,7 @@ class WaylandSession:
         if compositor == "sway":
             config = os.path.join(self.folder, "sway.config")
             with open(config, "w") as f:
-                f.write(SWAY_CONFIG)
+                f.write(SWAY_CONFIG % ("force" if xwayland else "disable"))
             os.chmod(config, 0o644)
             env.update(WLR_BACKENDS="headless", WLR_LIBINPUT_NO_DEVICES="1", WLR_RENDERER="pixman")
             command = ["sway", "-c", config]
@@ -77,6 +81,13 @@ class WaylandSession:
         self.env.pop("DISPLAY", None)
         if compositor == "sway":
             self.env["SWAYSOCK"] = self.ipc
+        if xwayland:
+            try:
+                self.x_env = dict(self.env, DISPLAY=self._x_display(), GDK_BACKEND="x11")
+            except Exception:
+                self.close()
+                raise
+            self.x_env.pop("WAYLAND_DISPLAY", None)
 
     def _check_running(self):
         if self.process.poll() is not None:
@@ -88,6 +99,19 @@ class WaylandSession:
             if name.startswith("wayland-") and not name.endswith(".lock"):
                 return name
         return None
+
+    def _x_display(self):
+        """The X display of sway's Xwayland, as sway gives it to what it starts."""
+        answer = os.path.join(self.runtime, "display")
+        self.run("swaymsg", "exec", "printenv DISPLAY > %s.new && mv %s.new %s" % (answer, answer, answer))
+
+        def read():
+            self._check_running()
+            if not os.path.exists(answer):
+                return None
+            with open(answer) as f:
+                return f.read().strip()
+        return wait_for(read, "sway's Xwayland display", 30)
 
     def _ipc_socket(self):
         self._check_running()
@@ -108,8 +132,13 @@ class WaylandSession:
         try:
             self.process.wait(timeout=10)
         except subprocess.TimeoutExpired:
+            pass
+        # sway leaves behind the process that watches Xwayland.
+        try:
             os.killpg(self.process.pid, signal.SIGKILL)
-            self.process.wait()
+        except ProcessLookupError:
+            pass
+        self.process.wait()
         self.log.close()
         shutil.rmtree(self.folder, ignore_errors=True)
 

@@ -32,7 +32,7 @@ enum {
     kIBCarbonRuntimeCantFindNibFile = -10960,       /* no <name>.ui in the bundle's Resources */
     kIBCarbonRuntimeObjectNotOfRequestedType = -10961, /* the object is not a menu bar */
     kIBCarbonRuntimeCantFindObject = -10962,        /* the nib has no object of that name */
-    kIBCarbonRuntimeCantReadNibFile = -10963,       /* GtkBuilder rejected the file */
+    kIBCarbonRuntimeCantReadNibFile = -10963,       /* the file cannot be used, or GtkBuilder rejected the object */
     kCarbonNoMainBundleErr = -10970,                /* the program's bundle cannot be found */
     kCarbonNoDisplayErr = -10971                    /* no display could be opened */
 };
@@ -93,13 +93,20 @@ enum {
 
 typedef struct OpaqueIBNibRef *IBNibRef;
 
-/* Opens <inNibName>.ui from the main bundle. On success *outNibRef is a new
-   reference, closed with DisposeNibReference; on failure it is NULL. */
+/* Opens <inNibName>.ui from the main bundle: read as the bundle's own files
+   are (a regular file of at most 16 MiB, opened without waiting), and
+   refused (kIBCarbonRuntimeCantReadNibFile) unless it is well-formed markup
+   with <interface> at its root and elements nested at most 64 deep. Nothing
+   in it is built yet. On success *outNibRef is a new reference, closed with
+   DisposeNibReference; on failure it is NULL. */
 OSStatus CreateNibReference(CFStringRef inNibName, IBNibRef *outNibRef);
 OSStatus CreateNibReferenceWithCFBundle(CFBundleRef inBundle, CFStringRef inNibName,
                                         IBNibRef *outNibRef);
 /* Installs the object named inName, a GMenuModel or a GtkMenuBar, as the
-   application's menu bar (shown by desktops that show application menus). */
+   application's menu bar (shown by desktops that show application menus).
+   Only that object and what it holds is built, and only once its element
+   is known to be a menu or a menu bar: kIBCarbonRuntimeObjectNotOfRequestedType
+   for any other, which is never built. */
 OSStatus SetMenuBarFromNib(IBNibRef inNibRef, CFStringRef inName);
 /* Closes the reference; an installed menu bar stays. */
 void DisposeNibReference(IBNibRef inNibRef);
@@ -206,7 +213,8 @@ enum { nmType = 8 };
 
 /* Installs the request. While an installed request has nmMark set, the
    application's window asks for attention: under X11 it carries the urgency
-   hint (window managers may then show _NET_WM_STATE_DEMANDS_ATTENTION);
+   hint from its first frame on (window managers may then show
+   _NET_WM_STATE_DEMANDS_ATTENTION);
    under Wayland the compositor is asked through xdg-activation when the
    request begins and whenever the window maps again, and clears it itself
    when the window gets the focus. Installing an installed request again

@@ -453,6 +453,14 @@ CFStringRef _CFBundleCopyInfoProblem(CFBundleRef bundle);
    the pairs ahead of its fault. */
 CFStringRef CFBundleCopyLocalizedString(CFBundleRef bundle, CFStringRef key, CFStringRef value,
                                         CFStringRef tableName);
+/* Private, not part of the platform: the bytes of the file fileName (a file
+   name, not a path) in the bundle's resources folder, read as the bundle's
+   own files are: opened without waiting, a regular file of at most 16 MiB.
+   A new CFData, or NULL with *error (when not NULL) an errno value: ENOENT
+   when there is no such file, EINVAL when it is not a regular file or
+   fileName is not a file name, EFBIG when it is past the limit, otherwise
+   the failed call's. */
+CFDataRef _CFBundleCopyResourceFileData(CFBundleRef bundle, CFStringRef fileName, int *error);
 
 #ifdef __cplusplus
 }
