@@ -25,10 +25,7 @@ endfunction()
 function(exec_word path out)
   # Inside the quotes " ` $ \ take a backslash; then the word takes the
   # file's own string escapes, and % is doubled for the field codes.
-  string(REPLACE "\\" "\\\\" path "${path}")
-  string(REPLACE "\"" "\\\"" path "${path}")
-  string(REPLACE "`" "\\`" path "${path}")
-  string(REPLACE "$" "\\$" path "${path}")
+  string(REGEX REPLACE "([\"`$\\])" "\\\\\\1" path "${path}")
   string_value("${path}" path)
   string(REPLACE "%" "%%" path "${path}")
   set(${out} "\"${path}\"" PARENT_SCOPE)
