@@ -37,11 +37,12 @@ uint64_t Utf8Size(const unsigned char *units, uint64_t n) {
     return bytes;
 }
 
-// One walk over the file both checks it and builds its objects. libplist
-// expands every reference into a copy, and so does any reader that copies
-// what we hand out (the JSON output, an XML write): the walk sums the
-// expanded tree as it goes, each shared object once, so that a small file
-// that would expand past a limit is refused in time linear in the file.
+// One walk over the file both checks it and builds its objects. Shared
+// references cost nothing here, but any reader that copies what we hand out
+// (the JSON output, an XML write) expands each into a copy: the walk sums
+// the expanded tree as it goes, each shared object once, so that a small
+// file that would expand past a limit is refused in time linear in the
+// file.
 //
 // A fault in the structure (an offset, a length or a reference out of
 // range, a container inside itself) or a limit ends the walk there. A value
@@ -104,7 +105,7 @@ private:
     }
 
     // Walks the object numbered index, first met depth containers down, and
-    // builds it unless the building has stopped; *at receives its place in
+    // builds it unless the building has stopped; at receives its place in
     // reached_.
     Problem Visit(uint64_t index, unsigned depth, uint32_t &at) {
         uint64_t offset = ReadBE(data_ + tableOffset_ + index * offsetSize_, offsetSize_);
