@@ -4,6 +4,7 @@
 #include "CFScalars.h"
 #include "CFStringInternal.h"
 
+#include <algorithm>
 #include <cstring>
 #include <unordered_map>
 #include <vector>
@@ -12,8 +13,12 @@ namespace binaryplist {
 
 namespace {
 
+using plistguard::kMaxDepth;
+using plistguard::kMaxExpandedText;
+using plistguard::kMaxValues;
+using plistguard::Problem;
+
 constexpr size_t kTrailerSize = 32;
-constexpr unsigned kMaxDepth = 512;
 
 uint64_t ReadBE(const unsigned char *p, unsigned n) {
     uint64_t v = 0;
@@ -21,18 +26,65 @@ uint64_t ReadBE(const unsigned char *p, unsigned n) {
     return v;
 }
 
+// The UTF-8 size of n UTF-16 units (big-endian), as the string is held
+// once read: a surrogate is half of a 4-byte character.
+uint64_t Utf8Size(const unsigned char *units, uint64_t n) {
+    uint64_t bytes = 0;
+    for (uint64_t i = 0; i < n; i++) {
+        unsigned u = units[2 * i] << 8 | units[2 * i + 1];
+        bytes += u < 0x80 ? 1 : u < 0x800 || (u >= 0xD800 && u < 0xE000) ? 2 : 3;
+    }
+    return bytes;
+}
+
+// One walk over the file both checks it and builds its objects. Shared
+// references cost nothing here, but any reader that copies what we hand out
+// (the JSON output, an XML write) expands each into a copy: the walk sums
+// the expanded tree as it goes, each shared object once, so that a small
+// file that would expand past a limit is refused in time linear in the
+// file.
+//
+// A fault in the structure (an offset, a length or a reference out of
+// range, a container inside itself) or a limit ends the walk there. A value
+// we have no object for (a set, an unknown marker, text that is not text)
+// only ends the building: the walk goes on, so that a file past a limit is
+// told as such whatever else it holds.
 class Decoder {
 public:
     explicit Decoder(std::string_view bytes)
         : data_(reinterpret_cast<const unsigned char *>(bytes.data())), size_(bytes.size()) {}
 
     ~Decoder() {
-        for (CFTypeRef object : objects_)
-            if (object != nullptr) CFRelease(object);
+        for (const Reached &r : reached_)
+            if (r.object != nullptr) CFRelease(r.object);
     }
 
-    CFPropertyListRef Run() {
-        if (size_ < 8 + kTrailerSize || std::memcmp(data_, "bplist00", 8) != 0) return nullptr;
+    CFPropertyListRef Run(Problem *problem) {
+        Problem found = Walk();
+        if (found == Problem::kNone && (damaged_ || root_ == nullptr)) found = Problem::kDamaged;
+        if (problem != nullptr) *problem = found;
+        return found == Problem::kNone ? CFRetain(root_) : nullptr;
+    }
+
+private:
+    // An object met in the walk: its tree once every reference is
+    // expanded (both fit 32 bits within the limits), and what was built.
+    struct Reached {
+        CFTypeRef object = nullptr;  // owned; NULL once the building has stopped
+        uint32_t values = 0, text = 0;
+        bool onPath = true;  // until its tree is walked: meeting it again is a cycle
+    };
+    static_assert(kMaxValues < (uint64_t{1} << 32) && kMaxExpandedText < (uint64_t{1} << 32));
+
+    // A container's place in the file: where its references start, how many.
+    struct Refs {
+        uint64_t first = 0, count = 0;
+    };
+
+    Problem Walk() {
+        if (size_ > plistguard::kMaxFileSize) return Problem::kPastFileSize;
+        if (size_ < 8 + kTrailerSize) return Problem::kDamaged;
+        damaged_ = std::memcmp(data_, "bplist00", 8) != 0;
         const unsigned char *t = data_ + size_ - kTrailerSize;
         offsetSize_ = t[6];
         refSize_ = t[7];
@@ -42,29 +94,76 @@ public:
         uint64_t tableEnd = size_ - kTrailerSize;
         if (offsetSize_ < 1 || offsetSize_ > 8 || refSize_ < 1 || refSize_ > 8 || count_ == 0 || top >= count_ ||
             tableOffset_ < 8 || tableOffset_ > tableEnd || count_ > (tableEnd - tableOffset_) / offsetSize_)
-            return nullptr;
-        objects_.assign(count_, nullptr);
-        onPath_.assign(count_, false);
-        CFTypeRef root = Object(top, 0);
-        return root != nullptr ? CFRetain(root) : nullptr;
+            return Problem::kDamaged;
+        // 4 bytes for each object the file claims; what is kept of an object
+        // the walk reaches is bounded by the limit on values.
+        slot_.assign(count_, 0);
+        uint32_t root = 0;
+        Problem problem = Visit(top, 0, root);
+        if (problem == Problem::kNone) root_ = reached_[root].object;
+        return problem;
     }
 
-private:
-    // The object numbered index, decoded once and borrowed from objects_.
-    CFTypeRef Object(uint64_t index, unsigned depth) {
-        if (index >= count_ || depth > kMaxDepth || onPath_[index]) return nullptr;
-        if (objects_[index] != nullptr) return objects_[index];
-        uint64_t at = ReadBE(data_ + tableOffset_ + index * offsetSize_, offsetSize_);
-        if (at < 8 || at >= tableOffset_) return nullptr;
-        onPath_[index] = true;
-        objects_[index] = Decode(at, depth);
-        onPath_[index] = false;
-        return objects_[index];
+    // Walks the object numbered index, first met depth containers down, and
+    // builds it unless the building has stopped; at receives its place in
+    // reached_.
+    Problem Visit(uint64_t index, unsigned depth, uint32_t &at) {
+        uint64_t offset = ReadBE(data_ + tableOffset_ + index * offsetSize_, offsetSize_);
+        if (offset < 8 || offset >= tableOffset_) return Problem::kDamaged;
+        unsigned char marker = data_[offset];
+        uint64_t pos = offset + 1, length = 0;
+        uint64_t text = 0;
+        Refs refs;
+        unsigned kind = marker >> 4;
+        if (kind == 0x4 || kind == 0x5 || kind == 0x6 || kind == 0xA || kind == 0xC || kind == 0xD) {
+            if (!Length(marker, pos, length) || length > size_) return Problem::kDamaged;
+            uint64_t unit = kind == 0x6                 ? 2
+                            : kind == 0xA || kind == 0xC ? refSize_
+                            : kind == 0xD                ? 2 * uint64_t{refSize_}
+                                                         : 1;
+            if (pos + length * unit > tableOffset_) return Problem::kDamaged;
+            if (kind == 0x4 || kind == 0x5) text = length;
+            else if (kind == 0x6) text = Utf8Size(data_ + pos, length);
+            else refs = {pos, kind == 0xD ? length * 2 : length};
+        }
+        if (text > kMaxExpandedText) return Problem::kPastExpandedText;
+        at = static_cast<uint32_t>(reached_.size());
+        slot_[index] = at + 1;
+        reached_.push_back(Reached{});
+        if (depth > kMaxDepth) return Problem::kPastDepth;
+
+        uint64_t values = 1;
+        std::vector<CFTypeRef> children;  // borrowed from reached_
+        if (!damaged_) children.reserve(std::min(refs.count, kMaxValues));
+        for (uint64_t i = 0; i < refs.count; i++) {
+            uint64_t child = ReadBE(data_ + refs.first + i * refSize_, refSize_);
+            if (child >= count_) return Problem::kDamaged;
+            uint32_t childAt = slot_[child] - 1;
+            if (slot_[child] == 0) {
+                if (Problem problem = Visit(child, depth + 1, childAt); problem != Problem::kNone) return problem;
+            } else if (reached_[childAt].onPath) {
+                return Problem::kDamaged;
+            } else if (depth + 1 > kMaxDepth) {
+                damaged_ = true;  // a shared object is not handed out past the depth either
+            }
+            values += reached_[childAt].values;
+            text += reached_[childAt].text;
+            if (values > kMaxValues) return Problem::kPastValues;
+            if (text > kMaxExpandedText) return Problem::kPastExpandedText;
+            if (!damaged_) children.push_back(reached_[childAt].object);
+        }
+        Reached &done = reached_[at];
+        done.values = static_cast<uint32_t>(values);
+        done.text = static_cast<uint32_t>(text);
+        done.onPath = false;
+        if (!damaged_) done.object = Build(marker, pos, length, children);
+        damaged_ |= done.object == nullptr;
+        return Problem::kNone;
     }
 
     // The length that follows a marker whose low nibble is 0xF, or the
     // nibble itself; pos moves past it.
-    bool Length(unsigned char marker, uint64_t &pos, uint64_t &length) {
+    bool Length(unsigned char marker, uint64_t &pos, uint64_t &length) const {
         length = marker & 0x0F;
         if (length != 0x0F) return true;
         if (pos >= tableOffset_) return false;
@@ -80,9 +179,10 @@ private:
         return count <= tableOffset_ && pos + count * unit <= tableOffset_;
     }
 
-    CFTypeRef Decode(uint64_t at, unsigned depth) {
-        unsigned char marker = data_[at];
-        uint64_t pos = at + 1;
+    // A new object for marker, whose bytes start at pos; the walk has checked
+    // its length, when it has one, and built its children. NULL when we have
+    // no object for it.
+    CFTypeRef Build(unsigned char marker, uint64_t pos, uint64_t length, const std::vector<CFTypeRef> &children) {
         switch (marker >> 4) {
         case 0x0:
             if (marker == 0x08) return kCFBooleanFalse;
@@ -117,64 +217,39 @@ private:
             std::memcpy(&at2001, &bits, 8);
             return CFDateCreate(nullptr, at2001);
         }
-        case 0x4: {
-            uint64_t length;
-            if (!Length(marker, pos, length) || !Fits(pos, length, 1)) return nullptr;
+        case 0x4:
             return CFDataCreate(nullptr, data_ + pos, static_cast<CFIndex>(length));
-        }
         case 0x5: {
-            uint64_t length;
-            if (!Length(marker, pos, length) || !Fits(pos, length, 1)) return nullptr;
             std::string text(reinterpret_cast<const char *>(data_ + pos), length);
-            for (unsigned char c : text)
-                if (c >= 0x80) return nullptr;
+            if (!CFIsASCII(text)) return nullptr;
             return CFStringCreateFromUTF8(std::move(text));
         }
-        case 0x6: {
-            uint64_t units;
-            if (!Length(marker, pos, units) || !Fits(pos, units, 2)) return nullptr;
-            return CFStringCreateWithBytes(nullptr, data_ + pos, static_cast<CFIndex>(units * 2),
+        case 0x6:
+            return CFStringCreateWithBytes(nullptr, data_ + pos, static_cast<CFIndex>(length * 2),
                                            kCFStringEncodingUTF16BE, false);
-        }
         case 0x8: {
             unsigned width = (marker & 0x0F) + 1u;
             if (width > 8 || !Fits(pos, width, 1)) return nullptr;
             return CFKeyedArchiverUIDCreate(ReadBE(data_ + pos, width));
         }
         case 0xA: {
-            uint64_t count;
-            if (!Length(marker, pos, count) || !Fits(pos, count, refSize_)) return nullptr;
             auto *array = static_cast<__CFArray *>(CFArrayCreateMutable(nullptr, 0, &kCFTypeArrayCallBacks));
-            array->values.reserve(count);
-            for (uint64_t i = 0; i < count; i++) {
-                CFTypeRef item = Object(ReadBE(data_ + pos + i * refSize_, refSize_), depth + 1);
-                if (item == nullptr) {
-                    CFRelease(array);
-                    return nullptr;
-                }
-                CFArrayAppendValue(array, item);
-            }
-            CFMarkImmutable(array);
-            return array;
+            array->values.reserve(children.size());
+            for (CFTypeRef item : children) CFArrayAppendValue(array, item);
+            return CFMakeImmutableOrRelease(array, true);
         }
         case 0xD: {
-            uint64_t count;
-            if (!Length(marker, pos, count) || !Fits(pos, count, 2 * uint64_t{refSize_})) return nullptr;
             auto *dict = static_cast<__CFDictionary *>(CFDictionaryCreateMutable(
                 nullptr, 0, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks));
+            size_t count = children.size() / 2;
             dict->pairs.reserve(count);
-            const unsigned char *values = data_ + pos + count * refSize_;
-            for (uint64_t i = 0; i < count; i++) {
-                CFTypeRef key = Object(ReadBE(data_ + pos + i * refSize_, refSize_), depth + 1);
-                CFTypeRef value = Object(ReadBE(values + i * refSize_, refSize_), depth + 1);
-                if (key == nullptr || value == nullptr || CFGetTypeID(key) != kCFStringTypeID) {
-                    CFRelease(dict);
-                    return nullptr;
-                }
-                CFDictionarySetValue(dict, key, value);  // a repeated key: the last one wins
+            bool ok = true;
+            for (size_t i = 0; i < count && ok; i++) {
+                ok = CFGetTypeID(children[i]) == kCFStringTypeID;
+                // a repeated key: the last one wins
+                if (ok) CFDictionarySetValue(dict, children[i], children[count + i]);
             }
-            CFMarkImmutable(dict);
-            return dict;
+            return CFMakeImmutableOrRelease(dict, ok);
         }
         default:  // sets, and types this layer has no object for
             return nullptr;
@@ -185,8 +260,10 @@ private:
     size_t size_;
     unsigned offsetSize_ = 0, refSize_ = 0;
     uint64_t count_ = 0, tableOffset_ = 0;
-    std::vector<CFTypeRef> objects_;  // owned; NULL until decoded
-    std::vector<bool> onPath_;        // a container met again inside itself
+    std::vector<uint32_t> slot_;    // per object: 0 until reached, then 1 + its place in reached_
+    std::vector<Reached> reached_;  // in the order met
+    bool damaged_ = false;          // a value we have no object for: nothing more is built
+    CFTypeRef root_ = nullptr;      // borrowed from reached_
 };
 
 unsigned BytesFor(uint64_t v) {
@@ -330,9 +407,7 @@ private:
     }
 
     static void WriteString(const std::string &text, std::string &out) {
-        bool ascii = true;
-        for (unsigned char c : text) ascii &= c < 0x80;
-        if (ascii) {
+        if (CFIsASCII(text)) {
             Marker(out, 0x5, text.size());
             out += text;
             return;
@@ -366,7 +441,7 @@ private:
 
 }  // namespace
 
-CFPropertyListRef Decode(std::string_view bytes) { return Decoder(bytes).Run(); }
+CFPropertyListRef Decode(std::string_view bytes, plistguard::Problem *problem) { return Decoder(bytes).Run(problem); }
 
 bool Encode(CFPropertyListRef value, std::string &out) { return Encoder().Run(value, out); }
 

@@ -1,9 +1,11 @@
 // Bundles: a folder with the program's resources. An application bundle
 // "X.app" keeps Contents/Info.plist and Contents/Resources/; any other
 // folder is a flat bundle holding its resources and Info.plist itself.
+#include "BoundedRead.h"
 #include "CFBundleInternal.h"
 #include "CFRuntime.h"
 #include "CFStringInternal.h"
+#include "FilePath.h"
 #include "Localization.h"
 #include "PlistCodec.h"
 #include "StringsFile.h"
@@ -32,22 +34,6 @@ bool IsDirectory(const std::string &path) {
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool EndsWith(const std::string &s, const std::string &suffix) {
-    return s.size() >= suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
-}
-
-std::string Dirname(const std::string &path) {
-    size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
-}
-
-std::string Basename(const std::string &path) {
-    size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 // The whole file, or false when it cannot be read or is too large, with
 // *error (when given) an errno value: EINVAL for a file that is not a
 // regular one, EFBIG past the limit. The file is opened first and checked
@@ -56,37 +42,28 @@ std::string Basename(const std::string &path) {
 // good.
 bool ReadFile(const std::string &path, std::string *bytes, int *error = nullptr) {
     int failure = 0;
-    std::string text;
     int fd = -1;
-    if (!IsDirectory(Dirname(path))) {
+    if (!IsDirectory(ParentFolder(path))) {
         failure = ENOENT;
     } else if ((fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY)) < 0) {
         failure = errno;
     } else {
         struct stat st;
+        bool pastCap = false;
         if (::fstat(fd, &st) != 0) {
             failure = errno;
         } else if (!S_ISREG(st.st_mode)) {
             failure = EINVAL;
         } else if (static_cast<unsigned long long>(st.st_size) > kMaxResourceFileBytes) {
             failure = EFBIG;  // without reading what would be thrown away
+        } else if (!ReadBounded(fd, kMaxResourceFileBytes, static_cast<size_t>(st.st_size), ::read, bytes,
+                                &pastCap)) {
+            failure = pastCap ? EFBIG : errno;
         }
-    }
-    char chunk[8192];
-    while (failure == 0) {
-        ssize_t got = ::read(fd, chunk, sizeof chunk);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) failure = errno;
-        if (got <= 0) break;
-        text.append(chunk, static_cast<size_t>(got));
-        // The file may grow while it is read.
-        if (text.size() > kMaxResourceFileBytes) failure = EFBIG;
     }
     if (fd >= 0) ::close(fd);
     if (error != nullptr) *error = failure;
-    if (failure != 0) return false;
-    *bytes = std::move(text);
-    return true;
+    return failure == 0;
 }
 
 // The main bundle lives as long as the process, and so does everything it
@@ -127,10 +104,10 @@ struct __CFBundle : CFObject {
 };
 
 std::string CFBundlePathForExecutable(const std::string &executablePath) {
-    std::string folder = Dirname(executablePath);
-    std::string parent = Dirname(folder);
-    if (Basename(folder) == "Contents" && EndsWith(parent, ".app")) return parent;
-    if (Basename(parent) == "Contents" && EndsWith(Dirname(parent), ".app")) return Dirname(parent);
+    std::string folder = ParentFolder(executablePath);
+    std::string parent = ParentFolder(folder);
+    if (LastPathComponent(folder) == "Contents" && parent.ends_with(".app")) return parent;
+    if (LastPathComponent(parent) == "Contents" && ParentFolder(parent).ends_with(".app")) return ParentFolder(parent);
     return folder;
 }
 
@@ -188,7 +165,7 @@ std::vector<std::string> Localizations(const std::string &resources) {
     if (dir == nullptr) return names;
     while (struct dirent *entry = ::readdir(dir)) {
         std::string name = entry->d_name;
-        if (name.size() > 6 && EndsWith(name, ".lproj") && IsDirectory(resources + "/" + name)) {
+        if (name.size() > 6 && name.ends_with(".lproj") && IsDirectory(resources + "/" + name)) {
             names.push_back(name.substr(0, name.size() - 6));
         }
     }

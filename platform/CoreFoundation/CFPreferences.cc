@@ -4,6 +4,7 @@
 // entry parses it once.
 #include "CFContainers.h"
 #include "CFStringInternal.h"
+#include "FilePath.h"
 #include "PreferencesFile.h"
 #include "PreferencesLocation.h"
 #include "PreferencesLock.h"
@@ -475,17 +476,16 @@ CFStringRef _CFPreferencesCopyPathTrustProblem(CFStringRef filePath, int rule) {
     if (filePath == nullptr || rule <= 0 || rule > static_cast<int>(prefs::TrustRule::kAllUsersList)) return nullptr;
     if (CFGetTypeID(filePath) != CFStringGetTypeID()) return nullptr;
     std::string path = CFStringText(filePath);
-    size_t slash = path.find_last_of('/');
     std::string problem;
-    if (path.empty() || path[0] != '/' || slash == path.size() - 1) {
+    if (path.empty() || path[0] != '/' || path.ends_with('/')) {
         problem = "its place " + path + " is not a full path";
     } else {
-        prefs::Walked walked = prefs::WalkToFolder(slash == 0 ? "/" : path.substr(0, slash), false, 0,
-                                                   static_cast<prefs::TrustRule>(rule));
+        prefs::Walked walked =
+            prefs::WalkToFolder(ParentFolder(path), false, 0, static_cast<prefs::TrustRule>(rule));
         problem = walked.problem;
         if (walked.fd >= 0) {
             struct stat st;
-            if (Ops().fstatat(walked.fd, path.c_str() + slash + 1, &st, AT_SYMLINK_NOFOLLOW) == 0)
+            if (Ops().fstatat(walked.fd, LastPathComponent(path).c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
                 problem = prefs::RuleProblem(path, st, static_cast<prefs::TrustRule>(rule));
             else if (errno != ENOENT)
                 problem = "cannot check " + path + " (" + std::strerror(errno) + ")";

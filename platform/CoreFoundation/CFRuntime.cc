@@ -50,6 +50,15 @@ void CFMarkImmutable(CFTypeRef cf) {
     const_cast<CFObject *>(CFCheckedObject(cf, kCFRuntimeNotATypeID, "CFMarkImmutable"))->mutableObject = false;
 }
 
+CFTypeRef CFMakeImmutableOrRelease(CFTypeRef built, bool whole) {
+    if (!whole) {
+        CFRelease(built);
+        return nullptr;
+    }
+    CFMarkImmutable(built);
+    return built;
+}
+
 bool CFIsMutable(CFTypeRef cf) {
     return CFCheckedObject(cf, kCFRuntimeNotATypeID, "CFIsMutable")->mutableObject;
 }

@@ -57,6 +57,9 @@ void CFMakeImmortal(CFObject *object);
 // Marks a container built mutable as immutable, for objects the service
 // hands out that nobody may change.
 void CFMarkImmutable(CFTypeRef cf);
+// For a container built value by value: marked immutable and returned when
+// whole, released and NULL when building it failed part way.
+CFTypeRef CFMakeImmutableOrRelease(CFTypeRef built, bool whole);
 bool CFIsMutable(CFTypeRef cf);
 
 #endif

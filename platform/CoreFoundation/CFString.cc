@@ -15,28 +15,8 @@ CFIndex CountUTF16Units(std::string_view utf8) {
     return units;
 }
 
-// Decodes UTF-16 in the given byte order; false on a lone surrogate or an
-// odd number of bytes.
-bool DecodeUTF16(const UInt8 *bytes, CFIndex n, bool bigEndian, std::string &out) {
-    if (n % 2 != 0) return false;
-    auto unit = [&](CFIndex i) -> uint32_t {
-        return bigEndian ? (bytes[i] << 8 | bytes[i + 1]) : (bytes[i + 1] << 8 | bytes[i]);
-    };
-    for (CFIndex i = 0; i < n; i += 2) {
-        uint32_t u = unit(i);
-        if (u >= 0xD800 && u <= 0xDBFF) {
-            if (i + 3 >= n) return false;
-            uint32_t low = unit(i + 2);
-            if (low < 0xDC00 || low > 0xDFFF) return false;
-            AppendUTF8(out, 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00));
-            i += 2;
-        } else if (u >= 0xDC00 && u <= 0xDFFF) {
-            return false;
-        } else {
-            AppendUTF8(out, u);
-        }
-    }
-    return true;
+std::string_view Bytes(const UInt8 *bytes, CFIndex n) {
+    return std::string_view(reinterpret_cast<const char *>(bytes), static_cast<size_t>(n));
 }
 
 // Converts bytes in encoding to UTF-8; false when they are not valid text
@@ -45,30 +25,28 @@ bool DecodeToUTF8(const UInt8 *bytes, CFIndex n, CFStringEncoding encoding, bool
                   std::string &out) {
     switch (encoding) {
     case kCFStringEncodingUTF8: {
-        std::string_view view(reinterpret_cast<const char *>(bytes), static_cast<size_t>(n));
+        std::string_view view = Bytes(bytes, n);
         if (externalRep && view.substr(0, 3) == "\xEF\xBB\xBF") view.remove_prefix(3);
         if (!CFIsValidUTF8(view)) return false;
         out.assign(view);
         return true;
     }
     case kCFStringEncodingASCII:
-        for (CFIndex i = 0; i < n; i++)
-            if (bytes[i] >= 0x80) return false;
         out.assign(reinterpret_cast<const char *>(bytes), static_cast<size_t>(n));
-        return true;
+        return CFIsASCII(out);
     case kCFStringEncodingISOLatin1:
         for (CFIndex i = 0; i < n; i++) AppendUTF8(out, bytes[i]);
         return true;
     case kCFStringEncodingUTF16: {
         // A byte-order mark decides; without one, big-endian.
-        if (n >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE) return DecodeUTF16(bytes + 2, n - 2, false, out);
-        if (n >= 2 && bytes[0] == 0xFE && bytes[1] == 0xFF) return DecodeUTF16(bytes + 2, n - 2, true, out);
-        return DecodeUTF16(bytes, n, true, out);
+        if (n >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE) return CFAppendUTF16(Bytes(bytes + 2, n - 2), false, out);
+        if (n >= 2 && bytes[0] == 0xFE && bytes[1] == 0xFF) return CFAppendUTF16(Bytes(bytes + 2, n - 2), true, out);
+        return CFAppendUTF16(Bytes(bytes, n), true, out);
     }
     case kCFStringEncodingUTF16BE:
-        return DecodeUTF16(bytes, n, true, out);
+        return CFAppendUTF16(Bytes(bytes, n), true, out);
     case kCFStringEncodingUTF16LE:
-        return DecodeUTF16(bytes, n, false, out);
+        return CFAppendUTF16(Bytes(bytes, n), false, out);
     default:
         return false;
     }
@@ -94,7 +72,13 @@ void AppendUTF8(std::string &out, uint32_t cp) {
     }
 }
 
-bool CFIsValidUTF8(std::string_view s) {
+bool CFIsASCII(std::string_view bytes) {
+    for (unsigned char c : bytes)
+        if (c >= 0x80) return false;
+    return true;
+}
+
+size_t CFValidUTF8Length(std::string_view s) {
     size_t i = 0, n = s.size();
     while (i < n) {
         unsigned char c = static_cast<unsigned char>(s[i]);
@@ -111,18 +95,44 @@ bool CFIsValidUTF8(std::string_view s) {
         } else if ((c & 0xF8) == 0xF0) {
             len = 4, cp = c & 0x07, min = 0x10000;
         } else {
-            return false;
+            return i;
         }
-        if (i + len > n) return false;
+        if (i + len > n) return i;
         for (size_t k = 1; k < len; k++) {
             unsigned char cc = static_cast<unsigned char>(s[i + k]);
-            if ((cc & 0xC0) != 0x80) return false;
+            if ((cc & 0xC0) != 0x80) return i;
             cp = (cp << 6) | (cc & 0x3F);
         }
-        if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+        if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return i;
         i += len;
     }
-    return true;
+    return i;
+}
+
+bool CFIsValidUTF8(std::string_view bytes) { return CFValidUTF8Length(bytes) == bytes.size(); }
+
+bool CFAppendUTF16(std::string_view bytes, bool bigEndian, std::string &out) {
+    auto unit = [&](size_t i) -> uint32_t {
+        auto b0 = static_cast<unsigned char>(bytes[i]);
+        auto b1 = static_cast<unsigned char>(bytes[i + 1]);
+        return bigEndian ? (b0 << 8 | b1) : (b1 << 8 | b0);
+    };
+    size_t i = 0;
+    for (; i + 1 < bytes.size(); i += 2) {
+        uint32_t u = unit(i);
+        if (u >= 0xD800 && u <= 0xDBFF) {
+            if (i + 3 >= bytes.size()) return false;
+            uint32_t low = unit(i + 2);
+            if (low < 0xDC00 || low > 0xDFFF) return false;
+            AppendUTF8(out, 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00));
+            i += 2;
+        } else if (u >= 0xDC00 && u <= 0xDFFF) {
+            return false;
+        } else {
+            AppendUTF8(out, u);
+        }
+    }
+    return i == bytes.size();
 }
 
 __CFString::__CFString(std::string text) : CFObject(kCFStringTypeID) { SetText(std::move(text)); }
@@ -227,8 +237,7 @@ Boolean CFStringGetCString(CFStringRef theString, char *buffer, CFIndex bufferSi
     case kCFStringEncodingUTF8:
         break;
     case kCFStringEncodingASCII:
-        for (unsigned char c : text)
-            if (c >= 0x80) return false;
+        if (!CFIsASCII(text)) return false;
         break;
     case kCFStringEncodingISOLatin1: {
         size_t i = 0;
@@ -300,11 +309,7 @@ CFIndex CFStringGetBytes(CFStringRef theString, CFRange range, CFStringEncoding 
 const char *CFStringGetCStringPtr(CFStringRef theString, CFStringEncoding encoding) {
     const std::string &text = CFStringText(theString);
     if (encoding == kCFStringEncodingUTF8) return text.c_str();
-    if (encoding == kCFStringEncodingASCII) {
-        for (unsigned char c : text)
-            if (c >= 0x80) return nullptr;
-        return text.c_str();
-    }
+    if (encoding == kCFStringEncodingASCII) return CFIsASCII(text) ? text.c_str() : nullptr;
     return nullptr;
 }
 

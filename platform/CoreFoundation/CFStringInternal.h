@@ -17,9 +17,19 @@ struct __CFString : CFObject {
     CFIndex utf16Length = 0;
 };
 
-// True when bytes are well-formed UTF-8 (no overlong forms, no surrogates,
-// nothing above U+10FFFF).
+// How many of the first bytes are well-formed UTF-8 (no overlong forms, no
+// surrogates, nothing above U+10FFFF), up to the first that is not.
+size_t CFValidUTF8Length(std::string_view bytes);
+// True when all of bytes are well-formed UTF-8.
 bool CFIsValidUTF8(std::string_view bytes);
+
+// Appends UTF-16 text in the given byte order to out as UTF-8, up to its
+// first fault; false when there is one (a lone surrogate, an odd last
+// byte), so that a reader may keep what came before it.
+bool CFAppendUTF16(std::string_view bytes, bool bigEndian, std::string &out);
+
+// True when every byte is ASCII (below 0x80).
+bool CFIsASCII(std::string_view bytes);
 
 // Appends code point cp to out as UTF-8.
 void AppendUTF8(std::string &out, uint32_t cp);

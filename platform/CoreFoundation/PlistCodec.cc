@@ -123,12 +123,7 @@ CFTypeRef FromNode(plist_t node, unsigned depth, Budget &budget) {
             Hollow(child);
         }
         free(it);
-        if (!ok) {
-            CFRelease(array);
-            return nullptr;
-        }
-        CFMarkImmutable(array);
-        return array;
+        return CFMakeImmutableOrRelease(array, ok);
     }
     case PLIST_DICT: {
         CFMutableDictionaryRef dict =
@@ -157,12 +152,7 @@ CFTypeRef FromNode(plist_t node, unsigned depth, Budget &budget) {
             }
         }
         free(it);
-        if (!ok) {
-            CFRelease(dict);
-            return nullptr;
-        }
-        CFMarkImmutable(dict);
-        return dict;
+        return CFMakeImmutableOrRelease(dict, ok);
     }
     default:
         return nullptr;
@@ -243,14 +233,6 @@ plist_t ToNode(CFTypeRef value, unsigned depth) {
 
 namespace {
 
-plistguard::Problem Check(std::string_view bytes, Format *format) {
-    if (bytes.empty()) return plistguard::Problem::kDamaged;
-    if (bytes.size() > plistguard::kMaxFileSize) return plistguard::Problem::kPastFileSize;
-    bool binary = plistguard::IsBinary(bytes);
-    if (format != nullptr) *format = binary ? Format::kBinary : Format::kXML;
-    return binary ? plistguard::CheckBinary(bytes) : plistguard::CheckXml(bytes);
-}
-
 // libplist's tree of XML text after the guard's checks, or NULL.
 plist_t ParseXml(std::string_view bytes) {
     plist_t root = nullptr;
@@ -271,26 +253,28 @@ CFPropertyListRef ConvertTree(plist_t root, bool requireDictionary) {
 
 CFPropertyListRef CreateFromOwnedBytes(std::string &bytes, bool requireDictionary, Format *format,
                                        plistguard::Problem *problem) {
-    Format found = Format::kXML;
-    plistguard::Problem checked = Check(bytes, &found);
-    if (problem != nullptr) *problem = checked;
-    if (checked != plistguard::Problem::kNone) return nullptr;
-    if (format != nullptr) *format = found;
+    plistguard::Problem checked = plistguard::Problem::kDamaged;
     CFPropertyListRef root = nullptr;
-    if (found == Format::kBinary) {
-        root = binaryplist::Decode(bytes);
+    bool binary = plistguard::IsBinary(bytes);
+    if (format != nullptr && !bytes.empty()) *format = binary ? Format::kBinary : Format::kXML;
+    if (bytes.empty()) {
+        // Nothing to read: damaged, whatever the format.
+    } else if (binary) {
+        root = binaryplist::Decode(bytes, &checked);
         if (root != nullptr && requireDictionary && CFGetTypeID(root) != kCFDictionaryTypeID) {
             CFRelease(root);
             root = nullptr;
+            checked = plistguard::Problem::kDamaged;
         }
-    } else {
+    } else if ((checked = plistguard::CheckXml(bytes)) == plistguard::Problem::kNone) {
         plist_t tree = ParseXml(bytes);
         std::string().swap(bytes);  // the text is not needed once parsed
         root = ConvertTree(tree, requireDictionary);
+        // Past the check, whatever fails is the text itself: not a plist,
+        // not UTF-8, a root of the wrong type.
+        if (root == nullptr) checked = plistguard::Problem::kDamaged;
     }
-    // Past the guard, whatever fails is the bytes themselves: not a plist,
-    // text that is not UTF-8, a root of the wrong type.
-    if (root == nullptr && problem != nullptr) *problem = plistguard::Problem::kDamaged;
+    if (problem != nullptr) *problem = checked;
     return root;
 }
 

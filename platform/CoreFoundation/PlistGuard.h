@@ -1,8 +1,10 @@
-// Checks on the bytes of a plist before libplist sees them. libplist expands
-// every reference of a binary plist into a copy and frees nested containers
-// recursively, so a small hostile file can take all memory or the whole
-// stack. A file past any limit here is treated as one that cannot be parsed,
-// and the check says which limit it met so that a reader can be told.
+// The limits a plist file must keep to be read, and the check of XML text
+// against them before libplist parses it: libplist frees nested containers
+// recursively, so deep nesting would take the whole stack. Binary files
+// never reach libplist; our decoder checks the same limits as it reads
+// (BinaryPlist.h). A file past any limit is treated as one that cannot be
+// parsed, and the check says which limit it met so that a reader can be
+// told.
 #ifndef LOGINNOTICE_PLISTGUARD_H
 #define LOGINNOTICE_PLISTGUARD_H
 
@@ -34,21 +36,18 @@ enum class Problem {
 // 64 MiB"; "" for kNone.
 const char *Describe(Problem problem);
 
+// Whether bytes are a binary plist ("bplist" first), for BinaryPlist.h;
+// anything else is taken for XML.
 bool IsBinary(std::string_view bytes);
 
-// kNone when the XML text holds no NUL byte (kDamaged), nests containers no
-// deeper than kMaxDepth and holds no more than kMaxValues elements, counted
-// on the tags libplist sees (what it skips, the check skips). A DOCTYPE with
+// kNone when the XML text is no larger than kMaxFileSize (kPastFileSize),
+// holds no NUL byte (kDamaged), nests containers no deeper than kMaxDepth
+// and holds no more than kMaxValues elements, counted on the tags libplist
+// sees (what it skips, the check skips). A DOCTYPE with
 // an internal subset, or another "<!" declaration than a comment, a CDATA
 // section or a DOCTYPE, is kDamaged. Text is not counted: XML holds no
 // references, so it cannot expand past the file.
 Problem CheckXml(std::string_view bytes);
-
-// kNone when the binary plist is structurally sound (trailer, offsets and
-// references in range, no container that contains itself; else kDamaged)
-// and its expanded tree stays within kMaxDepth, kMaxValues and
-// kMaxExpandedText (UTF-16 strings counted at their UTF-8 size).
-Problem CheckBinary(std::string_view bytes);
 
 }  // namespace plistguard
 

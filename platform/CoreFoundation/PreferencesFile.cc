@@ -1,5 +1,6 @@
 #include "PreferencesFile.h"
 
+#include "BoundedRead.h"
 #include "PlistGuard.h"
 #include "StaleTemporaries.h"
 
@@ -21,29 +22,6 @@ const _CFPreferencesFileOps &Ops() { return *_CFPreferencesGetFileOps(); }
 
 bool SameTime(const struct timespec &a, const struct timespec &b) {
     return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
-}
-
-// False with errno set when a read fails, or with *pastCap when the file
-// holds more than the cap.
-bool ReadAll(int fd, size_t expected, std::string &out, bool *pastCap) {
-    *pastCap = false;
-    out.resize(expected);
-    size_t got = 0;
-    for (;;) {
-        if (got == out.size()) {
-            // The file may have grown since fstat; read on, within the cap.
-            if (out.size() > plistguard::kMaxFileSize) return !(*pastCap = true);
-            out.resize(out.size() + 4096);
-        }
-        ssize_t n = Ops().read(fd, out.data() + got, out.size() - got);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return false;
-        if (n == 0) break;
-        got += static_cast<size_t>(n);
-    }
-    out.resize(got);
-    *pastCap = out.size() > plistguard::kMaxFileSize;
-    return !*pastCap;
 }
 
 // What a file that is not a regular one is, as a reason not to read it.
@@ -148,7 +126,9 @@ FileContents ReadDomainFile(int folderFd, const std::string &name, const std::st
         failure = ReadFailure::kRefused;
     } else if (static_cast<uint64_t>(st.st_size) > plistguard::kMaxFileSize) {
         pastCap = true;
-    } else if (!ReadAll(fd, static_cast<size_t>(st.st_size), bytes, &pastCap) && !pastCap) {
+    } else if (!ReadBounded(fd, plistguard::kMaxFileSize, static_cast<size_t>(st.st_size), Ops().read, &bytes,
+                            &pastCap) &&
+               !pastCap) {
         failure = ReadFailure::kSystemError;
         error = errno;
     }

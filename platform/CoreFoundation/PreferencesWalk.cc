@@ -1,5 +1,6 @@
 #include "PreferencesWalk.h"
 
+#include "FilePath.h"
 #include "PreferencesOwner.h"
 
 #include <CoreFoundation/CFPreferencesFileOps.h>
@@ -24,11 +25,6 @@ constexpr int kFolderFlags = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
 std::string Join(const std::string &folder, const std::string &name) {
     return folder == "/" ? "/" + name : folder + "/" + name;
-}
-
-std::string Parent(const std::string &path) {
-    size_t slash = path.find_last_of('/');
-    return slash == 0 || slash == std::string::npos ? "/" : path.substr(0, slash);
 }
 
 // The pieces of a path, in order, without empty ones and ".".
@@ -146,7 +142,7 @@ Walked WalkToFolder(const std::string &folder, bool create, mode_t mode, TrustRu
     while (!left.empty()) {
         std::string name = left.front();
         left.pop_front();
-        std::string path = name == ".." ? Parent(at) : Join(at, name);
+        std::string path = name == ".." ? ParentFolder(at) : Join(at, name);
         int next = Ops().openat(current, name.c_str(), kFolderFlags, 0);
         if (next < 0 && errno == ENOENT && create && name != "..") {
             if (!MakeFolder(current, name, mode)) {

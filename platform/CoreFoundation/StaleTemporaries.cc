@@ -1,5 +1,7 @@
 #include "StaleTemporaries.h"
 
+#include "FilePath.h"
+
 #include <CoreFoundation/CFPreferencesFileOps.h>
 
 #include <fcntl.h>
@@ -11,22 +13,16 @@
 
 namespace prefs {
 
-namespace {
-
-std::string BaseName(const std::string &path) { return path.substr(path.rfind('/') + 1); }
-
-}  // namespace
-
 std::string TemporaryName(const std::string &path, const std::string &random) {
-    return "." + BaseName(path) + "." + random + ".tmp";
+    return "." + LastPathComponent(path) + "." + random + ".tmp";
 }
 
 bool IsTemporaryName(const std::string &name, const std::string &path) {
-    const std::string prefix = "." + BaseName(path) + ".";
+    const std::string prefix = "." + LastPathComponent(path) + ".";
     const std::string suffix = ".tmp";
     if (name.size() != prefix.size() + kTemporaryRandomLength + suffix.size()) return false;
-    if (name.compare(0, prefix.size(), prefix) != 0) return false;
-    if (name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0) return false;
+    if (!name.starts_with(prefix)) return false;
+    if (!name.ends_with(suffix)) return false;
     for (size_t i = prefix.size(); i < prefix.size() + kTemporaryRandomLength; i++)
         if (name[i] == '\0' || std::strchr(kTemporaryDigits, name[i]) == nullptr) return false;
     return true;

@@ -9,68 +9,19 @@ namespace {
 bool IsHighSurrogate(uint32_t u) { return u >= 0xD800 && u <= 0xDBFF; }
 bool IsLowSurrogate(uint32_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
 
-// Decodes UTF-16 after its byte-order mark into UTF-8. Stops at the first
-// fault (odd trailing byte, lone surrogate) and returns false, keeping what
-// came before it so the pairs ahead of the fault can still be read.
-bool DecodeUTF16(std::string_view bytes, bool bigEndian, std::string *out) {
-    auto unit = [&](size_t i) -> uint32_t {
-        auto b0 = static_cast<unsigned char>(bytes[i]);
-        auto b1 = static_cast<unsigned char>(bytes[i + 1]);
-        return bigEndian ? (b0 << 8 | b1) : (b1 << 8 | b0);
-    };
-    size_t i = 0;
-    for (; i + 1 < bytes.size(); i += 2) {
-        uint32_t u = unit(i);
-        if (IsHighSurrogate(u)) {
-            if (i + 3 >= bytes.size() || !IsLowSurrogate(unit(i + 2))) return false;
-            AppendUTF8(*out, 0x10000 + ((u - 0xD800) << 10) + (unit(i + 2) - 0xDC00));
-            i += 2;
-        } else if (IsLowSurrogate(u)) {
-            return false;
-        } else {
-            AppendUTF8(*out, u);
-        }
-    }
-    return i == bytes.size();
-}
-
-// Length of the well-formed UTF-8 sequence starting at s[i], or 0.
-size_t UTF8SequenceLength(std::string_view s, size_t i) {
-    auto c = static_cast<unsigned char>(s[i]);
-    if (c < 0x80) return 1;
-    size_t n;
-    uint32_t cp, min;
-    if ((c & 0xE0) == 0xC0) { n = 2; cp = c & 0x1F; min = 0x80; }
-    else if ((c & 0xF0) == 0xE0) { n = 3; cp = c & 0x0F; min = 0x800; }
-    else if ((c & 0xF8) == 0xF0) { n = 4; cp = c & 0x07; min = 0x10000; }
-    else return 0;
-    if (i + n > s.size()) return 0;
-    for (size_t k = 1; k < n; ++k) {
-        auto cc = static_cast<unsigned char>(s[i + k]);
-        if ((cc & 0xC0) != 0x80) return 0;
-        cp = cp << 6 | (cc & 0x3F);
-    }
-    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-    return n;
-}
-
 // Copies the valid UTF-8 prefix; false when it is not the whole input.
 bool DecodeUTF8(std::string_view bytes, std::string *out) {
-    size_t i = 0;
-    while (i < bytes.size()) {
-        size_t n = UTF8SequenceLength(bytes, i);
-        if (n == 0) break;
-        i += n;
-    }
-    out->assign(bytes.substr(0, i));
-    return i == bytes.size();
+    out->assign(bytes.substr(0, CFValidUTF8Length(bytes)));
+    return out->size() == bytes.size();
 }
 
+// A decoding fault keeps the text before it, so that the pairs ahead of the
+// fault can still be read.
 bool DecodeText(std::string_view bytes, std::string *text) {
     auto starts = [&](std::string_view prefix) { return bytes.substr(0, prefix.size()) == prefix; };
     if (starts("\xEF\xBB\xBF")) return DecodeUTF8(bytes.substr(3), text);
-    if (starts("\xFE\xFF")) return DecodeUTF16(bytes.substr(2), true, text);
-    if (starts("\xFF\xFE")) return DecodeUTF16(bytes.substr(2), false, text);
+    if (starts("\xFE\xFF")) return CFAppendUTF16(bytes.substr(2), true, *text);
+    if (starts("\xFF\xFE")) return CFAppendUTF16(bytes.substr(2), false, *text);
     return DecodeUTF8(bytes, text);
 }
 

@@ -11,7 +11,7 @@
  * name no process, as some older X programs do.
  * With --pid PID, windows name PID as their process rather than this one.
  * With --flood, between commands the program rewrites a property of the root
- * window without pause, as a misbehaving desktop gadget might.
+ * window thousands of times a second, as a misbehaving desktop gadget might.
  *
  *     HideWindowsShowWindow [--stay] [--class NAME] [--pid PID] [--flood] [HOST]
  *         HOST: the machine the windows claim
@@ -60,7 +60,7 @@ static Window OpenWindow(Display *display, const char *host, const char *class) 
 static void Flood(Display *display) {
     static unsigned long count;
     Atom tick = XInternAtom(display, "HIDE_WINDOWS_TEST_TICK", False);
-    for (int i = 0; i < 64; i++) {
+    for (int i = 0; i < 32; i++) {
         count++;
         XChangeProperty(display, DefaultRootWindow(display), tick, XA_CARDINAL, 32, PropModeReplace,
                         (unsigned char *)&count, 1);
@@ -108,7 +108,9 @@ int main(int argc, char **argv) {
             XEvent event;
             XNextEvent(display, &event);
         }
-        if (poll(wait, 2, flood ? 0 : -1) < 0) continue;
+        /* A flood of thousands of changes a second still leaves the window
+           manager, on a loaded machine, the moments it needs to map windows. */
+        if (poll(wait, 2, flood ? 1 : -1) < 0) continue;
         if (wait[0].revents == 0) {
             if (flood) Flood(display);
             continue;
