@@ -70,4 +70,4 @@ fi
 [[ -s "$work/lintian.log" ]] || echo "lintian: no tags on $(basename "${changes[0]}") and the packages it lists"
 
 echo "== installed: tests/package/test_packages.py"
-python3 "$root/tests/package/test_packages.py" "${debs[@]}"
+PYTHONPATH="$root/tests" python3 "$root/tests/package/test_packages.py" "${debs[@]}"

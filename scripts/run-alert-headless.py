@@ -10,8 +10,10 @@ import os
 import subprocess
 import sys
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xsession import XSession, wait_for  # noqa: E402
+# The tests' X session, by its path: the demo runs from the source tree and
+# needs no test build for it, only Python and the X programs it installs.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests"))
+from support.xsession import XSession, wait_for  # noqa: E402
 
 
 def main(executable, screenshot):

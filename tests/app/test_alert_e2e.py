@@ -10,19 +10,17 @@ nowhere else.
 import argparse
 import fcntl
 import os
-import plistlib
 import shutil
-import socket
 import subprocess
 import sys
 import tempfile
 import unittest
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts"))
-from xsession import XSession, wait_for  # noqa: E402
+from support.notice import read_texts
+from support.sandbox import Lists
+from support.xsession import XSession, wait_for
 
 ARGS = None
-LIST_KEY = "AutoLaunchedApplicationDictionary"
 NO_DISPLAY_ERR = -10971  # kCarbonNoDisplayErr
 CANT_FIND_NIB_FILE = -10960  # kIBCarbonRuntimeCantFindNibFile
 CANT_READ_NIB_FILE = -10963  # kIBCarbonRuntimeCantReadNibFile
@@ -37,62 +35,6 @@ NOBODY = 65534
 
 def exit_status(status):
     return status & 0xFF
-
-
-def machine_id():
-    try:
-        with open("/etc/machine-id") as f:
-            value = f.readline().strip()
-            if value:
-                return value
-    except OSError:
-        pass
-    return socket.gethostname()
-
-
-def read_texts(language):
-    """message and explanation from the bundle's own strings file (simple
-    UTF-8 "key" = "value"; lines, as shipped)."""
-    path = os.path.join(ARGS.bundle, "Contents", "Resources", language + ".lproj", "Localizable.strings")
-    texts = {}
-    with open(path, encoding="utf-8") as f:
-        for line in f:
-            line = line.strip()
-            if line.startswith('"') and line.endswith('";'):
-                key, _, value = line[1:-2].partition('" = "')
-                texts[key] = value
-    return texts
-
-
-class Lists:
-    """The two login-item lists in a temporary XDG configuration."""
-
-    def __init__(self, root):
-        self.home = os.path.join(root, "home")
-        self.system = os.path.join(root, "etc")
-        self.user = os.path.join(self.home, "preferences", "loginwindow.plist")
-        self.all_users = os.path.join(self.system, "preferences", "ByHost",
-                                      "loginwindow.%s.plist" % machine_id())
-
-    def env(self):
-        return {"XDG_CONFIG_HOME": self.home, "XDG_CONFIG_DIRS": self.system}
-
-    @staticmethod
-    def write(path, paths):
-        os.makedirs(os.path.dirname(path), exist_ok=True)
-        entries = [{"Hide": False, "Path": p} for p in paths]
-        with open(path, "wb") as f:
-            plistlib.dump({LIST_KEY: entries}, f)
-
-    @staticmethod
-    def paths(path):
-        with open(path, "rb") as f:
-            return [e.get("Path") for e in plistlib.load(f)[LIST_KEY]]
-
-    @staticmethod
-    def raw(path):
-        with open(path, "rb") as f:
-            return f.read()
 
 
 class AlertTest(unittest.TestCase):
@@ -211,7 +153,7 @@ class AlertTest(unittest.TestCase):
         bundle = os.path.realpath(ARGS.bundle)
         self.seed(bundle)
         self.run_alert([os.path.join(bundle, "Contents", "MacOS", "LoginNotice")], bundle,
-                       {"LANGUAGE": "de", "LANG": "C.UTF-8"}, "Return", read_texts("de"),
+                       {"LANGUAGE": "de", "LANG": "C.UTF-8"}, "Return", read_texts(ARGS.bundle, "de"),
                        screenshot=ARGS.screenshot)
 
     def test_keypad_enter_through_the_installed_command(self):
@@ -222,26 +164,29 @@ class AlertTest(unittest.TestCase):
         bundle = os.path.dirname(os.path.dirname(os.path.dirname(os.path.realpath(command))))
         self.assertTrue(bundle.endswith("/loginnotice/LoginNotice.app"), bundle)
         self.seed(bundle)
-        self.run_alert([command], bundle, {"LANGUAGE": "fr", "LANG": "C.UTF-8"}, "KP_Enter", read_texts("fr"))
+        self.run_alert([command], bundle, {"LANGUAGE": "fr", "LANG": "C.UTF-8"}, "KP_Enter",
+                       read_texts(ARGS.bundle, "fr"))
 
     def test_window_manager_close_counts_as_ok(self):
         bundle = os.path.realpath(ARGS.bundle)
         self.seed(bundle)
         self.run_alert([os.path.join(bundle, "Contents", "MacOS", "LoginNotice")], bundle,
-                       {"LANGUAGE": "en_GB", "LANG": "C.UTF-8"}, "alt+F4", read_texts("en"), switch_away=False)
+                       {"LANGUAGE": "en_GB", "LANG": "C.UTF-8"}, "alt+F4", read_texts(ARGS.bundle, "en"),
+                       switch_away=False)
 
     def test_escape_counts_as_ok(self):
         bundle = os.path.realpath(ARGS.bundle)
         self.seed(bundle)
         self.run_alert([os.path.join(bundle, "Contents", "MacOS", "LoginNotice")], bundle,
-                       {"LANGUAGE": "en", "LANG": "C.UTF-8"}, "Escape", read_texts("en"), switch_away=False)
+                       {"LANGUAGE": "en", "LANG": "C.UTF-8"}, "Escape", read_texts(ARGS.bundle, "en"),
+                       switch_away=False)
 
     def test_missing_nib_gives_its_status_and_still_removes(self):
         bundle = self.copy_bundle(self.root)
         os.remove(os.path.join(bundle, "Contents", "Resources", "Regmain.ui"))
         self.seed(bundle)
         self.run_alert([os.path.join(bundle, "Contents", "MacOS", "LoginNotice")], bundle, {},
-                       "Return", read_texts("en"), switch_away=False, expected_status=CANT_FIND_NIB_FILE)
+                       "Return", read_texts(ARGS.bundle, "en"), switch_away=False, expected_status=CANT_FIND_NIB_FILE)
 
     def test_unusable_menu_bar_files_give_their_status_and_the_alert_still_works(self):
         def write(text):
@@ -286,7 +231,7 @@ class AlertTest(unittest.TestCase):
                 make(nib)
                 self.seed(bundle)
                 self.run_alert([os.path.join(bundle, "Contents", "MacOS", "LoginNotice")], bundle, {}, "Return",
-                               read_texts("en"), switch_away=False, expected_status=status, while_shown=while_shown)
+                               read_texts(ARGS.bundle, "en"), switch_away=False, expected_status=status, while_shown=while_shown)
 
     def test_bundle_path_longer_than_127_bytes_is_cleaned(self):
         folder = os.path.join(self.root, "a-folder-name-that-is-long-enough" * 4)
@@ -295,7 +240,7 @@ class AlertTest(unittest.TestCase):
         self.assertGreater(len(bundle.encode()), 127)
         self.seed(bundle)
         self.run_alert([os.path.join(bundle, "Contents", "MacOS", "LoginNotice")], bundle, {},
-                       "Return", read_texts("en"), switch_away=False)
+                       "Return", read_texts(ARGS.bundle, "en"), switch_away=False)
 
     def test_entries_that_cannot_be_removed_give_their_own_status(self):
         bundle = os.path.realpath(ARGS.bundle)
@@ -321,7 +266,7 @@ class AlertTest(unittest.TestCase):
                 command = self.as_nobody([executable])
                 make_it_fail()
                 try:
-                    self.run_alert(command, bundle, {}, "Return", read_texts("en"), switch_away=False,
+                    self.run_alert(command, bundle, {}, "Return", read_texts(ARGS.bundle, "en"), switch_away=False,
                                    expected_error=reason)
                 finally:
                     os.chmod(folder, 0o755)

@@ -18,9 +18,8 @@ import sys
 import tempfile
 import unittest
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts"))
-from xsession import XSession, wait_for  # noqa: E402
-from test_alert_e2e import Lists  # noqa: E402
+from support.sandbox import Lists
+from support.xsession import XSession, wait_for
 
 BUILD = None
 

@@ -15,10 +15,9 @@ import sys
 import tempfile
 import unittest
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, HERE)
-import test_alert_e2e as x11_e2e  # noqa: E402
-from waylandsession import NOBODY, WaylandSession, wait_for  # noqa: E402
+from support.notice import read_texts
+from support.sandbox import Lists
+from support.waylandsession import NOBODY, WaylandSession, wait_for
 
 ARGS = None
 
@@ -33,7 +32,7 @@ class WaylandAlertTest(unittest.TestCase):
     def setUp(self):
         self.root = tempfile.mkdtemp(prefix="loginnotice-wl-e2e-")
         self.addCleanup(shutil.rmtree, self.root, True)
-        self.lists = x11_e2e.Lists(self.root)
+        self.lists = Lists(self.root)
         self.bundle = os.path.realpath(ARGS.bundle)
         self.lists.write(self.lists.user, ["/Applications/Mail.app", self.bundle, "/opt/Notes.app", self.bundle])
 
@@ -80,7 +79,7 @@ class WaylandAlertTest(unittest.TestCase):
             con = "[con_id=%d]" % alert["id"]
             # Named as the desktop file.
             self.assertEqual(alert["app_id"], bundle_identifier(self.bundle))
-            self.assertEqual(alert["name"], x11_e2e.read_texts("en")["message"])
+            self.assertEqual(alert["name"], read_texts(ARGS.bundle, "en")["message"])
 
             def state():
                 node = sway.node_of(app.pid)
@@ -148,5 +147,4 @@ if __name__ == "__main__":
     parser.add_argument("--build", required=True)
     parser.add_argument("--screenshot")
     ARGS, rest = parser.parse_known_args()
-    x11_e2e.ARGS = ARGS
     unittest.main(argv=[sys.argv[0]] + rest)

@@ -4,7 +4,7 @@
 // back stay shown; the watcher is a detached child that ends with the
 // processes, zombies included; where hiding cannot work the call says why
 // and starts nothing.
-// Run by scripts/xsession.py on a private display: with openbox, and the
+// Run by tests/support/xsession.py on a private display: with openbox, and the
 // *WithoutWindowManager* cases on a display without one.
 #include "HideWindows.h"
 
@@ -295,7 +295,7 @@ class ScopedEnvironment {
 
 class HideWindowsTest : public testing::Test {
   protected:
-    void SetUp() override { ASSERT_NE(x.get(), nullptr) << "no X display; run under scripts/xsession.py"; }
+    void SetUp() override { ASSERT_NE(x.get(), nullptr) << "no X display; run under tests/support/xsession.py"; }
 
     // Starts hiding and returns the watcher.
     pid_t StartWatcher(const std::vector<pid_t> &pids, const std::vector<std::string> &classes = {}) {

@@ -5,11 +5,9 @@ is said about the ones that cannot. Each test item is a small program that
 records how it was started in a marker file named after its tag."""
 
 import argparse
-import json
 import os
 import plistlib
 import re
-import resource
 import shlex
 import shutil
 import subprocess
@@ -18,28 +16,9 @@ import sys
 import time
 import unittest
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "tools"))
-import test_loginitems  # noqa: E402
-from test_loginitems import Sandbox  # noqa: E402
+from support.sandbox import DEADLINE, KEY, LaunchBox, iso_8859_1_locale
 
-# Records its words, session, standard input, folder and open descriptors.
-RECORDER = """#!%(python)s
-import json, os, sys
-TAG = %(tag)r
-fds = sorted(int(name) for name in os.listdir("/proc/self/fd"))
-record = {"argv": sys.argv, "pid": os.getpid(), "sid": os.getsid(0), "cwd": os.getcwd(),
-          "stdin": os.readlink("/proc/self/fd/0"), "fds": fds,
-          "ids": [os.environ.get(name) for name in ("DESKTOP_AUTOSTART_ID", "DESKTOP_STARTUP_ID",
-                                                    "GIO_LAUNCHED_DESKTOP_FILE", "GIO_LAUNCHED_DESKTOP_FILE_PID")],
-          "markers": os.environ.get("LAUNCH_MARKERS")}
-marker = os.path.join(os.environ["LAUNCH_MARKERS"], TAG)
-with open(marker + ".tmp", "w") as f:
-    json.dump(record, f)
-os.rename(marker + ".tmp", marker)
-"""
-
-DEADLINE = 60
+BINARY = None  # the loginitems command
 
 LOGINWINDOW = None  # the program loginitems launch runs
 
@@ -51,91 +30,13 @@ WARNING = ("loginitems: warning: %s is listed by another path than its bundle's 
 HOSTILE = re.compile("[\x00-\x09\x0b-\x1f\x7f-\x9f\u202a-\u202e\u2066-\u2069]")
 
 
-class LaunchBox(Sandbox):
-    def __init__(self):
-        super().__init__()
-        self.user_home = os.path.join(self.root, "user-home")
-        self.markers = os.path.join(self.root, "markers")
-        self.items = os.path.join(self.root, "items")
-        self.bin = os.path.join(self.root, "bin")
-        self.python = sys.executable  # what the recorders run with
-        for folder in (self.user_home, self.markers, self.items, self.bin):
-            os.mkdir(folder)
-
-    def env(self):
-        env = super().env()
-        env["HOME"] = self.user_home
-        env["LAUNCH_MARKERS"] = self.markers
-        env["PATH"] = self.bin + os.pathsep + env.get("PATH", "/usr/bin:/bin")
-        env.pop("DISPLAY", None)
-        env.pop("WAYLAND_DISPLAY", None)
-        return env
-
-    def recorder(self, path, tag, mode=0o755):
-        os.makedirs(os.path.dirname(path), exist_ok=True)
-        with open(path, "w") as f:
-            f.write(RECORDER % {"python": self.python, "tag": tag})
-        os.chmod(path, mode)
-        return path
-
-    def bundle(self, name, tag, executable="Main"):
-        app = os.path.join(self.items, name)
-        os.makedirs(os.path.join(app, "Contents", "MacOS"))
-        with open(os.path.join(app, "Contents", "Info.plist"), "wb") as f:
-            plistlib.dump({"CFBundleExecutable": executable, "CFBundleIdentifier": "org.example." + tag}, f)
-        self.recorder(os.path.join(app, "Contents", "MacOS", executable), tag)
-        return app
-
-    def desktop(self, name, lines):
-        path = os.path.join(self.items, name)
-        with open(path, "w") as f:
-            f.write("[Desktop Entry]\n" + "".join(line + "\n" for line in lines))
-        return path
-
-    def launch(self, *args, extra_fd=None, env=None, user=None, limit_files=None):
-        """Runs the launcher with its output in files, not pipes: started
-        items keep standard output and error, and a pipe would stay open.
-        With user, as that uid; with limit_files, under that many open
-        files."""
-        out_path, err_path = os.path.join(self.root, "out"), os.path.join(self.root, "err")
-        command = [test_loginitems.BINARY, "launch"] + list(args)
-        if user is not None:
-            command = ["setpriv", "--reuid=%d" % user, "--regid=%d" % user, "--clear-groups", "--"] + command
-
-        def limit():
-            if limit_files is not None:
-                resource.setrlimit(resource.RLIMIT_NOFILE, (limit_files, limit_files))
-
-        with open(out_path, "wb") as out, open(err_path, "wb") as err:
-            result = subprocess.run(command, env=dict(self.env(), **(env or {})),
-                                    cwd=self.work, stdout=out, stderr=err, timeout=DEADLINE,
-                                    pass_fds=[extra_fd] if extra_fd is not None else [],
-                                    preexec_fn=limit if limit_files is not None else None)
-        with open(out_path) as out, open(err_path) as err:
-            return result.returncode, out.read(), err.read()
-
-    def record(self, tag):
-        """What the item with tag recorded, once it has."""
-        marker = os.path.join(self.markers, tag)
-        end = time.monotonic() + DEADLINE
-        while not os.path.exists(marker):
-            if time.monotonic() > end:
-                raise AssertionError("the item %r never started" % tag)
-            time.sleep(0.02)
-        with open(marker) as f:
-            return json.load(f)
-
-    def started(self):
-        return sorted(name for name in os.listdir(self.markers) if not name.endswith(".tmp"))
-
-
 def entries(paths, hide=False):
     return [{"Hide": hide, "Path": p} for p in paths]
 
 
 class LaunchTest(unittest.TestCase):
     def setUp(self):
-        self.box = LaunchBox()
+        self.box = LaunchBox(BINARY)
         self.addCleanup(self.box.close)
 
     def test_every_kind_of_item(self):
@@ -404,7 +305,7 @@ class LaunchTest(unittest.TestCase):
         missing = os.path.join(box.items, "\u011bgone")
         box.write(entries([program, missing]))
         shown = box.items + r"/\xc4\x9b2J\xc4\x9b31mRED"
-        for locale, env in (("ISO-8859-1", test_loginitems.iso_8859_1_locale()), ("C", {"LC_ALL": "C"})):
+        for locale, env in (("ISO-8859-1", iso_8859_1_locale()), ("C", {"LC_ALL": "C"})):
             with self.subTest(locale):
                 status, out, err = box.launch("--dry-run", env=env)
                 self.assertEqual((status, out, err),
@@ -692,7 +593,7 @@ class LaunchTest(unittest.TestCase):
         planted = os.path.join(config, "planted")
         os.makedirs(planted)
         with open(os.path.join(planted, "loginwindow.plist"), "wb") as f:
-            plistlib.dump({test_loginitems.KEY: entries([theirs])}, f)
+            plistlib.dump({KEY: entries([theirs])}, f)
         for folder, owner in ((config, user), (os.path.dirname(box.user_file), user), (planted, other)):
             for path in [folder] + [os.path.join(folder, name) for name in os.listdir(folder)]:
                 os.chown(path, owner, owner)
@@ -722,7 +623,7 @@ class LaunchTest(unittest.TestCase):
         planned = 0
         try:
             for _ in range(600):
-                result = subprocess.run([test_loginitems.BINARY, "launch", "--dry-run"], env=box.env(),
+                result = subprocess.run([BINARY, "launch", "--dry-run"], env=box.env(),
                                         cwd=box.root, capture_output=True, text=True, timeout=DEADLINE,
                                         preexec_fn=as_user)
                 planned += theirs in result.stdout
@@ -757,7 +658,7 @@ class DesktopEntryTest(unittest.TestCase):
     the same decision for each as the real run."""
 
     def setUp(self):
-        self.box = LaunchBox()
+        self.box = LaunchBox(BINARY)
         self.addCleanup(self.box.close)
 
     def test_dry_run_decides_as_the_real_run(self):
@@ -946,8 +847,8 @@ def main():
     parser.add_argument("--binary", required=True)
     parser.add_argument("--loginwindow", required=True)
     args, rest = parser.parse_known_args()
-    test_loginitems.BINARY = os.path.abspath(args.binary)
-    global LOGINWINDOW
+    global BINARY, LOGINWINDOW
+    BINARY = os.path.abspath(args.binary)
     LOGINWINDOW = os.path.abspath(args.loginwindow)
     unittest.main(argv=[sys.argv[0]] + rest)
 

@@ -13,20 +13,16 @@ import sys
 import time
 import unittest
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, HERE)
-sys.path.insert(0, os.path.join(HERE, "..", "tools"))
-sys.path.insert(0, os.path.join(HERE, "..", "..", "scripts"))
-import test_loginitems  # noqa: E402
-from test_launch import LaunchBox, DEADLINE  # noqa: E402
-from xsession import XSession, wait_for  # noqa: E402
+from support.sandbox import DEADLINE, LaunchBox
+from support.xsession import XSession, wait_for
 
+BINARY = None
 SHOW_WINDOW = None
 
 
 class LaunchHideTest(unittest.TestCase):
     def setUp(self):
-        self.box = LaunchBox()
+        self.box = LaunchBox(BINARY)
         self.addCleanup(self.box.close)
         self.pids = []
         self.addCleanup(self.stop_items)
@@ -91,7 +87,7 @@ class LaunchHideByClassTest(unittest.TestCase):
     program's name."""
 
     def setUp(self):
-        self.box = LaunchBox()
+        self.box = LaunchBox(BINARY)
         self.addCleanup(self.box.close)
 
     def state(self, x, title):
@@ -153,12 +149,12 @@ class LaunchHideByClassTest(unittest.TestCase):
 
 
 def main():
-    global SHOW_WINDOW
+    global BINARY, SHOW_WINDOW
     parser = argparse.ArgumentParser()
     parser.add_argument("--binary", required=True)
     parser.add_argument("--show-window", required=True)
     args, rest = parser.parse_known_args()
-    test_loginitems.BINARY = os.path.abspath(args.binary)
+    BINARY = os.path.abspath(args.binary)
     SHOW_WINDOW = os.path.abspath(args.show_window)
     unittest.main(argv=[sys.argv[0]] + rest)
 

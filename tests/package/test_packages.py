@@ -21,8 +21,7 @@ import tarfile
 import tempfile
 import unittest
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts"))
-from xsession import XSession, wait_for  # noqa: E402
+from support.xsession import XSession, wait_for
 
 PACKAGES = ("loginitems", "loginnotice")
 DEBS = []

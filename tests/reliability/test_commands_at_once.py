@@ -16,11 +16,8 @@ import sys
 import tempfile
 import unittest
 
-# Where the service keeps the all-users list, as the command tests work it out.
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
-from test_loginitems import machine_id  # noqa: E402
+from support.sandbox import KEY, machine_id
 
-KEY = "AutoLaunchedApplicationDictionary"
 BINARY = None
 PROCESSES = 8
 # Fewer under the sanitizers, where each process starts several times slower.

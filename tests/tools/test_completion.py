@@ -14,10 +14,9 @@ import sys
 import time
 import unittest
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import test_loginitems  # noqa: E402
-from test_loginitems import Sandbox  # noqa: E402
+from support.sandbox import Sandbox
 
+BINARY = None
 COMPLETION = None
 DEADLINE = 30
 
@@ -27,7 +26,7 @@ class Terminal:
 
     def __init__(self, box):
         self.socket = os.path.join(box.root, "tmux.sock")
-        env = dict(box.env(), PATH=os.path.dirname(test_loginitems.BINARY) + os.pathsep + os.environ["PATH"],
+        env = dict(box.env(), PATH=os.path.dirname(BINARY) + os.pathsep + os.environ["PATH"],
                    PS1="$ ", HOME=box.work, TERM="xterm")
         exports = " ".join("%s=%s" % (k, shlex.quote(v)) for k, v in env.items()
                            if k in ("PATH", "PS1", "HOME", "TERM", "XDG_CONFIG_HOME", "XDG_CONFIG_DIRS", "LC_ALL"))
@@ -107,7 +106,7 @@ class Terminal:
 @unittest.skipIf(shutil.which("tmux") is None, "no tmux")
 class Completion(unittest.TestCase):
     def setUp(self):
-        self.box = Sandbox()
+        self.box = Sandbox(BINARY)
         self.addCleanup(self.box.close)
         self.term = Terminal(self.box)
         self.addCleanup(self.term.close)
@@ -166,12 +165,12 @@ class Completion(unittest.TestCase):
 
 
 def main():
-    global COMPLETION
+    global BINARY, COMPLETION
     parser = argparse.ArgumentParser()
     parser.add_argument("--binary", required=True)
     parser.add_argument("--completion", required=True)
     args, rest = parser.parse_known_args()
-    test_loginitems.BINARY = os.path.abspath(args.binary)
+    BINARY = os.path.abspath(args.binary)
     COMPLETION = os.path.abspath(args.completion)
     unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
 

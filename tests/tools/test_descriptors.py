@@ -11,14 +11,10 @@ import subprocess
 import sys
 import unittest
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, HERE)
-sys.path.insert(0, os.path.join(HERE, "..", "loginwindow"))
-sys.path.insert(0, os.path.join(HERE, "..", "..", "scripts"))
-import test_loginitems  # noqa: E402
-from test_launch import LaunchBox  # noqa: E402
-from test_loginitems import EXAMPLE  # noqa: E402
+from support.command import EXAMPLE
+from support.sandbox import LaunchBox, Sandbox
 
+BINARY = None
 BUNDLE = None
 
 # Records where its descriptors 0, 1 and 2 lead (None for a closed one).
@@ -53,7 +49,7 @@ def where(pid, fd):
 
 class Launch(unittest.TestCase):
     def setUp(self):
-        self.box = LaunchBox()
+        self.box = LaunchBox(BINARY)
         self.addCleanup(self.box.close)
 
     def test_items_never_inherit_a_closed_descriptor(self):
@@ -67,7 +63,7 @@ class Launch(unittest.TestCase):
                 os.chmod(item, 0o755)
                 self.box.write([{"Hide": False, "Path": item}])
                 with open(log, "wb") as out:
-                    result = subprocess.run([test_loginitems.BINARY, "launch"], env=self.box.env(),
+                    result = subprocess.run([BINARY, "launch"], env=self.box.env(),
                                             cwd=self.box.work, stdin=subprocess.DEVNULL, stdout=out, stderr=out,
                                             preexec_fn=closing(closed), timeout=60)
                 self.assertEqual(result.returncode, 0)
@@ -79,7 +75,7 @@ class Launch(unittest.TestCase):
 
 class Commands(unittest.TestCase):
     def setUp(self):
-        self.box = test_loginitems.Sandbox()
+        self.box = Sandbox(BINARY)
         self.addCleanup(self.box.close)
 
     def test_commands_run_whole_with_closed_descriptors(self):
@@ -96,7 +92,7 @@ class Commands(unittest.TestCase):
             with self.subTest(args=args, closed=closed):
                 self.box.write([EXAMPLE])
                 with open(err_path, "wb") as err:
-                    result = subprocess.run([test_loginitems.BINARY] + args, env=self.box.env(),
+                    result = subprocess.run([BINARY] + args, env=self.box.env(),
                                             cwd=self.box.work, stderr=None if 2 in closed else err,
                                             preexec_fn=closing(closed), timeout=60)
                 self.assertEqual(result.returncode, status)
@@ -120,8 +116,8 @@ class Application(unittest.TestCase):
     def test_the_notice_runs_with_null_standard_descriptors(self):
         if BUNDLE is None:
             self.skipTest("the application is not built")
-        from xsession import XSession
-        box = test_loginitems.Sandbox()
+        from support.xsession import XSession
+        box = Sandbox(BINARY)
         self.addCleanup(box.close)
         box.write([EXAMPLE])
         with XSession(window_manager=False) as x:
@@ -138,12 +134,12 @@ class Application(unittest.TestCase):
 
 
 def main():
-    global BUNDLE
+    global BINARY, BUNDLE
     parser = argparse.ArgumentParser()
     parser.add_argument("--binary", required=True)
     parser.add_argument("--bundle")
     args, rest = parser.parse_known_args()
-    test_loginitems.BINARY = os.path.abspath(args.binary)
+    BINARY = os.path.abspath(args.binary)
     BUNDLE = os.path.abspath(args.bundle) if args.bundle else None
     unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
 

@@ -5,8 +5,6 @@ behind, list --json read back and compared with the plist, the bash
 completion and the man page."""
 
 import argparse
-import atexit
-import base64
 import datetime
 import json
 import os
@@ -16,32 +14,18 @@ import shutil
 import stat
 import subprocess
 import sys
-import tempfile
 import unittest
 
-KEY = "AutoLaunchedApplicationDictionary"
+from support import command
+from support.command import EXAMPLE, EXAMPLE_LINES, expected_json
+from support.sandbox import KEY, iso_8859_1_locale
+
 BINARY = None
 VERSION = None
 COMPLETION = None
 MAN_PAGE = None
 
-EXAMPLE = {"Hide": False, "Path": "/Applications/Example.app"}
-EXAMPLE_LINES = ("\tFull path to App: /Applications/Example.app\n"
-                 "\tHide Info:        false\n"
-                 "\tExecutable Name:  Example.app\n")
 EMPTY_LINE = "LoginItems are Empty (i.e. there are no LoginItems)\n"
-UNCHANGED = object()  # the list must be left exactly as it was
-
-
-def machine_id():
-    try:
-        with open("/etc/machine-id") as f:
-            line = f.readline().rstrip("\n").rstrip(" \r")
-    except OSError:
-        line = ""
-    if line and line not in (".", "..") and "/" not in line:
-        return line
-    return os.uname().nodename or "localhost"
 
 
 def nested_xml(depth):
@@ -84,25 +68,6 @@ def shared_text_bomb(outer, inner, length):
     return body + b"".join(o.to_bytes(4, "big") for o in offsets) + trailer
 
 
-_ISO_8859_1 = None
-
-
-def iso_8859_1_locale():
-    """The environment for en_US.ISO-8859-1, built once with localedef in a
-    private LOCPATH folder, so that the system's locales stay as they are."""
-    global _ISO_8859_1
-    if _ISO_8859_1 is None:
-        folder = tempfile.mkdtemp(prefix="loginitems-locale-")
-        atexit.register(shutil.rmtree, folder, ignore_errors=True)
-        subprocess.run(["localedef", "-i", "en_US", "-f", "ISO-8859-1",
-                        os.path.join(folder, "en_US.ISO-8859-1")], check=True, capture_output=True)
-        _ISO_8859_1 = {"LOCPATH": folder, "LC_ALL": "en_US.ISO-8859-1"}
-        charmap = subprocess.run(["locale", "charmap"], env=dict(os.environ, **_ISO_8859_1),
-                                 capture_output=True, text=True, check=True).stdout
-        assert charmap == "ISO-8859-1\n", charmap
-    return dict(_ISO_8859_1)
-
-
 def file_state(path):
     """What tells whether a file was touched: its identity, and its bytes
     when small enough to compare."""
@@ -114,82 +79,9 @@ def file_state(path):
     return (st.st_ino, st.st_size, st.st_mtime_ns, st.st_mode, content)
 
 
-class Sandbox:
-    """Fresh XDG folders: home/ for the current user, etc/ for all users."""
-
-    def __init__(self):
-        self.root = tempfile.mkdtemp(prefix="loginitems-test-")
-        self.home = os.path.join(self.root, "home")
-        self.etc = os.path.join(self.root, "etc")
-        self.work = os.path.join(self.root, "work")
-        for folder in (self.home, self.etc, self.work):
-            os.mkdir(folder)
-        self.user_file = os.path.join(self.home, "preferences", "loginwindow.plist")
-        self.all_file = os.path.join(self.etc, "preferences", "ByHost",
-                                     "loginwindow.%s.plist" % machine_id())
-
-    def close(self):
-        shutil.rmtree(self.root, ignore_errors=True)
-
-    def env(self):
-        env = dict(os.environ)
-        env["XDG_CONFIG_HOME"] = self.home
-        env["XDG_CONFIG_DIRS"] = self.etc
-        env["LC_ALL"] = "C.UTF-8"
-        return env
-
-    def write(self, entries, all_users=False, value=None, fmt=plistlib.FMT_XML):
-        """Stores entries (a list) or, with value, any value under the key."""
-        path = self.all_file if all_users else self.user_file
-        os.makedirs(os.path.dirname(path), exist_ok=True)
-        with open(path, "wb") as f:
-            plistlib.dump({KEY: entries if value is None else value}, f, fmt=fmt, sort_keys=False)
-
-    def read(self, all_users=False):
-        """The stored list, None when nothing is stored, or the file's kind
-        when it is not a file."""
-        path = self.all_file if all_users else self.user_file
-        if not os.path.exists(path):
-            return None
-        if not os.path.isfile(path):
-            return "not a file"
-        with open(path, "rb") as f:
-            return plistlib.load(f).get(KEY)
-
-    def run(self, args, cwd=None, stdout=subprocess.PIPE, user=None, env=None):
-        command = [BINARY] + [a if isinstance(a, bytes) else a.encode() for a in args]
-        if user is not None:
-            command = ["setpriv", "--reuid=%d" % user, "--regid=%d" % user,
-                       "--clear-groups", "--"] + command
-        return subprocess.run(command, env=dict(self.env(), **(env or {})), cwd=cwd or self.work,
-                              stdout=stdout, stderr=subprocess.PIPE, timeout=60)
-
-
-class CommandTestCase(unittest.TestCase):
-    def setUp(self):
-        self.box = Sandbox()
-        self.addCleanup(self.box.close)
-
-    def check(self, args, status, stdout=None, stderr=None, after=UNCHANGED,
-              all_users=False, cwd=None):
-        """Runs the command and checks the status, the exact output, one
-        stderr line matching the pattern (or none), and the list left
-        (after=None: a file plistlib cannot read, left unchecked)."""
-        before = self.box.read(all_users) if after is not None else None
-        result = self.box.run(args, cwd=cwd)
-        out, err = result.stdout.decode(), result.stderr.decode()
-        self.assertEqual(result.returncode, status, err)
-        if stdout is not None:
-            self.assertEqual(out, stdout)
-        if stderr is None:
-            self.assertEqual(err, "")
-        else:
-            self.assertEqual(err.count("\n"), 1, err)
-            self.assertTrue(err.startswith("loginitems: "), err)
-            self.assertRegex(err, stderr)
-        if after is not None:
-            self.assertEqual(self.box.read(all_users), before if after is UNCHANGED else after)
-        return result
+class CommandTestCase(command.CommandTestCase):
+    def binary(self):
+        return BINARY
 
 
 class UsageErrors(CommandTestCase):
@@ -478,47 +370,6 @@ class Reading(CommandTestCase):
                 self.assertIn("relative PATH is made absolute", out)
                 self.assertIn("stored in one form", out)
         self.check(["--version"], 0, stdout="loginitems (LoginNotice) %s\n" % VERSION)
-
-
-def expected_json_value(value):
-    if isinstance(value, bool) or value is None:
-        return value
-    if isinstance(value, (int, float, str)):
-        return value
-    if isinstance(value, bytes):
-        return base64.b64encode(value).decode()
-    if isinstance(value, datetime.datetime):
-        return value.strftime("%Y-%m-%dT%H:%M:%SZ")
-    if isinstance(value, list):
-        return [expected_json_value(v) for v in value]
-    if isinstance(value, dict):
-        return {k: expected_json_value(v) for k, v in value.items()}
-    raise TypeError(value)
-
-
-def last_component(path):
-    pieces = [p for p in path.split("/") if p]
-    return pieces[-1] if pieces else path
-
-
-def expected_json(entries):
-    objects = []
-    for index, entry in enumerate(entries or []):
-        if not isinstance(entry, dict):
-            objects.append({"index": index, "path": None, "name": None, "hide": None})
-            continue
-        path = entry.get("Path")
-        obj = {"index": index, "path": expected_json_value(path),
-               "name": last_component(path) if isinstance(path, str) else None,
-               "hide": expected_json_value(entry.get("Hide"))}
-        for key, value in entry.items():
-            if key in ("Path", "Hide"):
-                continue
-            while key in obj:
-                key = "_" + key
-            obj[key] = expected_json_value(value)
-        objects.append(obj)
-    return objects
 
 
 class Json(CommandTestCase):

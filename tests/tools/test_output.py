@@ -14,9 +14,9 @@ import re
 import sys
 import unittest
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import test_loginitems  # noqa: E402
-from test_loginitems import CommandTestCase  # noqa: E402
+from support import command, sandbox
+
+BINARY = None
 
 # What must never reach a terminal from stored data: C0 and C1 controls,
 # DEL, bidirectional overrides and isolates. Tab and newline are the
@@ -27,6 +27,11 @@ UNSAFE = re.compile("[\x00-\x08\x0b-\x1f\x7f-\x9f\u202a-\u202e\u2066-\u2069]")
 def block(path_shown, name_shown, hide="false"):
     return ("\tFull path to App: %s\n\tHide Info:        %s\n\tExecutable Name:  %s\n"
             % (path_shown, hide, name_shown))
+
+
+class CommandTestCase(command.CommandTestCase):
+    def binary(self):
+        return BINARY
 
 
 # (name, stored path, how list/show show the path, how they show the name)
@@ -65,10 +70,10 @@ class Report(CommandTestCase):
                 if fmt == plistlib.FMT_XML and re.search("[\x00-\x08\x0b-\x1f\x7f]", path):
                     continue  # XML cannot hold these (a raw \r reads as \n); binary lists can
                 with self.subTest(name, fmt=fmt):
-                    self.box.write([{"Hide": False, "Path": path}, test_loginitems.EXAMPLE], fmt=fmt)
+                    self.box.write([{"Hide": False, "Path": path}, command.EXAMPLE], fmt=fmt)
                     expected = block(shown_path, shown_name)
                     result = self.check(["list"], 0, stdout="LoginItem Index 0:\n" + expected +
-                                        "LoginItem Index 1:\n" + test_loginitems.EXAMPLE_LINES)
+                                        "LoginItem Index 1:\n" + command.EXAMPLE_LINES)
                     self.assert_safe(result.stdout.decode())
                     self.check(["show", "0"], 0, stdout=expected)
 
@@ -80,9 +85,9 @@ class Report(CommandTestCase):
 
     def test_a_path_holding_nul_is_named_as_such(self):
         # Its part before the NUL would pass for the whole path.
-        self.box.write([test_loginitems.EXAMPLE, {"Hide": False, "Path": "/nul\0/evil"}],
+        self.box.write([command.EXAMPLE, {"Hide": False, "Path": "/nul\0/evil"}],
                        fmt=plistlib.FMT_BINARY)
-        self.check(["list"], 1, stdout="LoginItem Index 0:\n" + test_loginitems.EXAMPLE_LINES +
+        self.check(["list"], 1, stdout="LoginItem Index 0:\n" + command.EXAMPLE_LINES +
                    "LoginItem Index 1:\n",
                    stderr=r"cannot print the entry at index 1 whole: its path holds a NUL byte$")
         self.check(["show", "1"], 1, stdout="", stderr=r"index 1 whole: its path holds a NUL byte$")
@@ -100,12 +105,12 @@ class Locales(CommandTestCase):
     past ASCII is shown escaped; JSON, for programs, stays exact."""
 
     def test_text_beyond_ascii_is_escaped_where_the_locale_is_not_utf8(self):
-        self.box.write([{"Hide": False, "Path": CSI_PATH}, test_loginitems.EXAMPLE])
+        self.box.write([{"Hide": False, "Path": CSI_PATH}, command.EXAMPLE])
         json_utf8 = self.box.run(["list", "--json"]).stdout
         missing = CSI_PATH + ".gone"
         cases = [
             (["list"], 0, "LoginItem Index 0:\n" + block(CSI_SHOWN, CSI_NAME) +
-             "LoginItem Index 1:\n" + test_loginitems.EXAMPLE_LINES, ""),
+             "LoginItem Index 1:\n" + command.EXAMPLE_LINES, ""),
             (["show", "0"], 0, block(CSI_SHOWN, CSI_NAME), ""),
             (["remove-path", missing], 1, "",
              "loginitems: no entry in your login-item list (%s) has the path %s\n"
@@ -113,7 +118,7 @@ class Locales(CommandTestCase):
             (["show", CSI_PATH], 2, "", "loginitems: INDEX must be a whole number from 0 up, not '%s' "
              "(see 'loginitems --help')\n" % CSI_SHOWN),
         ]
-        for locale, env in (("ISO-8859-1", test_loginitems.iso_8859_1_locale()), ("C", {"LC_ALL": "C"}),
+        for locale, env in (("ISO-8859-1", sandbox.iso_8859_1_locale()), ("C", {"LC_ALL": "C"}),
                             ("POSIX", {"LC_ALL": "POSIX"})):
             for args, status, out, err in cases:
                 with self.subTest(locale, args=args):
@@ -144,7 +149,7 @@ class Json(CommandTestCase):
         out = result.stdout.decode()
         self.assertIsNone(UNSAFE.search(out), out)
         got = json.loads(out)
-        self.assertEqual(got, test_loginitems.expected_json(entries))
+        self.assertEqual(got, command.expected_json(entries))
         self.assertEqual(got[-1]["path"], "/nul\0/evil")
         self.assertEqual(got[-1]["name"], "evil")
         self.assertEqual((got[-1]["k\0a"], got[-1]["k\0b"], got[-1]["Path\0x"]),
@@ -209,7 +214,7 @@ class Messages(CommandTestCase):
         self.assertRegex(err, pattern)
 
     def test_paths_in_messages_are_escaped_and_shortened(self):
-        self.box.write([test_loginitems.EXAMPLE])
+        self.box.write([command.EXAMPLE])
         long_path = "/" + "a" * 150 + "\x1b" + "z" * 150
         cases = [
             (["remove-path", "/x\x1b[31m.app"], 1,
@@ -236,7 +241,7 @@ class Messages(CommandTestCase):
         os.makedirs(os.path.join(odd_home, "preferences"))
         self.box.home = odd_home
         self.box.user_file = os.path.join(odd_home, "preferences", "loginwindow.plist")
-        self.box.write([test_loginitems.EXAMPLE])
+        self.box.write([command.EXAMPLE])
         result = self.box.run(["show", "3"])
         self.assertEqual(result.returncode, 1)
         self.assert_one_safe_line(result, r'your login-item list \("%s/odd\\nhome\\x1b/preferences/'
@@ -244,10 +249,11 @@ class Messages(CommandTestCase):
 
 
 def main():
+    global BINARY
     parser = argparse.ArgumentParser()
     parser.add_argument("--binary", required=True)
     args, rest = parser.parse_known_args()
-    test_loginitems.BINARY = os.path.abspath(args.binary)
+    BINARY = os.path.abspath(args.binary)
     unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
 
 

@@ -10,11 +10,9 @@ import os
 import shutil
 import signal
 import subprocess
-import sys
 import tempfile
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts"))
-from xsession import wait_for  # noqa: E402
+from support.xsession import wait_for
 
 NOBODY = 65534
 

@@ -3,7 +3,8 @@
 number, optionally with the openbox window manager, and helpers that drive
 windows with xdotool and read their properties with xprop.
 
-As a command, runs a program inside a fresh display:
+As a command (as ctest runs the GoogleTest programs that need a display),
+runs a program inside a fresh display:
     xsession.py [--wm] [--without-extension NAME]... -- program args...
 """
 import os
