@@ -147,6 +147,22 @@ class XSession:
         # XTEST events go to the focused window; GTK ignores synthetic ones.
         self.run("xdotool", "key", name)
 
+    def confirm(self, window, key="Return"):
+        """Presses key on window, once active, until the window is gone: for
+        a moment after it becomes active the alert takes keys as typing
+        meant for the window before."""
+        for _ in range(60):
+            self.key(key)
+            try:
+                wait_for(lambda: not self.is_viewable(window), "window %d to take %s" % (window, key), deadline=1)
+                return
+            except XError:
+                pass
+        raise XError("window %d never took %s" % (window, key))
+
+    def is_viewable(self, window):
+        return "IsViewable" in self.run("xwininfo", "-id", str(window), check=False)
+
     def screenshot(self, path):
         self.run("import", "-window", "root", path)
 
