@@ -29,7 +29,7 @@ def main(executable, screenshot):
             x.activate(alert)
             wait_for(lambda: not x.urgent(alert), "the urgency hint to clear")
             print("   brought to the front: the request is withdrawn")
-            x.key("Return")
+            x.confirm(alert)
             print("   pressed Return")
             return app.wait(timeout=30)
         finally:

@@ -1,9 +1,12 @@
 // Standard alerts: a GTK message dialog run in its own main loop, with the
 // modal filter seeing its events first.
+#include "ActivationKeyGuard.h"
 #include "AlertPlacement.h"
 #include "CarbonApp.h"
 #include "EventTranslation.h"
 #include "WaylandAttention.h"
+#include "X11Keyboard.h"
+#include "X11OtherAlerts.h"
 
 struct OpaqueDialogPtr {
     GtkWidget *dialog;
@@ -17,7 +20,11 @@ struct ModalRun {
     ModalFilterUPP filter;
     GMainLoop *loop;
     KeyRepeatTracker keys;
+    ActivationKeyGuard guard;
     ActivationSource activation = ActivationSource::kKeyboardFocus;
+    bool placed = false;     // the alert stands at origin, moved down by steps
+    GdkPoint origin{0, 0};
+    int steps = 0;
     DialogItemIndex item = 0;
     bool dismissed = false;
 };
@@ -44,6 +51,19 @@ gboolean OnEvent(GtkWidget *, GdkEvent *event, gpointer data) {
     if (run->dismissed) return TRUE;  // nothing more reaches an alert on its way out
     EventRecord record;
     if (!CarbonTranslateEvent(event, &run->keys, &record, run->activation)) return FALSE;
+    gint64 now = g_get_monotonic_time() / 1000;
+    if (record.what == activateEvt) {
+        if (record.modifiers & activeFlag) {
+            run->guard.Activate(now, CarbonX11HeldKeys(gdk_window_get_display(event->any.window)));
+        } else {
+            run->guard.Deactivate();
+        }
+    } else if (record.what == keyDown || record.what == autoKey || record.what == keyUp) {
+        // Typing meant for the window that had the focus: neither the filter
+        // nor the dialog's own keys (Return, Escape, Space on the button)
+        // may see it.
+        if (!run->guard.Admit(record.what, event->key.hardware_keycode, now)) return TRUE;
+    }
     return Filter(run, &record) ? TRUE : FALSE;
 }
 
@@ -73,7 +93,24 @@ gboolean OnDelete(GtkWidget *, GdkEvent *, gpointer data) {
 
 void OnDestroy(GtkWidget *, gpointer data) { Dismiss(static_cast<ModalRun *>(data), kAlertStdAlertOKButton); }
 
-void PlaceOnMainScreen(GtkWindow *window, UInt16 position) {
+// Down and right of the alerts of other processes of this program that
+// stand where this one would: before it is shown, those already shown; once
+// it is mapped, those the window manager took in before it, as several
+// notices at one login may all be placing themselves at once.
+void StepAwayFromOtherAlerts(GtkWindow *window, ModalRun *run) {
+    if (!run->placed) return;
+    int steps = CarbonAlertStackSteps(run->origin, CarbonX11OtherAlertOrigins(window));
+    if (steps == run->steps) return;
+    run->steps = steps;
+    gtk_window_move(window, run->origin.x + steps * kAlertStackStep, run->origin.y + steps * kAlertStackStep);
+}
+
+gboolean OnMapEvent(GtkWidget *widget, GdkEvent *, gpointer data) {
+    StepAwayFromOtherAlerts(GTK_WINDOW(widget), static_cast<ModalRun *>(data));
+    return FALSE;
+}
+
+void PlaceOnMainScreen(GtkWindow *window, UInt16 position, ModalRun *run) {
     if (position != kWindowAlertPositionMainScreen && position != kWindowCenterMainScreen) return;
     GdkDisplay *display = gtk_widget_get_display(GTK_WIDGET(window));
     GdkMonitor *monitor = gdk_display_get_primary_monitor(display);
@@ -83,9 +120,11 @@ void PlaceOnMainScreen(GtkWindow *window, UInt16 position) {
     gdk_monitor_get_workarea(monitor, &area);
     GtkRequisition natural;
     gtk_widget_get_preferred_size(GTK_WIDGET(window), nullptr, &natural);
-    GdkPoint origin = CarbonAlertOrigin(area, natural.width, natural.height, position);
+    run->origin = CarbonAlertOrigin(area, natural.width, natural.height, position);
+    run->placed = true;
     gtk_window_set_position(window, GTK_WIN_POS_NONE);
-    gtk_window_move(window, origin.x, origin.y);
+    gtk_window_move(window, run->origin.x, run->origin.y);
+    StepAwayFromOtherAlerts(window, run);
 }
 
 const char *IconName(AlertType type) {
@@ -168,6 +207,12 @@ OSStatus CreateStandardAlert(AlertType alertType, CFStringRef error, CFStringRef
     gtk_window_set_skip_taskbar_hint(window, FALSE);
     gtk_window_set_skip_pager_hint(window, FALSE);
     gtk_window_set_decorated(window, param->movable ? TRUE : FALSE);
+    // Task lists show the alert's own kind, not a generic window.
+    if (const char *icon = IconName(alertType)) gtk_window_set_icon_name(window, icon);
+    // An alert waits to be brought to the front, asking for attention,
+    // rather than taking the keyboard from whatever the user is typing in.
+    // Under X11 this maps it with a user time of 0.
+    gtk_window_set_focus_on_map(window, FALSE);
     gtk_window_set_application(window, CarbonApplication());
     *outAlert = new OpaqueDialogPtr{dialog, param->position};
     return noErr;
@@ -197,11 +242,12 @@ OSStatus RunStandardAlert(DialogRef inAlert, ModalFilterUPP filterProc, DialogIt
     g_signal_connect(dialog, "response", G_CALLBACK(OnResponse), &run);
     g_signal_connect(dialog, "delete-event", G_CALLBACK(OnDelete), &run);
     g_signal_connect(dialog, "destroy", G_CALLBACK(OnDestroy), &run);
+    g_signal_connect(dialog, "map-event", G_CALLBACK(OnMapEvent), &run);
     // Our own reference keeps the object valid until we are done with it,
     // whoever destroys the window.
     g_object_ref(dialog);
 
-    PlaceOnMainScreen(GTK_WINDOW(dialog), inAlert->position);
+    PlaceOnMainScreen(GTK_WINDOW(dialog), inAlert->position, &run);
     CarbonSetApplicationWindow(GTK_WINDOW(dialog));
     gtk_widget_show(dialog);
     g_main_loop_run(run.loop);

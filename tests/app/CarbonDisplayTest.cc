@@ -244,12 +244,28 @@ struct Observed {
     bool skipsTaskbar = true, decorated = false;
     int x = -1, y = -1, width = 0, height = 0;
     GdkRectangle workArea{};
+    std::string iconName;
+    bool focusOnMap = true;
+    bool upAfterReturn = false;
     int polls = 0;
 };
 
+// Runs once the Return press has been handled: had it dismissed the alert,
+// the alert's loop would have ended before this ran.
+gboolean ConfirmWithTheButton(gpointer data) {
+    auto *seen = static_cast<Observed *>(data);
+    GtkMessageDialog *dialog = ShownAlert();
+    seen->upAfterReturn = dialog != nullptr;
+    if (dialog != nullptr) {
+        gtk_button_clicked(GTK_BUTTON(gtk_dialog_get_widget_for_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK)));
+    }
+    return G_SOURCE_REMOVE;
+}
+
 // Polls the main loop until the alert has been drawn (its first update event
 // installs the request, and nothing has focused it), records what it shows,
-// then presses Return on it through GTK's own event path.
+// then presses Return on it through GTK's own event path: a key for a
+// window that was never brought to the front, which must not confirm it.
 gboolean WatchAlert(gpointer data) {
     auto *seen = static_cast<Observed *>(data);
     GtkMessageDialog *dialog = ShownAlert();
@@ -274,6 +290,9 @@ gboolean WatchAlert(gpointer data) {
     GdkDisplay *screen = gtk_widget_get_display(GTK_WIDGET(dialog));
     GdkMonitor *monitor = gdk_display_get_primary_monitor(screen);
     gdk_monitor_get_workarea(monitor ? monitor : gdk_display_get_monitor(screen, 0), &seen->workArea);
+    const gchar *icon = gtk_window_get_icon_name(window);
+    seen->iconName = icon ? icon : "<none>";
+    seen->focusOnMap = gtk_window_get_focus_on_map(window);
 
     GdkEvent *press = gdk_event_new(GDK_KEY_PRESS);
     press->key.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(GTK_WIDGET(dialog))));
@@ -284,13 +303,16 @@ gboolean WatchAlert(gpointer data) {
     gdk_event_set_device(press, gdk_seat_get_keyboard(gdk_display_get_default_seat(display)));
     gtk_main_do_event(press);
     gdk_event_free(press);
+    g_timeout_add(5, ConfirmWithTheButton, seen);
     return G_SOURCE_REMOVE;
 }
 
 // The whole alert in process: texts from the test program's own bundle
 // (which lacks "explanation"), a caution alert in the taskbar at the alert
-// position, asking for attention while nothing has focused it; Return
-// dismisses it and the request is withdrawn.
+// position with the caution icon, asking for attention while nothing has
+// focused it and not taking the focus on its own; Return on it while it is
+// not active does not dismiss it, the button does, and the request is
+// withdrawn.
 TEST(AttentionAlert, ShowsAsksForAttentionAndWithdrawsWhenDismissed) {
     setenv("LANGUAGE", "en", 1);
     CFBundleGetMainBundle();  // made once per process, kept for good
@@ -310,6 +332,9 @@ TEST(AttentionAlert, ShowsAsksForAttentionAndWithdrawsWhenDismissed) {
     EXPECT_EQ(seen.type, GTK_MESSAGE_WARNING);
     EXPECT_FALSE(seen.skipsTaskbar);
     EXPECT_TRUE(seen.decorated);
+    EXPECT_EQ(seen.iconName, "dialog-warning");
+    EXPECT_FALSE(seen.focusOnMap);
+    EXPECT_TRUE(seen.upAfterReturn) << "Return for a window never brought to the front confirmed it";
     // Centred across, a third of the free height above (no window manager
     // here, so the window stands where it asked to).
     EXPECT_NEAR(seen.x, seen.workArea.x + (seen.workArea.width - seen.width) / 2, 2);

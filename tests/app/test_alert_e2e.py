@@ -18,7 +18,7 @@ import unittest
 
 from support.notice import read_texts
 from support.sandbox import Lists
-from support.xsession import XSession, wait_for
+from support.xsession import XError, XSession, wait_for
 
 ARGS = None
 NO_DISPLAY_ERR = -10971  # kCarbonNoDisplayErr
@@ -31,6 +31,7 @@ VISIBLE_CHOOSER = """<object class="GtkFileChooserDialog" id="%s"><property name
 <property name="title">planted</property></object>"""
 ENTRIES_LEFT = 2  # the notice's own status: its entries could not be removed
 NOBODY = 65534
+STACK_STEP = 32  # how far down and right a later notice stands
 
 
 def exit_status(status):
@@ -129,7 +130,7 @@ class AlertTest(unittest.TestCase):
                     wait_for(lambda: not x.urgent(alert), "the urgency hint to clear again")
                 if while_shown:
                     while_shown(x, app, alert)
-                x.key(key)
+                x.confirm(alert, key)
                 # A list locked by another process is waited for (10 s).
                 out, err = app.communicate(timeout=60)
             finally:
@@ -270,6 +271,81 @@ class AlertTest(unittest.TestCase):
                                    expected_error=reason)
                 finally:
                     os.chmod(folder, 0o755)
+
+    def test_typing_for_another_window_never_confirms(self):
+        """A window manager that focuses new windows leaves the notice
+        alone; what the user types goes where it was going, and the notice
+        stays until it is brought to the front and confirmed there."""
+        bundle = os.path.realpath(ARGS.bundle)
+        self.seed(bundle)
+        user_before = self.lists.raw(self.lists.user)
+        with XSession(window_manager=True, focus_new=True) as x:
+            typing = subprocess.Popen(["zenity", "--entry", "--title", "typing", "--text", "a command"],
+                                      env=x.env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+            self.addCleanup(lambda: (typing.poll() is None and typing.kill(), typing.wait()))
+            x.activate(x.wait_for_window_of(typing))
+            app = subprocess.Popen([os.path.join(bundle, "Contents", "MacOS", "LoginNotice")],
+                                   env=self.env(x, {"LANGUAGE": "en", "LANG": "C.UTF-8"}),
+                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+            try:
+                alert = x.wait_for_window_of(app)
+                wait_for(lambda: x.urgent(alert), "the urgency hint")
+                self.assertNotEqual(x.active_window(), alert)
+                # The caution icon for task lists, from the icon theme in
+                # its sizes; GTK's generic fallback comes in one size.
+                self.assertIn("Icon (24 x 24)", x.xprop("-id", str(alert), "_NET_WM_ICON"))
+                x.run("xdotool", "type", "ls")
+                x.key("Return")
+                self.assertEqual(typing.communicate(timeout=60)[0], "ls\n")
+                self.assertIsNone(app.poll(), "the notice ended on typing meant for another window")
+                self.assertIn(alert, x.visible_windows_of(app.pid))
+                self.assertEqual(self.lists.raw(self.lists.user), user_before)
+                x.activate(alert)
+                x.confirm(alert)
+                out, err = app.communicate(timeout=60)
+            finally:
+                if app.poll() is None:
+                    app.kill()
+                    app.wait()
+        self.assertEqual((out, err, app.returncode), ("", "", 0))
+        self.assert_cleaned(bundle)
+
+    def test_later_notices_stand_down_and_right(self):
+        bundle = os.path.realpath(ARGS.bundle)
+        executable = os.path.join(bundle, "Contents", "MacOS", "LoginNotice")
+        for name, both_at_once in [("one after the other", False), ("started together", True)]:
+            with self.subTest(name), XSession(window_manager=True) as x:
+                env = self.env(x, {"LANGUAGE": "en", "LANG": "C.UTF-8"})
+                apps, alerts = [], []
+                try:
+                    for _ in range(3):
+                        apps.append(subprocess.Popen([executable], env=env, stdout=subprocess.DEVNULL,
+                                                     stderr=subprocess.DEVNULL))
+                        if not both_at_once:
+                            alerts.append(x.wait_for_window_of(apps[-1]))
+                    if both_at_once:
+                        alerts = [x.wait_for_window_of(app) for app in apps]
+
+                    def origins():
+                        found = []
+                        for alert in alerts:
+                            out = x.run("xdotool", "getwindowgeometry", "--shell", str(alert))
+                            values = dict(line.split("=") for line in out.split())
+                            found.append((int(values["X"]), int(values["Y"])))
+                        return sorted(found)
+
+                    def staircase():
+                        found = origins()
+                        return found == [(found[0][0] + i * STACK_STEP, found[0][1] + i * STACK_STEP)
+                                         for i in range(3)]
+                    try:
+                        wait_for(staircase, "the notices a step apart")
+                    except XError:
+                        self.fail("the notices stand at %s" % origins())
+                finally:
+                    for app in apps:
+                        app.kill()
+                        app.wait()
 
     def test_no_display_keeps_the_entries(self):
         bundle = os.path.realpath(ARGS.bundle)

@@ -108,7 +108,7 @@ class LoginTest(unittest.TestCase):
             alert = wait_for(lambda: (self.alerts(x) or [None])[0], "the alert")
             self.assertEqual(x.window_name(alert), "This is a one-time notice from LoginNotice.")
             x.activate(alert)
-            x.key("Return")
+            x.confirm(alert)
             wait_for(lambda: self.lists.paths(self.lists.user) == [], "the bundle to leave the list")
             wait_for(lambda: not self.running_from_prefix(), "LoginNotice to exit")
             self.assertEqual(self.alerts(x), [])

@@ -186,7 +186,7 @@ class Packages(unittest.TestCase):
             alert = wait_for(lambda: (x.visible_windows_of(pid) or [None])[0], "the alert")
             self.assertEqual(x.window_name(alert), "This is a one-time notice from LoginNotice.")
             x.activate(alert)
-            x.key("Return")
+            x.confirm(alert)
             wait_for(lambda: not self.running_notices(), "LoginNotice to exit")
             self.assertEqual(self.loginitems("count"), (0, "The number of LoginItems is: 0\n", ""))
 

@@ -13,11 +13,12 @@ import sys
 import tempfile
 import time
 
-# Openbox as a desktop would run it, except that new windows do not take the
-# focus: the window that has it keeps it until the test moves it.
+# Openbox as a desktop would run it, except that by default new windows do
+# not take the focus: the window that has it keeps it until the test moves
+# it. With focus_new, new windows take it as most desktops give it.
 OPENBOX_CONFIG = """<?xml version="1.0" encoding="UTF-8"?>
 <openbox_config xmlns="http://openbox.org/3.4/rc">
-  <focus><focusNew>no</focusNew><followMouse>no</followMouse></focus>
+  <focus><focusNew>%s</focusNew><followMouse>no</followMouse></focus>
   <keyboard>
     <keybind key="A-F4"><action name="Close"/></keybind>
   </keyboard>
@@ -44,7 +45,7 @@ def wait_for(predicate, what, deadline=DEADLINE_SECONDS):
 
 
 class XSession:
-    def __init__(self, window_manager=True, width=1024, height=768, without_extensions=()):
+    def __init__(self, window_manager=True, width=1024, height=768, without_extensions=(), focus_new=False):
         self.folder = tempfile.mkdtemp(prefix="loginnotice-x-")
         self.processes = []
         read_end, write_end = os.pipe()
@@ -71,7 +72,7 @@ class XSession:
         if window_manager:
             config = os.path.join(self.folder, "rc.xml")
             with open(config, "w") as f:
-                f.write(OPENBOX_CONFIG)
+                f.write(OPENBOX_CONFIG % ("yes" if focus_new else "no"))
             self.processes.append(subprocess.Popen(
                 ["openbox", "--config-file", config], env=self.env,
                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
@@ -146,6 +147,22 @@ class XSession:
     def key(self, name):
         # XTEST events go to the focused window; GTK ignores synthetic ones.
         self.run("xdotool", "key", name)
+
+    def confirm(self, window, key="Return"):
+        """Presses key on window, once active, until the window is gone: for
+        a moment after it becomes active the alert takes keys as typing
+        meant for the window before."""
+        for _ in range(60):
+            self.key(key)
+            try:
+                wait_for(lambda: not self.is_viewable(window), "window %d to take %s" % (window, key), deadline=1)
+                return
+            except XError:
+                pass
+        raise XError("window %d never took %s" % (window, key))
+
+    def is_viewable(self, window):
+        return "IsViewable" in self.run("xwininfo", "-id", str(window), check=False)
 
     def screenshot(self, path):
         self.run("import", "-window", "root", path)

@@ -4,6 +4,11 @@
 #include <gdk/gdkkeysyms.h>
 #include <gtest/gtest.h>
 
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "ActivationKeyGuard.h"
 #include "AlertPlacement.h"
 #include "EventTranslation.h"
 
@@ -156,6 +161,93 @@ TEST(CarbonAlertPlacement, ThirdAboveTwoThirdsBelow) {
         EXPECT_EQ(p.x, c.x);
         EXPECT_EQ(p.y, c.y);
     }
+}
+
+// Which key events the guard lets act on the alert, as sequences with the
+// time (ms) each event is handled at. Return is keycode 36, Enter 104.
+struct GuardStep {
+    enum Kind { kActivate, kDeactivate, kKey } kind;
+    gint64 at;
+    EventKind what = nullEvent;
+    guint16 keycode = 0;
+    bool admitted = false;
+    std::vector<guint16> held = {};
+};
+
+struct GuardCase {
+    const char *name;
+    std::vector<GuardStep> steps;
+};
+
+GuardStep Activate(gint64 at, std::vector<guint16> held = {}) {
+    return {GuardStep::kActivate, at, nullEvent, 0, false, std::move(held)};
+}
+GuardStep Deactivate(gint64 at) { return {GuardStep::kDeactivate, at}; }
+GuardStep Key(gint64 at, EventKind what, guint16 keycode, bool admitted) {
+    return {GuardStep::kKey, at, what, keycode, admitted};
+}
+
+const GuardCase kGuardCases[] = {
+    {"PressBeforeActivationReleasedAfter",
+     {Key(0, keyDown, 36, false), Activate(100), Key(150, keyUp, 36, false), Key(900, keyDown, 36, true)}},
+    {"HeldAtActivationRepeatsAndReleases",
+     {Activate(1000, {36}), Key(1700, autoKey, 36, false), Key(1740, keyDown, 36, false),
+      Key(1780, keyUp, 36, false), Key(1800, keyDown, 36, true)}},
+    {"PressWithinTheMomentAndItsRepeats",
+     {Activate(1000), Key(1000, keyDown, 36, false), Key(1599, keyDown, 104, false),
+      Key(1700, autoKey, 36, false), Key(1701, keyDown, 104, false), Key(1750, keyUp, 36, false),
+      Key(1750, keyUp, 104, false), Key(1760, keyDown, 104, true)}},
+    {"PressAfterTheMoment",
+     {Activate(1000), Key(1600, keyDown, 36, true), Key(1640, autoKey, 36, true), Key(1700, keyUp, 36, true)}},
+    {"RepeatOrReleaseWithoutAPressSeenWhileActive",
+     {Activate(1000), Key(2000, autoKey, 36, false), Key(2040, keyUp, 36, false), Key(2100, keyUp, 104, false)}},
+    {"NothingWhileInactive", {Key(5000, keyDown, 36, false), Key(5001, keyUp, 36, false)}},
+    {"SecondActivationReportStartsNoNewMoment",
+     {Activate(1000), Activate(1500), Key(1600, keyDown, 36, true)}},
+    {"SwitchingAwayAndBackStartsANewMoment",
+     {Activate(1000), Key(2000, keyDown, 104, true), Deactivate(2100), Key(2150, keyUp, 104, false),
+      Activate(3000), Key(3100, keyDown, 36, false), Key(3200, keyUp, 36, false),
+      Key(3600, keyDown, 36, true)}},
+};
+
+void PrintTo(const GuardCase &c, std::ostream *os) { *os << c.name; }
+
+class ActivationKeyGuardTest : public ::testing::TestWithParam<GuardCase> {};
+
+TEST_P(ActivationKeyGuardTest, AdmitsOnlyKeysPressedOnceSettled) {
+    ActivationKeyGuard guard;
+    int n = 0;
+    for (const GuardStep &step : GetParam().steps) {
+        ++n;
+        switch (step.kind) {
+            case GuardStep::kActivate: guard.Activate(step.at, step.held); break;
+            case GuardStep::kDeactivate: guard.Deactivate(); break;
+            case GuardStep::kKey:
+                EXPECT_EQ(guard.Admit(step.what, step.keycode, step.at), step.admitted) << "step " << n;
+                break;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sequences, ActivationKeyGuardTest, ::testing::ValuesIn(kGuardCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST(CarbonAlertPlacement, LaterAlertsStepAwayFromOthers) {
+    const GdkPoint origin{200, 100};
+    const struct {
+        const char *name;
+        std::vector<GdkPoint> taken;
+        int steps;
+    } cases[] = {
+        {"alone", {}, 0},
+        {"elsewhere", {{600, 400}, {200, 300}}, 0},
+        {"one there", {{200, 100}}, 1},
+        {"a few pixels off, as frames differ", {{215, 85}}, 1},
+        {"two in a row", {{232, 132}, {200, 100}}, 2},
+        {"the first gone, the second stays", {{232, 132}}, 0},
+        {"a gap is filled", {{200, 100}, {264, 164}}, 1},
+    };
+    for (const auto &c : cases) EXPECT_EQ(CarbonAlertStackSteps(origin, c.taken, 32), c.steps) << c.name;
 }
 
 }  // namespace
