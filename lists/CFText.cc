@@ -12,7 +12,7 @@ bool CopyWholeText(CFStringRef string, std::string *text) {
 }
 
 bool StringToUtf8(CFStringRef string, std::string *text) {
-    // A NUL would end the C string a path is handed on as early.
+    // A NUL would end the text early wherever it is handed on as a C string.
     if (!CopyWholeText(string, text) || text->find('\0') != std::string::npos) {
         text->clear();
         return false;

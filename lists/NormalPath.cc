@@ -58,7 +58,7 @@ bool MakeAbsolutePath(const std::string &path, std::string *absolute, std::strin
         }
         if (errno != ERANGE) {
             *error = std::string("cannot make the path absolute: cannot find the current folder (") +
-                       std::strerror(errno) + ")";
+                     std::strerror(errno) + ")";
             return false;
         }
     }

@@ -42,7 +42,8 @@ namespace {
     return CheckItemPath(program, owners, true, error);
 }
 
-// The program plan names: a bundle's executable or a file run itself.
+// The program a folder (a bundle) or a file that is no desktop entry runs,
+// checked against owners' rule.
 [[nodiscard]] bool PlanProgram(const std::string &path, const struct stat &st, const ItemOwners &owners,
                                std::string *program, std::string *error) {
     if (S_ISDIR(st.st_mode)) {

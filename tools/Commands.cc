@@ -164,14 +164,16 @@ ExitStatus Show(const Scope &scope, const std::string &indexText) {
     return kExitSuccess;
 }
 
-// A control character in a stored path would reach every terminal and log
-// that shows the list; no item is worth that. (text is valid UTF-8.)
+// A control character (C0, DEL, C1) in a stored path would reach every
+// terminal and log that shows the list; no item is worth that. (text is
+// valid UTF-8.)
 bool HoldsControlCharacter(const std::string &text) {
-    for (size_t i = 0; i < text.size(); i++) {
-        unsigned char c = static_cast<unsigned char>(text[i]);
-        if (c < 0x20 || c == 0x7F) return true;
-        // U+0080-U+009F, the C1 controls, are C2 80 to C2 9F.
-        if (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) <= 0x9F) return true;
+    for (size_t i = 0; i < text.size();) {
+        uint32_t codePoint;
+        size_t length = DecodeUtf8At(text, i, &codePoint);
+        if (length == 0) return false;  // not reached: the text was checked
+        if (codePoint < 0x20 || (codePoint >= 0x7F && codePoint <= 0x9F)) return true;
+        i += length;
     }
     return false;
 }
