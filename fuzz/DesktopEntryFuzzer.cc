@@ -60,8 +60,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     std::fclose(out);
 
     LaunchPlan plan;
-    std::string problem = PlanDesktopItem(EntryFile(), &plan);
-    if (!problem.empty()) {
+    std::string problem;
+    // The fuzzer's own files: its own list's rule passes them.
+    if (!PlanDesktopItem(EntryFile(), OwnersFor(false), &plan, &problem)) {
         if (plan.desktopEntry || !plan.words.empty()) abort();  // skipped, yet planned
         return 0;
     }

@@ -5,16 +5,18 @@
 
 #include <string>
 
-// The bundle at path (a full path to a folder): Contents/Info.plist names
-// its executable (CFBundleExecutable, a plain file name), which must be an
-// executable file in Contents/MacOS. Returns "" with *program set to its
-// full path, or why the bundle starts nothing ("it is a folder without
-// Contents/Info.plist", "its Contents/Info.plist cannot be used: it is not
-// a regular file", ...; any path in it shown through ShownPath).
-std::string BundleExecutable(const std::string &path, std::string *program /* out */);
+// Finds the program of the bundle at path (a full path to a folder):
+// Contents/Info.plist names its executable (CFBundleExecutable, a plain
+// file name), which must be an executable file in Contents/MacOS. True with
+// *program set to its full path; false with *error saying why the bundle
+// starts nothing ("it is a folder without Contents/Info.plist", "its
+// Contents/Info.plist cannot be used: it is not a regular file", ...; any
+// path in it shown through ShownPath).
+[[nodiscard]] bool FindBundleExecutable(const std::string &path, std::string *program /* out */,
+                                        std::string *error);
 
-// Why the file at path cannot be run, or "": it must be a regular file we
-// may execute.
-std::string ExecutableProblem(const std::string &path);
+// Checks that the file at path can be run: a regular file we may execute.
+// False with *error saying why not.
+[[nodiscard]] bool CheckExecutable(const std::string &path, std::string *error);
 
 #endif

@@ -1,6 +1,7 @@
 #include "NormalPath.h"
 
 #include "BundleExecutable.h"
+#include "PathText.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -28,27 +29,22 @@ void AppendPieces(const std::string &path, std::string *result) {
     if (result->empty()) *result = "/";
 }
 
-std::string Parent(const std::string &path) {
-    size_t slash = path.find_last_of('/');
-    return slash == 0 || slash == std::string::npos ? "/" : path.substr(0, slash);
-}
-
-std::string LastPiece(const std::string &path) { return path.substr(path.find_last_of('/') + 1); }
-
 // The bundle whose executable real is (a real path), or "".
 std::string BundleOfExecutable(const std::string &real) {
     struct stat st;
     if (::stat(real.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return "";
-    std::string macos = Parent(real), contents = Parent(macos), bundle = Parent(contents);
-    if (LastPiece(macos) != "MacOS" || LastPiece(contents) != "Contents" || bundle == "/") return "";
-    std::string program;
-    if (!BundleExecutable(bundle, &program).empty() || program != real) return "";
+    std::string macos = ParentFolder(real), contents = ParentFolder(macos), bundle = ParentFolder(contents);
+    if (LastPathComponent(macos) != "MacOS" || LastPathComponent(contents) != "Contents" || bundle == "/") {
+        return "";
+    }
+    std::string program, error;
+    if (!FindBundleExecutable(bundle, &program, &error) || program != real) return "";
     return bundle;
 }
 
 }  // namespace
 
-bool MakeAbsolutePath(const std::string &path, std::string *absolute, std::string *problem) {
+bool MakeAbsolutePath(const std::string &path, std::string *absolute, std::string *error) {
     if (!path.empty() && path[0] == '/') {
         *absolute = path;
         return true;
@@ -61,8 +57,8 @@ bool MakeAbsolutePath(const std::string &path, std::string *absolute, std::strin
             break;
         }
         if (errno != ERANGE) {
-            *problem = std::string("cannot make the path absolute: cannot find the current folder (") +
-                       std::strerror(errno) + ")";
+            *error = std::string("cannot make the path absolute: cannot find the current folder (") +
+                     std::strerror(errno) + ")";
             return false;
         }
     }
@@ -71,9 +67,9 @@ bool MakeAbsolutePath(const std::string &path, std::string *absolute, std::strin
     return true;
 }
 
-bool NormalItemPath(const std::string &path, std::string *normal, PathForm *form, std::string *problem) {
+bool MakeNormalItemPath(const std::string &path, std::string *normal, PathForm *form, std::string *error) {
     std::string absolute;
-    if (!MakeAbsolutePath(path, &absolute, problem)) return false;
+    if (!MakeAbsolutePath(path, &absolute, error)) return false;
     char *real = ::realpath(absolute.c_str(), nullptr);
     if (real == nullptr) {
         // Nothing to resolve against: ".." stays, as a link it passes

@@ -9,9 +9,9 @@
 
 // A relative path made absolute: the current folder, then the path's pieces
 // with empty and "." pieces left out. An absolute path is returned as given.
-// False, with *problem set, when the current folder cannot be found.
-bool MakeAbsolutePath(const std::string &path, std::string *absolute /* out */,
-                      std::string *problem /* out */);
+// False, with *error set, when the current folder cannot be found.
+[[nodiscard]] bool MakeAbsolutePath(const std::string &path, std::string *absolute /* out */,
+                                    std::string *error);
 
 // How the normal form was found, for the line that says so.
 enum class PathForm {
@@ -23,9 +23,9 @@ enum class PathForm {
 // The normal form of path, which is made absolute first (MakeAbsolutePath).
 // An executable in a bundle's Contents/MacOS stands for its bundle when the
 // bundle's Info.plist names it, as starting either starts the same program.
-// False, with *problem set, when the current folder cannot be found.
-bool NormalItemPath(const std::string &path, std::string *normal /* out */, PathForm *form /* out */,
-                    std::string *problem /* out */);
+// False, with *error set, when the current folder cannot be found.
+[[nodiscard]] bool MakeNormalItemPath(const std::string &path, std::string *normal /* out */,
+                                      PathForm *form /* out */, std::string *error);
 
 // "the real path of", "the bundle of" or "the normal form of".
 const char *DescribePathForm(PathForm form);

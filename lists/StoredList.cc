@@ -3,7 +3,7 @@
 #include "LoginItemsNames.h"
 #include "ShownText.h"
 
-std::string ReadProblem(const Scope &scope) {
+std::string DescribeReadProblem(const Scope &scope) {
     CFOwned reason(_CFPreferencesCopyReadProblem(kLoginItemsDomain, scope.user, scope.host));
     std::string text;
     if (reason && !StringToUtf8(static_cast<CFStringRef>(reason.get()), &text)) return "it cannot be read";
@@ -12,19 +12,19 @@ std::string ReadProblem(const Scope &scope) {
     return HoldsUnsafeText(text) ? ShownText(text) : text;
 }
 
-bool CopyStoredList(const Scope &scope, CFOwned *list, std::string *problem) {
+bool CopyStoredList(const Scope &scope, CFOwned *list, std::string *error) {
     CFOwned value(CFPreferencesCopyValue(kLoginItemsKey, kLoginItemsDomain, scope.user, scope.host));
     if (!value) {
-        std::string reason = ReadProblem(scope);
+        std::string reason = DescribeReadProblem(scope);
         if (!reason.empty()) {
-            *problem = "cannot read " + ListName(scope) + ": " + reason;
+            *error = "cannot read " + ListName(scope) + ": " + reason;
             return false;
         }
         list->reset();
         return true;
     }
     if (CFGetTypeID(value.get()) != CFArrayGetTypeID()) {
-        *problem = ListName(scope) + " holds something other than a list of entries; "
+        *error = ListName(scope) + " holds something other than a list of entries; "
                    "it was left as it is";
         return false;
     }

@@ -20,15 +20,15 @@
 // folders it leads to are checked as well (/etc/xdg may be a link).
 
 // From now on the list of scope is read only while it passes the rule; a
-// list that fails it reads as unreadable, and ListDistrust says why.
+// list that fails it reads as unreadable, and CheckListTrusted says why.
 void RequireTrustedList(const Scope &scope);
 
-// Why the list of scope (under RequireTrustedList) is not to be trusted, as
-// one phrase naming the file or folder at fault ("/etc/xdg/preferences is
-// writable by others"), or "" when it may be.
-std::string ListDistrust(const Scope &scope);
+// Checks that the list of scope (under RequireTrustedList) may be trusted.
+// False with *error as one phrase naming the file or folder at fault
+// ("/etc/xdg/preferences is writable by others").
+[[nodiscard]] bool CheckListTrusted(const Scope &scope, std::string *error);
 
 // The same rule for the list at file, checked now.
-std::string ListTrustProblem(const std::string &file, bool allUsers);
+[[nodiscard]] bool CheckListFileTrusted(const std::string &file, bool allUsers, std::string *error);
 
 #endif

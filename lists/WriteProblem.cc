@@ -1,5 +1,7 @@
 #include "WriteProblem.h"
 
+#include "PathText.h"
+
 #include <cerrno>
 #include <cstring>
 
@@ -12,10 +14,7 @@ std::string DescribeWriteProblem(const std::string &file) {
     // counts is the folder: the nearest one on the path that exists.
     std::string folder = file;
     while (true) {
-        size_t slash = folder.find_last_of('/');
-        if (slash == std::string::npos) folder.clear();
-        else folder.resize(slash == 0 ? 1 : slash);
-        if (folder.empty()) folder.push_back('.');
+        folder = ParentFolder(folder);
         struct stat st;
         if (stat(folder.c_str(), &st) == 0) {
             if (!S_ISDIR(st.st_mode)) return folder + " is not a folder";

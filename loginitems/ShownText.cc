@@ -45,6 +45,16 @@ size_t DecodeUtf8At(std::string_view text, size_t at, uint32_t *codePoint) {
     return length;
 }
 
+bool IsUtf8(std::string_view text) {
+    for (size_t i = 0; i < text.size();) {
+        uint32_t codePoint;
+        size_t length = DecodeUtf8At(text, i, &codePoint);
+        if (length == 0) return false;
+        i += length;
+    }
+    return true;
+}
+
 bool IsUnsafeToShow(uint32_t codePoint) {
     return codePoint < 0x20 || (codePoint >= 0x7F && codePoint <= 0x9F) ||
            (codePoint >= 0x202A && codePoint <= 0x202E) || (codePoint >= 0x2066 && codePoint <= 0x2069);

@@ -31,6 +31,9 @@
 // anything above U+10FFFF).
 size_t DecodeUtf8At(std::string_view text, size_t at, uint32_t *codePoint /* out */);
 
+// True when all of text is well-formed UTF-8 (DecodeUtf8At).
+bool IsUtf8(std::string_view text);
+
 // True for a code point that must not reach a terminal as itself: a C0 or
 // C1 control character, DEL, or a bidirectional override or isolate
 // (U+202A-U+202E, U+2066-U+2069).

@@ -62,7 +62,8 @@ std::string KeyString(GKeyFile *file, const char *key) {
     return value ? value.get() : "";
 }
 
-std::string FindProgram(const std::string &name) {
+// The program name stands for, by its full path as PATH finds it, or "".
+std::string ProgramInPath(const std::string &name) {
     GText found(g_find_program_in_path(name.c_str()));
     return found ? found.get() : "";
 }
@@ -107,12 +108,28 @@ std::string Quoted(const std::string &text) {
     return quoted.get();
 }
 
+// Splits an Exec line into its words as GLib does, without a shell (one
+// word at least).
+[[nodiscard]] bool SplitExecLine(const std::string &line, std::vector<std::string> *words, std::string *error) {
+    int count = 0;
+    char **split = nullptr;
+    GError *failure = nullptr;
+    if (!g_shell_parse_argv(line.c_str(), &count, &split, &failure)) {
+        *error = "its Exec line cannot be split (" + Message(failure) + ")";
+        return false;
+    }
+    std::unique_ptr<char *, StrvFreer> owned(split);
+    words->assign(split, split + count);
+    return true;
+}
+
 // The words GLib runs for exec with no files to open: its launch does not
 // tell them, so the dry run shows them by the same steps. Each field code is
 // put in shell-quoted where it stands (%% a '%', %i "--icon ICON", %c the
 // name) or dropped (files, URLs and unknown codes); a lone '%' at the end
 // stays; then the line is split as GLib splits it, without a shell.
-std::string ExpandExec(GDesktopAppInfo *entry, const std::string &exec, std::vector<std::string> *words) {
+[[nodiscard]] bool ExpandExec(GDesktopAppInfo *entry, const std::string &exec, std::vector<std::string> *words,
+                              std::string *error) {
     std::string line;
     for (size_t i = 0; i < exec.size(); i++) {
         if (exec[i] != '%' || i + 1 == exec.size()) {
@@ -130,57 +147,50 @@ std::string ExpandExec(GDesktopAppInfo *entry, const std::string &exec, std::vec
             if (name) line += Quoted(name.get());
         }
     }
-    int count = 0;
-    char **split = nullptr;
-    GError *error = nullptr;
-    if (!g_shell_parse_argv(line.c_str(), &count, &split, &error)) {
-        return "its Exec line cannot be split (" + Message(error) + ")";
-    }
-    std::unique_ptr<char *, StrvFreer> owned(split);
-    words->assign(split, split + count);
-    return "";
+    return SplitExecLine(line, words, error);
 }
 
-// Why program, the first word of an Exec line, names nothing to run, or "".
-std::string ProgramProblem(const std::string &program) {
-    if (program.empty()) return "its Exec line names an empty program";
+// Checks that program, the first word of an Exec line, names something to
+// run.
+[[nodiscard]] bool CheckProgram(const std::string &program, std::string *error) {
+    if (program.empty()) {
+        *error = "its Exec line names an empty program";
+        return false;
+    }
     // "bin/x" would depend on the folder the login window happens to run in.
     if (program[0] != '/' && program.find('/') != std::string::npos) {
-        return "its Exec line names the program by a relative path";
+        *error = "its Exec line names the program by a relative path";
+        return false;
     }
-    if (FindProgram(program).empty()) {
-        return "its program " + ShownPath(program) +
-               (program[0] == '/' ? " is not an executable file" : " is not found in PATH");
+    if (ProgramInPath(program).empty()) {
+        *error = "its program " + ShownPath(program) +
+                 (program[0] == '/' ? " is not an executable file" : " is not found in PATH");
+        return false;
     }
-    return "";
+    return true;
 }
 
 // What GLib would refuse without a word, said here: TryExec, and an Exec
 // line (as GLib is handed it) whose program cannot be found.
-std::string ExecProblem(GKeyFile *file, const std::string &exec) {
+[[nodiscard]] bool CheckExec(GKeyFile *file, const std::string &exec, std::string *error) {
     std::string tryExec = KeyString(file, G_KEY_FILE_DESKTOP_KEY_TRY_EXEC);
-    if (!tryExec.empty() && FindProgram(tryExec).empty()) {
-        return "its TryExec program " + ShownPath(tryExec) + " is not installed";
+    if (!tryExec.empty() && ProgramInPath(tryExec).empty()) {
+        *error = "its TryExec program " + ShownPath(tryExec) + " is not installed";
+        return false;
     }
-    if (exec.empty()) return "it has no Exec line";
-    std::string problem;
-    if (!CheckExecLineSize(exec, &problem)) return problem;
-    int count = 0;
-    char **split = nullptr;
-    GError *error = nullptr;
-    if (!g_shell_parse_argv(exec.c_str(), &count, &split, &error)) {
-        return "its Exec line cannot be split (" + Message(error) + ")";
+    if (exec.empty()) {
+        *error = "it has no Exec line";
+        return false;
     }
-    std::string program = split[0];
-    g_strfreev(split);
-    return ProgramProblem(program);
+    std::vector<std::string> words;
+    return CheckExecLineSize(exec, error) && SplitExecLine(exec, &words, error) && CheckProgram(words[0], error);
 }
 
 // The first terminal of GLib's list that is installed, its full path and
 // option, or false.
 bool FindTerminal(std::string *terminal, std::string *option) {
     for (const Terminal &known : kTerminals) {
-        *terminal = FindProgram(known.name);
+        *terminal = ProgramInPath(known.name);
         *option = known.option;
         if (!terminal->empty()) return true;
     }
@@ -194,73 +204,84 @@ std::string CurrentDesktop() {
     return desktop != nullptr && desktop[0] != '\0' ? ShownText(desktop) : "not set";
 }
 
-// Why the entry GLib loaded starts nothing here, or "".
-std::string EntryProblem(GDesktopAppInfo *entry, LaunchPlan *plan) {
-    if (g_desktop_app_info_get_is_hidden(entry)) return "it is marked Hidden=true";
+// Checks that the entry GLib loaded starts here, and fills in the folder
+// and terminal of plan.
+[[nodiscard]] bool CheckEntryStartsHere(GDesktopAppInfo *entry, LaunchPlan *plan, std::string *error) {
+    if (g_desktop_app_info_get_is_hidden(entry)) {
+        *error = "it is marked Hidden=true";
+        return false;
+    }
     if (!g_desktop_app_info_get_show_in(entry, nullptr)) {
-        return "it is not for this desktop (OnlyShowIn/NotShowIn; XDG_CURRENT_DESKTOP is " + CurrentDesktop() + ")";
+        *error = "it is not for this desktop (OnlyShowIn/NotShowIn; XDG_CURRENT_DESKTOP is " + CurrentDesktop() + ")";
+        return false;
     }
     GText folder(g_desktop_app_info_get_string(entry, G_KEY_FILE_DESKTOP_KEY_PATH));
     if (folder && folder.get()[0] != '\0') {
         struct stat st;
         if (::stat(folder.get(), &st) != 0) {
-            return "its Path folder " + ShownPath(folder.get()) + ": " + std::strerror(errno);
+            *error = "its Path folder " + ShownPath(folder.get()) + ": " + std::strerror(errno);
+            return false;
         }
-        if (!S_ISDIR(st.st_mode)) return "its Path " + ShownPath(folder.get()) + " is not a folder";
+        if (!S_ISDIR(st.st_mode)) {
+            *error = "its Path " + ShownPath(folder.get()) + " is not a folder";
+            return false;
+        }
         plan->folder = folder.get();
     }
-    if (g_desktop_app_info_get_boolean(entry, G_KEY_FILE_DESKTOP_KEY_TERMINAL)) {
-        if (!FindTerminal(&plan->terminal, &plan->terminalOption)) {
-            return "it runs in a terminal (Terminal=true) and no terminal is installed (xterm, "
-                   "gnome-terminal, konsole, ...)";
-        }
+    if (g_desktop_app_info_get_boolean(entry, G_KEY_FILE_DESKTOP_KEY_TERMINAL) &&
+        !FindTerminal(&plan->terminal, &plan->terminalOption)) {
+        *error = "it runs in a terminal (Terminal=true) and no terminal is installed (xterm, "
+                 "gnome-terminal, konsole, ...)";
+        return false;
     }
-    return "";
+    return true;
 }
 
 }  // namespace
 
-std::string PlanDesktopItem(const std::string &path, const ItemOwners &owners, LaunchPlan *plan) {
+bool PlanDesktopItem(const std::string &path, const ItemOwners &owners, LaunchPlan *plan, std::string *error) {
     std::string bytes;
     struct stat opened;
-    std::string problem = ReadItemFile(path, kMaxEntryBytes, &bytes, &opened);
-    if (!problem.empty()) return problem;
-    if (!CheckItemFile(path, opened, owners, false, &problem)) return problem;
-    if (!CheckFreeDescriptors(kDescriptorsForGLib, &problem)) return problem;
+    if (!ReadItemFile(path, kMaxEntryBytes, &bytes, &opened, error) ||
+        !CheckItemFile(path, opened, owners, false, error) || !CheckFreeDescriptors(kDescriptorsForGLib, error)) {
+        return false;
+    }
+    auto fail = [error](const std::string &why) {
+        *error = why;
+        return false;
+    };
     // Words end at a NUL on their way to the program: "/bin/x\0y" would run
     // /bin/x.
-    if (bytes.find('\0') != std::string::npos) return "it holds a NUL byte";
+    if (bytes.find('\0') != std::string::npos) return fail("it holds a NUL byte");
     std::unique_ptr<GKeyFile, KeyFileFreer> file(g_key_file_new());
-    GError *error = nullptr;
-    if (!g_key_file_load_from_data(file.get(), bytes.data(), bytes.size(), G_KEY_FILE_NONE, &error)) {
-        return "it is not a desktop entry (" + Message(error) + ")";
+    GError *failure = nullptr;
+    if (!g_key_file_load_from_data(file.get(), bytes.data(), bytes.size(), G_KEY_FILE_NONE, &failure)) {
+        return fail("it is not a desktop entry (" + Message(failure) + ")");
     }
     GText start(g_key_file_get_start_group(file.get()));
     if (!start || std::strcmp(start.get(), G_KEY_FILE_DESKTOP_GROUP) != 0) {
-        return "it does not begin with a [Desktop Entry] group";
+        return fail("it does not begin with a [Desktop Entry] group");
     }
     if (KeyString(file.get(), G_KEY_FILE_DESKTOP_KEY_TYPE) != G_KEY_FILE_DESKTOP_TYPE_APPLICATION) {
-        return "it is not an application entry (Type=Application)";
+        return fail("it is not an application entry (Type=Application)");
     }
     // Checked as GLib is handed it, with the entry's location put in.
     std::string exec = WithLocation(KeyString(file.get(), G_KEY_FILE_DESKTOP_KEY_EXEC), path);
-    problem = ExecProblem(file.get(), exec);
-    if (!problem.empty()) return problem;
+    if (!CheckExec(file.get(), exec, error)) return false;
     g_key_file_set_string(file.get(), G_KEY_FILE_DESKTOP_GROUP, G_KEY_FILE_DESKTOP_KEY_EXEC, exec.c_str());
     std::unique_ptr<GDesktopAppInfo, ObjectReleaser> entry(g_desktop_app_info_new_from_keyfile(file.get()));
-    if (!entry) return "GLib does not take it as an application entry";
-    problem = EntryProblem(entry.get(), plan);
-    if (problem.empty()) problem = ExpandExec(entry.get(), exec, &plan->words);
-    if (problem.empty() && plan->words.empty()) problem = "its Exec line names no program";
+    if (!entry) return fail("GLib does not take it as an application entry");
+    bool planned = CheckEntryStartsHere(entry.get(), plan, error) && ExpandExec(entry.get(), exec, &plan->words, error);
+    if (planned && plan->words.empty()) planned = fail("its Exec line names no program");
     // The codes put in may make another program of the word GLib found:
     // what runs is checked, and by the rule of the list it came from.
-    if (problem.empty()) problem = ProgramProblem(plan->words[0]);
-    std::string program = problem.empty() ? FindProgram(plan->words[0]) : "";
-    bool trusted = problem.empty() && CheckItemPath(program, owners, true, &problem) &&
-                   (plan->terminal.empty() || CheckItemPath(plan->terminal, owners, false, &problem));
-    if (!trusted) {
+    planned = planned && CheckProgram(plan->words[0], error);
+    std::string program = planned ? ProgramInPath(plan->words[0]) : "";
+    planned = planned && CheckItemPath(program, owners, true, error) &&
+              (plan->terminal.empty() || CheckItemPath(plan->terminal, owners, false, error));
+    if (!planned) {
         *plan = LaunchPlan();
-        return problem;
+        return false;
     }
     // The program runs by the full path found in PATH, as GLib runs it; a
     // terminal is handed the name as written, as GLib hands it.
@@ -269,5 +290,5 @@ std::string PlanDesktopItem(const std::string &path, const ItemOwners &owners, L
     plan->windowClasses = windowClass != nullptr && windowClass[0] != '\0' ? std::vector<std::string>{windowClass}
                                                                            : ProgramNames(program);
     plan->desktopEntry = true;
-    return "";
+    return true;
 }

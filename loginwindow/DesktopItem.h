@@ -6,7 +6,7 @@
 #define LOGINNOTICE_LOGINWINDOW_DESKTOPITEM_H
 
 #include "ItemTrust.h"
-#include "LaunchItem.h"
+#include "LaunchPlan.h"
 
 #include <string>
 
@@ -18,10 +18,12 @@
 // terminal to run in. The program checked is the one that runs, once the
 // field codes are put in. The entry, its program and its terminal must
 // pass owners' rule (ItemTrust.h); the words must fit the system's limits
-// (ArgumentLimits.h), and GLib is not used without descriptors to spare. Returns "" with *plan filled (the words are those GLib
-// would run: field codes %i %c %k expanded, file and URL codes dropped), or
+// (ArgumentLimits.h), and GLib is not used without descriptors to spare.
+// True with *plan filled (the words are those GLib would run: field codes
+// %i %c %k expanded, file and URL codes dropped); false with *error saying
 // why it starts nothing. A terminal is plan->terminal with
 // plan->terminalOption, the option GLib gives that terminal.
-std::string PlanDesktopItem(const std::string &path, const ItemOwners &owners, LaunchPlan *plan /* out */);
+[[nodiscard]] bool PlanDesktopItem(const std::string &path, const ItemOwners &owners, LaunchPlan *plan /* out */,
+                                   std::string *error);
 
 #endif

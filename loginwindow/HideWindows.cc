@@ -315,22 +315,26 @@ void CloseDescriptorsFrom(int first) {
 
 }  // namespace
 
-std::string StartHidingWindows(const std::vector<HiddenItem> &items, const std::string &name) {
+bool StartHidingWindows(const std::vector<HiddenItem> &items, const std::string &name, std::string *error) {
     std::vector<HiddenItem> watched;
     // kill() takes 0 and below as groups of processes, never as one item.
     for (const HiddenItem &item : items) {
         if (item.pid > 0) watched.push_back(item);
     }
-    if (watched.empty()) return "";
+    if (watched.empty()) return true;
+    auto fail = [error](const std::string &why) {
+        *error = why;
+        return false;
+    };
     // Native Wayland windows are out of any X client's reach, and under
     // Xwayland the compositor need not honour the request.
     const char *wayland = std::getenv("WAYLAND_DISPLAY");
-    if (wayland != nullptr && wayland[0] != '\0') return "a Wayland session";
+    if (wayland != nullptr && wayland[0] != '\0') return fail("a Wayland session");
     const char *x11Display = std::getenv("DISPLAY");
-    if (x11Display == nullptr || x11Display[0] == '\0') return "no X display";
+    if (x11Display == nullptr || x11Display[0] == '\0') return fail("no X display");
     std::string displayName = x11Display;
     Display *display = XOpenDisplay(displayName.c_str());
-    if (display == nullptr) return "the X display " + displayName + " cannot be opened";
+    if (display == nullptr) return fail("the X display " + displayName + " cannot be opened");
     // A stale window-manager property names a window that is gone; the
     // default handler would end the caller over reading it.
     XErrorHandler previous = XSetErrorHandler(IgnoreXError);
@@ -339,10 +343,10 @@ std::string StartHidingWindows(const std::vector<HiddenItem> &items, const std::
     // shared by two processes.
     XCloseDisplay(display);
     XSetErrorHandler(previous);
-    if (!problem.empty()) return problem;
+    if (!problem.empty()) return fail(problem);
 
     pid_t child = fork();
-    if (child < 0) return std::string("the window watcher cannot be started (") + std::strerror(errno) + ")";
+    if (child < 0) return fail(std::string("the window watcher cannot be started (") + std::strerror(errno) + ")");
     if (child == 0) RunWatcher(displayName, watched, name);
-    return "";
+    return true;
 }

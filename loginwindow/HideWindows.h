@@ -22,17 +22,18 @@ struct HiddenItem {
 // (_NET_WM_PID); and only where neither can be had, a window that appeared
 // after the watch began and whose WM_CLASS name or class is one of theirs.
 // The watcher reads the window list a few times a second, whatever else
-// changes on the display. Returns "" once a watcher has been started; otherwise a short phrase
-// saying why hiding cannot be honoured here (for example "no X display",
-// "a Wayland session", "the window manager does not list its windows"),
-// and the windows will show normally.
+// changes on the display. True once a watcher has been started; otherwise
+// false with *error, a short phrase saying why hiding cannot be honoured
+// here (for example "no X display", "a Wayland session", "the window
+// manager does not list its windows"), and the windows will show normally.
 //
 // The watcher is a child process of the caller, in a session of its own; it
 // ends within 60 seconds, sooner once every one of pids has ended (a zombie
 // counts as ended). Ids that cannot name a process (0 or less) are ignored,
-// and when none is left there is nothing to watch: "" and no watcher. When
-// the watch ends, each item none of whose windows was found gets one line
-// on standard error, begun with name.
-std::string StartHidingWindows(const std::vector<HiddenItem> &items, const std::string &name);
+// and when none is left there is nothing to watch: true and no watcher.
+// When the watch ends, each item none of whose windows was found gets one
+// line on standard error, begun with name.
+[[nodiscard]] bool StartHidingWindows(const std::vector<HiddenItem> &items, const std::string &name,
+                                      std::string *error);
 
 #endif

@@ -38,7 +38,7 @@ void SkipItem(const std::string &path, const std::string &why) { Skip(ShownPath(
 // The entries of one list that name an item, in list order. Entries that
 // name none are reported and left out; false when any was, or when the list
 // itself cannot be read.
-bool CollectItems(const Scope &scope, std::vector<Item> *items) {
+[[nodiscard]] bool CollectItems(const Scope &scope, std::vector<Item> *items) {
     CFOwned list;
     std::string problem;
     if (!CopyStoredList(scope, &list, &problem)) {
@@ -73,13 +73,16 @@ bool CollectItems(const Scope &scope, std::vector<Item> *items) {
 
 // Entries are meant to hold full paths; one that does not is taken from the
 // home folder, where a login starts, rather than from wherever this runs.
-bool FullPath(const std::string &path, std::string *full) {
+[[nodiscard]] bool MakeFullPath(const std::string &path, std::string *full, std::string *error) {
     if (path[0] == '/') {
         *full = path;
         return true;
     }
     const char *home = std::getenv("HOME");
-    if (home == nullptr || home[0] != '/') return false;
+    if (home == nullptr || home[0] != '/') {
+        *error = "it is not a full path and HOME is not set";
+        return false;
+    }
     *full = std::string(home) + (std::string(home).back() == '/' ? "" : "/") + path;
     return true;
 }
@@ -101,7 +104,7 @@ void WarnOfOtherForm(const Item &item, const std::string &full) {
     struct stat st;
     std::string normal, problem;
     PathForm form;
-    if (!NormalItemPath(full, &normal, &form, &problem) || normal == item.path) return;
+    if (!MakeNormalItemPath(full, &normal, &form, &problem) || normal == item.path) return;
     if (::stat(normal.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return;
     std::fprintf(stderr,
                  "%s: warning: %s is listed by another path than its bundle's real path; "
@@ -119,26 +122,26 @@ void PrintDryRun(const Item &item, const LaunchPlan &plan) {
 }
 
 // Decides on one item and starts it, or with dryRun prints what would
-// start: both runs go through the same decision. "" or why it was skipped.
-std::string StartItem(const Item &item, const std::string &full, bool dryRun, std::vector<HiddenItem> *hidden) {
+// start: both runs go through the same decision. False with *error saying
+// why it was skipped.
+[[nodiscard]] bool StartItem(const Item &item, const std::string &full, bool dryRun,
+                             std::vector<HiddenItem> *hidden, std::string *error) {
     LaunchPlan plan;
-    std::string problem = PlanLaunchItem(full, OwnersFor(item.allUsers), &plan);
-    if (!problem.empty()) return problem;
+    if (!PlanLaunchItem(full, OwnersFor(item.allUsers), &plan, error)) return false;
     if (dryRun) {
         WarnOfOtherForm(item, full);
         PrintDryRun(item, plan);
-        return "";
+        return true;
     }
     pid_t pid = 0;
-    problem = StartLaunchPlan(plan, &pid);
-    if (!problem.empty()) return problem;
+    if (!StartLaunchPlan(plan, &pid, error)) return false;
     if (item.hide) hidden->push_back({pid, plan.windowClasses, ShownPath(item.path)});
-    return "";
+    return true;
 }
 
 }  // namespace
 
-int LaunchLoginItems(bool dryRun, const std::string &name) {
+bool LaunchLoginItems(bool dryRun, const std::string &name) {
     gName = name;
     // A session manager names the autostart program it runs, and startup
     // notification the launch it tracks; both belong to this run, and an
@@ -158,8 +161,8 @@ int LaunchLoginItems(bool dryRun, const std::string &name) {
         // The rule is checked on the folders and file the list is read
         // from, so nothing can be swapped in between.
         RequireTrustedList(scope);
-        std::string distrust = ListDistrust(scope);
-        if (!distrust.empty()) {
+        std::string distrust;
+        if (!CheckListTrusted(scope, &distrust)) {
             std::fprintf(stderr, "%s: not starting the items of %s: %s\n", gName.c_str(), ListName(scope).c_str(),
                          distrust.c_str());
             whole = false;
@@ -171,37 +174,36 @@ int LaunchLoginItems(bool dryRun, const std::string &name) {
     std::set<std::string> seen;
     std::vector<HiddenItem> hidden;
     for (const Item &item : items) {
-        std::string full;
-        if (!FullPath(item.path, &full)) {
-            SkipItem(item.path, "it is not a full path and HOME is not set");
+        std::string full, problem;
+        if (!MakeFullPath(item.path, &full, &problem)) {
+            SkipItem(item.path, problem);
             whole = false;
             continue;
         }
-        std::string problem;
+        bool started = false;
         // Whatever an item turns out to be, it is skipped alone: the items
         // after it still start.
         try {
             std::string identity = Identity(full);
             if (seen.count(identity) != 0) continue;
-            problem = StartItem(item, full, dryRun, &hidden);
+            bool startedHere = StartItem(item, full, dryRun, &hidden, &problem);
             // A listing skipped (an all-users one its owner may not pass,
             // say) leaves the item to a later listing of it.
-            if (problem.empty()) seen.insert(identity);
+            if (startedHere) seen.insert(identity);
+            started = startedHere;
         } catch (const std::exception &error) {
             problem = std::string("it could not be read (") + ShownText(error.what()) + ")";
         } catch (...) {
             problem = "it could not be read";
         }
-        if (!problem.empty()) {
+        if (!started) {
             SkipItem(item.path, problem);
             whole = false;
         }
     }
-    if (!hidden.empty()) {
-        std::string problem = StartHidingWindows(hidden, gName);
-        if (!problem.empty()) {
-            std::fprintf(stderr, "%s: the items flagged Hide start shown: %s\n", gName.c_str(), problem.c_str());
-        }
+    std::string problem;
+    if (!hidden.empty() && !StartHidingWindows(hidden, gName, &problem)) {
+        std::fprintf(stderr, "%s: the items flagged Hide start shown: %s\n", gName.c_str(), problem.c_str());
     }
-    return whole ? 0 : 1;
+    return whole;
 }

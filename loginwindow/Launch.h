@@ -13,7 +13,8 @@
 // starting, one line on standard output ("ITEM: COMMAND", then
 // " (in FOLDER)", " (in the terminal TERMINAL)" and " (hidden)" where they
 // apply). name begins every line on standard error.
-// 1 when any item or list was skipped, else 0.
-int LaunchLoginItems(bool dryRun, const std::string &name);
+// True when every list was read and every item started (or would have);
+// false when any item or list was skipped, each said on standard error.
+[[nodiscard]] bool LaunchLoginItems(bool dryRun, const std::string &name);
 
 #endif

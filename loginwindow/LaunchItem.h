@@ -1,29 +1,15 @@
-// What starting one login item means, decided once so that the dry run and
-// the real run make the same decision: the program and its words, its
-// folder, and how to start it.
+// Deciding what one login item starts (LaunchPlan.h), and starting it.
 #ifndef LOGINNOTICE_LOGINWINDOW_LAUNCHITEM_H
 #define LOGINNOTICE_LOGINWINDOW_LAUNCHITEM_H
 
 #include "ItemTrust.h"
+#include "LaunchPlan.h"
 
 #include <string>
 #include <sys/types.h>
-#include <vector>
-
-struct LaunchPlan {
-    std::vector<std::string> words;  // what runs, argv[0] first, as the dry run shows it
-    std::string folder;              // working folder, "" to keep the current one
-    std::string terminal;            // the terminal program it runs in (a full path), "" for none
-    std::string terminalOption;      // what tells that terminal the words that follow are to run
-    // The WM_CLASS names its windows may carry when they name no process:
-    // StartupWMClass, else the program's name, and that of the file it
-    // leads to (ImageMagick's display is display-im6.q16).
-    std::vector<std::string> windowClasses;
-    bool desktopEntry = false;       // read and decided through GLib
-};
 
 // Decides what the item at path (a full path) starts:
-// - a folder is an application bundle (BundleExecutable);
+// - a folder is an application bundle (FindBundleExecutable);
 // - a file whose name ends in ".desktop" is a freedesktop desktop entry,
 //   loaded and judged by GLib (DesktopItem.h);
 // - any other file must be executable, and is run itself with no arguments.
@@ -31,26 +17,15 @@ struct LaunchPlan {
 // Contents, Contents/MacOS and executable; the file run; a desktop entry
 // and its program. The words must fit the system's limits for starting a
 // program (ArgumentLimits.h).
-// Returns "" with *plan filled, or why the item starts nothing.
-std::string PlanLaunchItem(const std::string &path, const ItemOwners &owners, LaunchPlan *plan /* out */);
-
-// The words a planned item runs with, argv[0] first: plan.words, after the
-// terminal and its option when it runs in one. The real run starts exactly
-// these; the dry run shows them as words and terminal.
-std::vector<std::string> CommandWords(const LaunchPlan &plan);
+// True with *plan filled; false with *plan empty and *error saying why the
+// item starts nothing.
+[[nodiscard]] bool PlanLaunchItem(const std::string &path, const ItemOwners &owners, LaunchPlan *plan /* out */,
+                                  std::string *error);
 
 // Starts CommandWords(plan) through SpawnDetached, in plan.folder when it
 // names one: a session of its own, standard input from /dev/null, signals
-// at their defaults, no descriptor but 0-2 inherited. Returns "" with *pid
-// set, or why it could not start.
-std::string StartLaunchPlan(const LaunchPlan &plan, pid_t *pid /* out */);
-
-// The names a program's windows may carry as their WM_CLASS: the name of
-// program (a full path) and of the file it leads to through links.
-std::vector<std::string> ProgramNames(const std::string &program);
-
-// The words as one line a person can read and paste into a shell: each
-// written by ShellWord.
-std::string DescribeWords(const std::vector<std::string> &words);
+// at their defaults, no descriptor but 0-2 inherited. True with *pid set;
+// false with *error saying why it could not start.
+[[nodiscard]] bool StartLaunchPlan(const LaunchPlan &plan, pid_t *pid /* out */, std::string *error);
 
 #endif

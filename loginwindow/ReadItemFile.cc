@@ -7,13 +7,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-std::string ReadItemFile(const std::string &path, size_t limit, std::string *bytes, struct stat *opened) {
+bool ReadItemFile(const std::string &path, size_t limit, std::string *bytes, struct stat *opened,
+                  std::string *error) {
     bytes->clear();
     // O_NONBLOCK: opening a FIFO for reading would wait for a writer; what
     // the open finds is then checked through the descriptor, so nothing can
     // be swapped in between the check and the read.
     int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) return std::strerror(errno);
+    if (fd < 0) {
+        *error = std::strerror(errno);
+        return false;
+    }
     struct stat st;
     std::string problem;
     if (::fstat(fd, &st) != 0) {
@@ -40,7 +44,11 @@ std::string ReadItemFile(const std::string &path, size_t limit, std::string *byt
         }
     }
     ::close(fd);
-    if (!problem.empty()) bytes->clear();
-    if (problem.empty() && opened != nullptr) *opened = st;
-    return problem;
+    if (!problem.empty()) {
+        bytes->clear();
+        *error = problem;
+        return false;
+    }
+    if (opened != nullptr) *opened = st;
+    return true;
 }

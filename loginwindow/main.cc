@@ -4,6 +4,7 @@
 //
 //     loginwindow [--dry-run]
 #include "Launch.h"
+#include "PathText.h"
 #include "StandardDescriptors.h"
 
 #include <cerrno>
@@ -15,8 +16,7 @@
 int main(int argc, char *argv[]) {
     // Lines on standard error begin with the name it was run by:
     // `loginitems launch` runs it as "loginitems".
-    std::string name = argc > 0 && argv[0][0] != '\0' ? argv[0] : "loginwindow";
-    name = name.substr(name.find_last_of('/') + 1);
+    std::string name = LastPathComponent(argc > 0 && argv[0][0] != '\0' ? argv[0] : "loginwindow");
     if (OpenClosedStandardDescriptors() == 0) {
         std::fprintf(stderr, "%s: cannot open /dev/null for a closed standard input, output or error\n",
                      name.c_str());
@@ -30,7 +30,7 @@ int main(int argc, char *argv[]) {
         std::fprintf(stderr, "%s: usage: loginwindow [--dry-run]\n", name.c_str());
         return 2;
     }
-    int status = LaunchLoginItems(dryRun, name);
+    int status = LaunchLoginItems(dryRun, name) ? 0 : 1;
     errno = 0;
     if ((std::fflush(stdout) != 0 || std::ferror(stdout)) && status == 0) {
         std::fprintf(stderr, "%s: cannot write to standard output%s%s\n", name.c_str(), errno != 0 ? ": " : "",

@@ -30,11 +30,16 @@ bool IsWholeNumber(const std::string &text) {
     return true;
 }
 
+[[nodiscard]] bool Fail(const std::string &why, std::string *error) {
+    *error = why;
+    return false;
+}
+
 }  // namespace
 
 // Words quoted back in messages go through ShownPath: a word can come from a
 // script that read it from anywhere, and must not drive the terminal.
-std::string ParseCommandLine(int argc, char *const argv[], CommandLine *line) {
+bool ParseCommandLine(int argc, char *const argv[], CommandLine *line, std::string *error) {
     *line = CommandLine();
     std::vector<std::string> operands;
     bool help = false, version = false;
@@ -66,48 +71,48 @@ std::string ParseCommandLine(int argc, char *const argv[], CommandLine *line) {
     }
     if (help) {
         line->command = Command::kHelp;
-        return "";
+        return true;
     }
     if (version) {
         line->command = Command::kVersion;
-        return "";
+        return true;
     }
-    if (!badOption.empty()) return "unknown option '" + ShownPath(badOption) + "'";
-    if (operands.empty()) return "missing command";
+    if (!badOption.empty()) return Fail("unknown option '" + ShownPath(badOption) + "'", error);
+    if (operands.empty()) return Fail("missing command", error);
 
     const CommandSpec *chosen = nullptr;
     for (const CommandSpec &candidate : kCommands) {
         if (operands[0] == candidate.name) chosen = &candidate;
     }
-    if (chosen == nullptr) return "unknown command '" + ShownPath(operands[0]) + "'";
+    if (chosen == nullptr) return Fail("unknown command '" + ShownPath(operands[0]) + "'", error);
     line->command = chosen->command;
 
     size_t wanted = chosen->operand != nullptr ? 2 : 1;
     if (operands.size() < wanted) {
-        return std::string("missing ") + chosen->operand + " for '" + chosen->name + "'";
+        return Fail(std::string("missing ") + chosen->operand + " for '" + chosen->name + "'", error);
     }
     if (operands.size() > wanted) {
-        return "unexpected argument '" + ShownPath(operands[wanted]) + "' for '" + chosen->name + "'";
+        return Fail("unexpected argument '" + ShownPath(operands[wanted]) + "' for '" + chosen->name + "'", error);
     }
     if (line->json && line->command != Command::kList) {
-        return std::string("--json goes only with 'list', not '") + chosen->name + "'";
+        return Fail(std::string("--json goes only with 'list', not '") + chosen->name + "'", error);
     }
     if (line->hide && line->command != Command::kAdd) {
-        return std::string("--hide goes only with 'add', not '") + chosen->name + "'";
+        return Fail(std::string("--hide goes only with 'add', not '") + chosen->name + "'", error);
     }
     if (line->dryRun && line->command != Command::kLaunch) {
-        return std::string("--dry-run goes only with 'launch', not '") + chosen->name + "'";
+        return Fail(std::string("--dry-run goes only with 'launch', not '") + chosen->name + "'", error);
     }
     if (line->allUsers && line->command == Command::kLaunch) {
-        return "--all-users does not go with 'launch', which starts the items of both lists";
+        return Fail("--all-users does not go with 'launch', which starts the items of both lists", error);
     }
     if (chosen->operand != nullptr) {
         line->argument = operands[1];
         bool isIndex = std::string(chosen->operand) == "INDEX";
         if (isIndex && !IsWholeNumber(line->argument)) {
-            return "INDEX must be a whole number from 0 up, not '" + ShownPath(line->argument) + "'";
+            return Fail("INDEX must be a whole number from 0 up, not '" + ShownPath(line->argument) + "'", error);
         }
-        if (!isIndex && line->argument.empty()) return "PATH must not be empty";
+        if (!isIndex && line->argument.empty()) return Fail("PATH must not be empty", error);
     }
-    return "";
+    return true;
 }

@@ -16,9 +16,9 @@ struct CommandLine {
     std::string argument;  // INDEX (digits only) or PATH (not empty), as typed
 };
 
-// Fills *line and returns "" when the command line is well formed; otherwise
-// returns what is wrong with it, as one line without the program name.
-// -h/--help and --version win over everything else on the line.
-std::string ParseCommandLine(int argc, char *const argv[], CommandLine *line /* out */);
+// Fills *line when the command line is well formed; otherwise false with
+// *error saying what is wrong with it, as one line without the program
+// name. -h/--help and --version win over everything else on the line.
+[[nodiscard]] bool ParseCommandLine(int argc, char *const argv[], CommandLine *line /* out */, std::string *error);
 
 #endif

@@ -36,7 +36,7 @@ std::string Entries(CFIndex count) {
 }
 
 // Why the report cannot print the entry whole, or "" when it could.
-std::string EntryFault(CFTypeRef entry) {
+std::string DescribeEntryFault(CFTypeRef entry) {
     if (CFGetTypeID(entry) != CFDictionaryGetTypeID()) return "it is not a dictionary";
     CFDictionaryRef dictionary = static_cast<CFDictionaryRef>(entry);
     CFTypeRef path = CFDictionaryGetValue(dictionary, kLoginItemPathKey);
@@ -63,8 +63,7 @@ ExitStatus ReportFailure(const Scope &scope, CFIndex from) {
     std::string problem;
     if (!CopyStoredList(scope, &list, &problem)) return Fail(problem);
     for (CFIndex i = from; i < CountOf(list); i++) {
-        std::string fault =
-            EntryFault(CFArrayGetValueAtIndex(static_cast<CFArrayRef>(list.get()), i));
+        std::string fault = DescribeEntryFault(CFArrayGetValueAtIndex(static_cast<CFArrayRef>(list.get()), i));
         if (!fault.empty()) {
             return Fail("cannot print the entry at index " + std::to_string(i) + " whole: " + fault);
         }
@@ -80,14 +79,14 @@ ExitStatus SaveFailure(const Scope &scope, const std::string &what) {
     CFOwned problem(_CFPreferencesCopyWriteProblem(kLoginItemsDomain, scope.user, scope.host));
     // A reason that cannot be had leaves the guess below.
     if (problem && !StringToUtf8(static_cast<CFStringRef>(problem.get()), &reason)) reason.clear();
-    const bool locked = reason.rfind("it is locked", 0) == 0;
+    const bool locked = reason.starts_with("it is locked");
     if (locked) return Fail(message + ": " + reason);
     if (reason.empty()) reason = DescribeWriteProblem(scope.file);
     if (reason.empty()) {
         // The file was read before the change; the service never replaces
         // one it cannot read, and says so should it have turned unreadable
         // since (another process, or damage on disk).
-        std::string unreadable = ReadProblem(scope);
+        std::string unreadable = DescribeReadProblem(scope);
         if (!unreadable.empty()) reason = "it cannot be read now: " + unreadable;
     }
     if (!reason.empty()) message += " (" + reason + ")";
@@ -107,16 +106,18 @@ CFIndex IndexValue(const std::string &digits) {
     return value;
 }
 
-ExitStatus PastTheEnd(const Scope &scope, const std::string &index, CFIndex count) {
+// Finds the entry of the stored list that indexText (digits) names.
+[[nodiscard]] bool FindEntry(const Scope &scope, const std::string &indexText, CFIndex *index, std::string *error) {
+    CFOwned list;
+    if (!CopyStoredList(scope, &list, error)) return false;
+    *index = IndexValue(indexText);
+    CFIndex count = CountOf(list);
+    if (*index < count) return true;
     std::string size = count == 0 ? "is empty"
                                   : "has " + Entries(count) + " (index 0" +
                                         (count == 1 ? "" : " to " + std::to_string(count - 1)) + ")";
-    return Fail("no entry at index " + index + ": " + ListName(scope) + " " + size);
-}
-
-bool IsUtf8(const std::string &text) {
-    CFOwned string(CFStringCreateWithCString(nullptr, text.c_str(), kCFStringEncodingUTF8));
-    return string != nullptr;
+    *error = "no entry at index " + indexText + ": " + ListName(scope) + " " + size;
+    return false;
 }
 
 // The number of entries whose "Path" is exactly path.
@@ -156,23 +157,23 @@ ExitStatus Count(const Scope &scope) {
 }
 
 ExitStatus Show(const Scope &scope, const std::string &indexText) {
-    CFOwned list;
+    CFIndex index;
     std::string problem;
-    if (!CopyStoredList(scope, &list, &problem)) return Fail(problem);
-    CFIndex index = IndexValue(indexText);
-    if (index >= CountOf(list)) return PastTheEnd(scope, indexText, CountOf(list));
+    if (!FindEntry(scope, indexText, &index, &problem)) return Fail(problem);
     if (LoginItemsPrintEntry(scope.user, index) == 0) return ReportFailure(scope, index);
     return kExitSuccess;
 }
 
-// A control character in a stored path would reach every terminal and log
-// that shows the list; no item is worth that. (text is valid UTF-8.)
+// A control character (C0, DEL, C1) in a stored path would reach every
+// terminal and log that shows the list; no item is worth that. (text is
+// valid UTF-8.)
 bool HoldsControlCharacter(const std::string &text) {
-    for (size_t i = 0; i < text.size(); i++) {
-        unsigned char c = static_cast<unsigned char>(text[i]);
-        if (c < 0x20 || c == 0x7F) return true;
-        // U+0080-U+009F, the C1 controls, are C2 80 to C2 9F.
-        if (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) <= 0x9F) return true;
+    for (size_t i = 0; i < text.size();) {
+        uint32_t codePoint;
+        size_t length = DecodeUtf8At(text, i, &codePoint);
+        if (length == 0) return false;  // not reached: the text was checked
+        if (codePoint < 0x20 || (codePoint >= 0x7F && codePoint <= 0x9F)) return true;
+        i += length;
     }
     return false;
 }
@@ -181,26 +182,24 @@ bool HoldsControlCharacter(const std::string &text) {
 // command has always used, *normal as the one form entries are stored in.
 // Only additions refuse control characters: an entry holding one that some
 // other tool wrote can still be removed by its path.
-ExitStatus PathForms(const std::string &given, const char *verb, bool adding, std::string *typed,
-                     std::string *normal, PathForm *form) {
-    std::string problem;
-    if (!MakeAbsolutePath(given, typed, &problem) || !NormalItemPath(given, normal, form, &problem)) {
-        return Fail(problem);
-    }
+[[nodiscard]] bool MakePathForms(const std::string &given, const char *verb, bool adding, std::string *typed,
+                                 std::string *normal, PathForm *form, std::string *error) {
+    if (!MakeAbsolutePath(given, typed, error) || !MakeNormalItemPath(given, normal, form, error)) return false;
     if (!IsUtf8(*typed) || !IsUtf8(*normal)) {
-        return Fail(std::string("cannot ") + verb + " the path: it is not valid UTF-8");
+        *error = std::string("cannot ") + verb + " the path: it is not valid UTF-8";
+        return false;
     }
     if (adding && (HoldsControlCharacter(*typed) || HoldsControlCharacter(*normal))) {
-        return Fail(std::string("cannot ") + verb + " " + ShownPath(given) + ": it holds a control character");
+        *error = std::string("cannot ") + verb + " " + ShownPath(given) + ": it holds a control character";
+        return false;
     }
-    return kExitSuccess;
+    return true;
 }
 
 ExitStatus Add(const Scope &scope, const std::string &given, bool hide) {
     std::string typed, path, problem;
     PathForm form;
-    ExitStatus status = PathForms(given, "add", true, &typed, &path, &form);
-    if (status != kExitSuccess) return status;
+    if (!MakePathForms(given, "add", true, &typed, &path, &form, &problem)) return Fail(problem);
     // Such an entry could be stored, but neither printed nor removed by path
     // afterwards: the reads that the report and remove-path use hold only
     // this much.
@@ -223,11 +222,9 @@ ExitStatus Add(const Scope &scope, const std::string &given, bool hide) {
 }
 
 ExitStatus Remove(const Scope &scope, const std::string &indexText) {
-    CFOwned list;
+    CFIndex index;
     std::string problem;
-    if (!CopyStoredList(scope, &list, &problem)) return Fail(problem);
-    CFIndex index = IndexValue(indexText);
-    if (index >= CountOf(list)) return PastTheEnd(scope, indexText, CountOf(list));
+    if (!FindEntry(scope, indexText, &index, &problem)) return Fail(problem);
     if (LoginItemsRemoveAt(scope.user, index) == 0) {
         return SaveFailure(scope, "remove the entry at index " + indexText);
     }
@@ -246,8 +243,7 @@ CFIndex CountWithPaths(const CFOwned &list, const std::vector<std::string> &path
 ExitStatus RemovePath(const Scope &scope, const std::string &given) {
     std::string typed, path, problem;
     PathForm form;
-    ExitStatus status = PathForms(given, "remove", false, &typed, &path, &form);
-    if (status != kExitSuccess) return status;
+    if (!MakePathForms(given, "remove", false, &typed, &path, &form, &problem)) return Fail(problem);
     std::vector<std::string> paths = {path};
     if (typed != path) paths.push_back(typed);
     std::string named = ShownPath(path) + (typed != path ? " or " + ShownPath(typed) : "");
@@ -303,8 +299,8 @@ ExitStatus RunCommand(const CommandLine &line) {
         // The locked read of the change stays under the rule, so a list
         // swapped in after this look is not changed either.
         RequireTrustedList(scope);
-        std::string distrust = ListDistrust(scope);
-        if (!distrust.empty()) return Fail("cannot change " + ListName(scope) + ": " + distrust);
+        std::string distrust;
+        if (!CheckListTrusted(scope, &distrust)) return Fail("cannot change " + ListName(scope) + ": " + distrust);
     }
     switch (line.command) {
         case Command::kList: return List(scope, line.json);

@@ -1,6 +1,8 @@
 #include "ListJson.h"
 
+#include "CFText.h"
 #include "LoginItemsNames.h"
+#include "PathText.h"
 #include "ShownText.h"
 
 #include <cmath>
@@ -169,25 +171,6 @@ std::string SafeToShow(const std::string &json) {
 }
 
 }  // namespace
-
-bool CopyWholeText(CFStringRef string, std::string *text) {
-    CFIndex length = CFStringGetLength(string), size = 0;
-    if (CFStringGetBytes(string, CFRangeMake(0, length), kCFStringEncodingUTF8, 0, false, nullptr, 0,
-                         &size) != length) {
-        return false;
-    }
-    text->assign(static_cast<size_t>(size), '\0');
-    return CFStringGetBytes(string, CFRangeMake(0, length), kCFStringEncodingUTF8, 0, false,
-                            reinterpret_cast<UInt8 *>(text->data()), size, nullptr) == length;
-}
-
-std::string LastPathComponent(const std::string &path) {
-    size_t end = path.find_last_not_of('/');
-    if (end == std::string::npos) return path;
-    size_t start = path.find_last_of('/', end);
-    start = start == std::string::npos ? 0 : start + 1;
-    return path.substr(start, end + 1 - start);
-}
 
 std::string LoginItemListToJson(CFArrayRef list) {
     Json array = Json::array();

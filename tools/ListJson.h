@@ -25,14 +25,4 @@
 // null values. Ends with a newline.
 std::string LoginItemListToJson(CFArrayRef list);
 
-// The whole text of string as UTF-8, NUL characters included, so that
-// "k\0a" and "k\0b" stay two keys and "/nul\0/evil" is not cut at the NUL
-// (a C string conversion would stop there). False only when it cannot be
-// converted.
-bool CopyWholeText(CFStringRef string, std::string *text /* out */);
-
-// The last component of path: the last piece between '/' separators, or the
-// whole text when it holds no piece (empty, or '/' only).
-std::string LastPathComponent(const std::string &path);
-
 #endif

@@ -56,8 +56,8 @@ int main(int argc, char *argv[]) {
     // terminal's is not UTF-8. Messages and numbers stay as they are.
     std::setlocale(LC_CTYPE, "");
     CommandLine line;
-    std::string error = ParseCommandLine(argc, argv, &line);
-    if (!error.empty()) {
+    std::string error;
+    if (!ParseCommandLine(argc, argv, &line, &error)) {
         std::fprintf(stderr, "loginitems: %s (see 'loginitems --help')\n", error.c_str());
         return kExitUsage;
     }

@@ -59,7 +59,7 @@ TEST_P(NormalPathTest, StoresOneForm) {
     ASSERT_EQ(chdir((root_ + "/work").c_str()), 0);
     std::string normal, problem;
     PathForm form;
-    ASSERT_TRUE(NormalItemPath(Expand(c.typed), &normal, &form, &problem)) << problem;
+    ASSERT_TRUE(MakeNormalItemPath(Expand(c.typed), &normal, &form, &problem)) << problem;
     EXPECT_EQ(normal, Expand(c.expected));
     EXPECT_EQ(form, c.form);
 }

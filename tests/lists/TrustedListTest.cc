@@ -64,14 +64,19 @@ class TrustedListTest : public ::testing::TestWithParam<TrustCase> {
     // The check's answer, from a child running as kNobody when asked.
     std::string Check(const TrustCase &c) {
         std::string file = c.allUsers ? layout_.all : layout_.user;
-        if (!c.asNobody) return ListTrustProblem(file, c.allUsers);
+        // "" when the list may be trusted, else why not.
+        auto problem = [&] {
+            std::string error;
+            return CheckListFileTrusted(file, c.allUsers, &error) ? "" : error;
+        };
+        if (!c.asNobody) return problem();
         int fds[2];
         if (pipe(fds) != 0) return "pipe failed";
         pid_t pid = fork();
         if (pid == 0) {
             close(fds[0]);
             std::string answer = setgroups(0, nullptr) == 0 && setgid(kNobody) == 0 && setuid(kNobody) == 0
-                                     ? ListTrustProblem(file, c.allUsers)
+                                     ? problem()
                                      : "could not become the other user";
             if (write(fds[1], answer.data(), answer.size()) < 0) _exit(2);
             _exit(0);

@@ -105,7 +105,8 @@ Started Start(const std::vector<pid_t> &pids, const std::vector<std::string> &cl
     Started started;
     std::vector<HiddenItem> items;
     for (pid_t pid : pids) items.push_back({pid, classes, "item " + std::to_string(pid)});
-    started.problem = StartHidingWindows(items, "hide_windows_tests");
+    std::string error;
+    started.problem = StartHidingWindows(items, "hide_windows_tests", &error) ? "" : error;
     for (pid_t child : Children()) {
         if (before.count(child) == 0) started.forked.push_back(child);
     }

@@ -93,7 +93,8 @@ TEST_F(LaunchItemTest, KindsThatStart) {
     };
     for (const auto &c : cases) {
         LaunchPlan plan;
-        ASSERT_EQ(PlanLaunchItem(c.path, kOwnList, &plan), "") << c.path;
+        std::string error;
+        ASSERT_TRUE(PlanLaunchItem(c.path, kOwnList, &plan, &error)) << c.path << ": " << error;
         EXPECT_EQ(plan.words, c.words) << c.path;
         EXPECT_EQ(plan.folder, c.folder) << c.path;
         EXPECT_EQ(plan.windowClasses, c.windowClasses) << c.path;
@@ -110,11 +111,13 @@ TEST_F(LaunchItemTest, AFolderGoneSinceThePlanStartsNothing) {
     std::string entry = Write("gone.desktop", "[Desktop Entry]\nType=Application\nExec=/bin/sh -c 'touch " + marker +
                                                   "'\nPath=" + folder + "\n");
     LaunchPlan plan;
-    ASSERT_EQ(PlanLaunchItem(entry, kOwnList, &plan), "");
+    std::string error;
+    ASSERT_TRUE(PlanLaunchItem(entry, kOwnList, &plan, &error)) << error;
     EXPECT_EQ(plan.folder, folder);
     fs::remove(folder);
     pid_t pid = 0;
-    EXPECT_EQ(StartLaunchPlan(plan, &pid), "its Path folder " + folder + " is gone");
+    EXPECT_FALSE(StartLaunchPlan(plan, &pid, &error));
+    EXPECT_EQ(error, "its Path folder " + folder + " is gone");
     usleep(200 * 1000);
     EXPECT_FALSE(fs::exists(marker));
 }
@@ -174,7 +177,8 @@ TEST_F(LaunchItemTest, KindsThatAreSkippedSayWhy) {
     };
     for (const auto &c : cases) {
         LaunchPlan plan;
-        std::string problem = PlanLaunchItem(root_ + "/" + c.relative, kOwnList, &plan);
+        std::string problem;
+        EXPECT_FALSE(PlanLaunchItem(root_ + "/" + c.relative, kOwnList, &plan, &problem)) << c.relative;
         EXPECT_NE(problem.find(c.problem), std::string::npos) << c.relative << " gave: " << problem;
         EXPECT_TRUE(plan.words.empty()) << c.relative;
         EXPECT_FALSE(plan.desktopEntry) << c.relative;
@@ -218,7 +222,8 @@ TEST_F(LaunchItemTest, FilesSwappedForAFifoNeverHangIt) {
         const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(40);
         while ((planned < 100 || refused < 100) && std::chrono::steady_clock::now() < giveUp) {
             LaunchPlan plan;
-            (PlanLaunchItem(c.listed, kOwnList, &plan).empty() ? planned : refused)++;
+            std::string error;
+            (PlanLaunchItem(c.listed, kOwnList, &plan, &error) ? planned : refused)++;
         }
         alarm(0);
         stop = true;

@@ -46,7 +46,7 @@ TEST_P(LaunchReleaseTest, ReleasesEverythingOnEveryKindOfItem) {
         dup2(null, STDERR_FILENO);
         unsetenv("DISPLAY");  // Hide says why it cannot, and starts no watcher
         long before = _CFGetLiveObjectCount();
-        int status = LaunchLoginItems(dryRun, "launch_release_test");
+        int status = LaunchLoginItems(dryRun, "launch_release_test") ? 0 : 1;
         _CFPreferencesResetForTesting();
         _exit(_CFGetLiveObjectCount() != before ? 3 : status);
     }

@@ -179,7 +179,8 @@ TEST_P(CommandsInProcessTest, EndsWithTheRightStatusAndReleasesEverything) {
         _CFPreferencesResetForTesting();
         CFIndex before = _CFGetLiveObjectCount();
         CommandLine line;
-        if (!ParseCommandLine(static_cast<int>(words.size()), argv.data(), &line).empty()) _exit(91);
+        std::string error;
+        if (!ParseCommandLine(static_cast<int>(words.size()), argv.data(), &line, &error)) _exit(91);
         int status = RunCommand(line);
         std::fflush(stdout);
         _CFPreferencesResetForTesting();
