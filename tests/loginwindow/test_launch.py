@@ -22,6 +22,8 @@ BINARY = None  # the loginitems command
 
 LOGINWINDOW = None  # the program loginitems launch runs
 
+SANITIZED = False  # built with the sanitizers, whose runtime opens descriptors of its own
+
 WARNING = ("loginitems: warning: %s is listed by another path than its bundle's real path; "
            "an application that removes its own entry removes %s\n")
 
@@ -563,6 +565,10 @@ class LaunchTest(unittest.TestCase):
                 self.assertEqual(box.started(), [])
 
     def test_a_desktop_entry_without_free_descriptors_is_skipped_alone(self):
+        if SANITIZED:
+            # UBSan checks an object's type through a pipe of its own, which
+            # a limit this low leaves no room for.
+            self.skipTest("the sanitizers need descriptors of their own")
         box = self.box
         b = box.recorder(os.path.join(box.items, "b"), "b")
         entry = box.desktop("a.desktop", ["Type=Application", "Exec=/bin/true"])
@@ -846,8 +852,10 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--binary", required=True)
     parser.add_argument("--loginwindow", required=True)
+    parser.add_argument("--sanitized", action="store_true")
     args, rest = parser.parse_known_args()
-    global BINARY, LOGINWINDOW
+    global BINARY, LOGINWINDOW, SANITIZED
+    SANITIZED = args.sanitized
     BINARY = os.path.abspath(args.binary)
     LOGINWINDOW = os.path.abspath(args.loginwindow)
     unittest.main(argv=[sys.argv[0]] + rest)
