@@ -1,5 +1,7 @@
 #include "WaylandAttention.h"
 
+#include "WindowFollower.h"
+
 #include <gdk/gdkwayland.h>
 
 #include <cstring>
@@ -95,31 +97,19 @@ bool RequestAttention(GtkWindow *window, const char *appId) {
 }
 
 struct Followed {
-    GtkWindow *window = nullptr;
+    WindowFollower follower;
     std::string appId;
     bool requested = false;
     bool asked = false;  // the current request was sent (or could not be)
-    GdkFrameClock *clock = nullptr;
-    gulong afterPaint = 0;
 };
 Followed gFollowed;
 
 const char *AppId() { return gFollowed.appId.empty() ? nullptr : gFollowed.appId.c_str(); }
 
-// Connected after GDK's own handler, which commits the frame.
 void OnAfterPaint(GdkFrameClock *, gpointer) {
     if (!gFollowed.requested || gFollowed.asked) return;
-    RequestAttention(gFollowed.window, AppId());
+    RequestAttention(gFollowed.follower.window, AppId());
     gFollowed.asked = true;
-}
-
-void StopFollowingFrames() {
-    if (gFollowed.clock != nullptr) {
-        g_signal_handler_disconnect(gFollowed.clock, gFollowed.afterPaint);
-        g_object_unref(gFollowed.clock);
-    }
-    gFollowed.clock = nullptr;
-    gFollowed.afterPaint = 0;
 }
 
 void OnMap(GtkWidget *widget, gpointer) {
@@ -127,16 +117,11 @@ void OnMap(GtkWidget *widget, gpointer) {
     if (AppId() != nullptr && gdkWindow != nullptr && GDK_IS_WAYLAND_WINDOW(gdkWindow)) {
         gdk_wayland_window_set_application_id(gdkWindow, AppId());
     }
-    StopFollowingFrames();
-    GdkFrameClock *clock = gtk_widget_get_frame_clock(widget);
-    if (clock != nullptr) {
-        gFollowed.clock = GDK_FRAME_CLOCK(g_object_ref(clock));
-        gFollowed.afterPaint = g_signal_connect(clock, "after-paint", G_CALLBACK(OnAfterPaint), nullptr);
-    }
+    StartFollowingFrames(&gFollowed.follower, widget, G_CALLBACK(OnAfterPaint));
 }
 
 void OnUnmap(GtkWidget *, gpointer) {
-    StopFollowingFrames();
+    StopFollowingFrames(&gFollowed.follower);
     // Shown again it is a new surface, which nothing has asked for yet.
     gFollowed.asked = false;
 }
@@ -148,19 +133,11 @@ bool CarbonIsWaylandWindow(GtkWindow *window) {
 }
 
 void CarbonWaylandFollowWindow(GtkWindow *window, const char *appId) {
-    if (gFollowed.window != nullptr) {
-        StopFollowingFrames();
-        g_signal_handlers_disconnect_by_func(gFollowed.window, reinterpret_cast<gpointer>(OnMap), nullptr);
-        g_signal_handlers_disconnect_by_func(gFollowed.window, reinterpret_cast<gpointer>(OnUnmap), nullptr);
-    }
-    gFollowed.window = nullptr;
     gFollowed.asked = false;
-    if (window == nullptr || !CarbonIsWaylandWindow(window)) return;
-    gFollowed.window = window;
-    gFollowed.appId = appId != nullptr ? appId : "";
-    g_signal_connect(window, "map", G_CALLBACK(OnMap), nullptr);
-    g_signal_connect(window, "unmap", G_CALLBACK(OnUnmap), nullptr);
-    if (gtk_widget_get_mapped(GTK_WIDGET(window))) OnMap(GTK_WIDGET(window), nullptr);
+    if (window != nullptr && !CarbonIsWaylandWindow(window)) window = nullptr;
+    gFollowed.appId = window != nullptr && appId != nullptr ? appId : "";
+    FollowWindow(&gFollowed.follower, window, G_CALLBACK(OnMap), G_CALLBACK(OnUnmap));
+    if (window != nullptr && gtk_widget_get_mapped(GTK_WIDGET(window))) OnMap(GTK_WIDGET(window), nullptr);
 }
 
 void CarbonWaylandSetAttentionRequested(bool requested) {
@@ -168,5 +145,5 @@ void CarbonWaylandSetAttentionRequested(bool requested) {
     gFollowed.requested = requested;
     if (!requested) gFollowed.asked = false;
     // A frame is drawn on purpose so that the request goes out after it.
-    if (begins && gFollowed.window != nullptr) gtk_widget_queue_draw(GTK_WIDGET(gFollowed.window));
+    if (begins && gFollowed.follower.window != nullptr) gtk_widget_queue_draw(GTK_WIDGET(gFollowed.follower.window));
 }
