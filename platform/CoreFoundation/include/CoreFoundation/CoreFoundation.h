@@ -265,10 +265,11 @@ void CFArrayRemoveAllValues(CFMutableArrayRef theArray);
 
 /* ---- Dictionaries --------------------------------------------------------- */
 
-typedef const void *(*CFDictionaryRetainCallBack)(CFAllocatorRef allocator, const void *value);
-typedef void (*CFDictionaryReleaseCallBack)(CFAllocatorRef allocator, const void *value);
-typedef CFStringRef (*CFDictionaryCopyDescriptionCallBack)(const void *value);
-typedef Boolean (*CFDictionaryEqualCallBack)(const void *value1, const void *value2);
+/* The same kinds of callback as an array's, and a hash for keys. */
+typedef CFArrayRetainCallBack CFDictionaryRetainCallBack;
+typedef CFArrayReleaseCallBack CFDictionaryReleaseCallBack;
+typedef CFArrayCopyDescriptionCallBack CFDictionaryCopyDescriptionCallBack;
+typedef CFArrayEqualCallBack CFDictionaryEqualCallBack;
 typedef CFHashCode (*CFDictionaryHashCallBack)(const void *value);
 typedef struct {
     CFIndex version;
