@@ -1,5 +1,7 @@
 #include "ReadItemFile.h"
 
+#include <CoreFoundation/CoreFoundation.h>
+
 #include <cerrno>
 #include <cstring>
 
@@ -25,22 +27,17 @@ bool ReadItemFile(const std::string &path, size_t limit, std::string *bytes, str
     } else if (!S_ISREG(st.st_mode)) {
         problem = "it is not a regular file";
     } else {
-        // The size is not trusted: files under /proc say 0 and a file may
-        // grow while it is read; the reads stop one byte past the limit.
-        char chunk[65536];
-        while (true) {
-            ssize_t got = ::read(fd, chunk, sizeof chunk);
-            if (got < 0 && errno == EINTR) continue;
-            if (got < 0) {
-                problem = std::string("it cannot be read (") + std::strerror(errno) + ")";
-                break;
-            }
-            if (got == 0) break;
-            bytes->append(chunk, static_cast<size_t>(got));
-            if (bytes->size() > limit) {
-                problem = "it is larger than " + std::to_string(limit) + " bytes";
-                break;
-            }
+        // The platform's bounded reader: the size is not trusted (files
+        // under /proc say 0, and a file may grow while it is read).
+        int failure = 0;
+        CFDataRef data = _CFDataCreateWithFileContents(fd, static_cast<CFIndex>(limit), &failure);
+        if (data == nullptr) {
+            problem = failure == EFBIG ? "it is larger than " + std::to_string(limit) + " bytes"
+                                       : std::string("it cannot be read (") + std::strerror(failure) + ")";
+        } else {
+            bytes->assign(reinterpret_cast<const char *>(CFDataGetBytePtr(data)),
+                          static_cast<size_t>(CFDataGetLength(data)));
+            CFRelease(data);
         }
     }
     ::close(fd);

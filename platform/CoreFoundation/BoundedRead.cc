@@ -1,5 +1,10 @@
 #include "BoundedRead.h"
 
+#include <CoreFoundation/CoreFoundation.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 
@@ -24,4 +29,22 @@ bool ReadBounded(int fd, size_t cap, size_t expectedSize, ReadCall read, std::st
     if (out.size() > cap) return !(*pastCap = true);
     *bytes = std::move(out);
     return true;
+}
+
+extern "C" CFDataRef _CFDataCreateWithFileContents(int fd, CFIndex limit, int *error) {
+    int failure = 0;
+    struct stat st;
+    std::string bytes;
+    bool pastCap = false;
+    if (limit < 0) {
+        failure = EINVAL;
+    } else if (::fstat(fd, &st) != 0) {
+        failure = errno;
+    } else if (!ReadBounded(fd, static_cast<size_t>(limit), st.st_size > 0 ? static_cast<size_t>(st.st_size) : 0,
+                            ::read, &bytes, &pastCap)) {
+        failure = pastCap ? EFBIG : errno;
+    }
+    if (error != nullptr) *error = failure;
+    if (failure != 0) return nullptr;
+    return CFDataCreate(nullptr, reinterpret_cast<const UInt8 *>(bytes.data()), static_cast<CFIndex>(bytes.size()));
 }

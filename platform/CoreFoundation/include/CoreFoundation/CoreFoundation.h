@@ -462,6 +462,13 @@ CFStringRef CFBundleCopyLocalizedString(CFBundleRef bundle, CFStringRef key, CFS
    fileName is not a file name, EFBIG when it is past the limit, otherwise
    the failed call's. */
 CFDataRef _CFBundleCopyResourceFileData(CFBundleRef bundle, CFStringRef fileName, int *error);
+/* Private, not part of the platform: the rest of the open file fd, read
+   whole but never past limit bytes, as the bundle's files and the domain
+   files are read: a file may grow while it is read, and its size may say 0
+   (as under /proc); reads a signal cut short are retried. A new CFData, or
+   NULL with *error (when not NULL) an errno value: EFBIG past the limit,
+   otherwise the failed call's. */
+CFDataRef _CFDataCreateWithFileContents(int fd, CFIndex limit, int *error);
 
 #ifdef __cplusplus
 }
