@@ -90,11 +90,7 @@ class AlertTest(unittest.TestCase):
         if os.geteuid() != 0 or shutil.which("setpriv") is None:
             self.skipTest("needs root and setpriv to run the notice as another user")
         os.chmod(self.root, 0o755)
-        for folder, _, files in os.walk(self.lists.home):
-            os.chown(folder, NOBODY, NOBODY)
-            for name in files:
-                os.chown(os.path.join(folder, name), NOBODY, NOBODY)
-        return ["setpriv", "--reuid=%d" % NOBODY, "--regid=%d" % NOBODY, "--clear-groups", "--"] + command
+        return self.lists.run_as(NOBODY, command)
 
     def run_alert(self, command, bundle, language, key, expected_texts, screenshot=None,
                   switch_away=True, expected_status=0, expected_error=None, while_shown=None):

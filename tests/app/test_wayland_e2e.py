@@ -58,11 +58,7 @@ class WaylandAlertTest(unittest.TestCase):
         if os.geteuid() != 0:
             return command
         os.chmod(self.root, 0o755)
-        for folder, _, files in os.walk(self.lists.home):
-            os.chown(folder, NOBODY, NOBODY)
-            for name in files:
-                os.chown(os.path.join(folder, name), NOBODY, NOBODY)
-        return ["setpriv", "--reuid=%d" % NOBODY, "--regid=%d" % NOBODY, "--clear-groups", "--"] + command
+        return self.lists.run_as(NOBODY, command)
 
     def start_alert(self, session):
         # LANGUAGE does not count under the C locale, for GTK's texts nor

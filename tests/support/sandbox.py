@@ -225,6 +225,15 @@ class Lists:
         with open(path, "wb") as f:
             plistlib.dump({KEY: entries}, f)
 
+    def run_as(self, uid, command):
+        """command as uid, the owner of the current user's configuration
+        from now on, as a login of that user would find it."""
+        for folder, _, files in os.walk(self.home):
+            os.chown(folder, uid, uid)
+            for name in files:
+                os.chown(os.path.join(folder, name), uid, uid)
+        return ["setpriv", "--reuid=%d" % uid, "--regid=%d" % uid, "--clear-groups", "--"] + command
+
     @staticmethod
     def paths(path):
         with open(path, "rb") as f:
