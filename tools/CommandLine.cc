@@ -10,16 +10,17 @@ struct CommandSpec {
     const char *name;
     Command command;
     const char *operand;  // nullptr: the command takes no argument
+    bool several;         // it takes one operand or more
 };
 
 const CommandSpec kCommands[] = {
-    {"list", Command::kList, nullptr},
-    {"count", Command::kCount, nullptr},
-    {"show", Command::kShow, "INDEX"},
-    {"add", Command::kAdd, "PATH"},
-    {"remove", Command::kRemove, "INDEX"},
-    {"remove-path", Command::kRemovePath, "PATH"},
-    {"launch", Command::kLaunch, nullptr},
+    {"list", Command::kList, nullptr, false},
+    {"count", Command::kCount, nullptr, false},
+    {"show", Command::kShow, "INDEX", false},
+    {"add", Command::kAdd, "PATH", true},
+    {"remove", Command::kRemove, "INDEX", false},
+    {"remove-path", Command::kRemovePath, "PATH", true},
+    {"launch", Command::kLaunch, nullptr, false},
 };
 
 bool IsWholeNumber(const std::string &text) {
@@ -91,11 +92,14 @@ bool ParseCommandLine(int argc, char *const argv[], CommandLine *line, std::stri
     if (operands.size() < wanted) {
         return Fail(std::string("missing ") + chosen->operand + " for '" + chosen->name + "'", error);
     }
-    if (operands.size() > wanted) {
+    if (operands.size() > wanted && !chosen->several) {
         return Fail("unexpected argument '" + ShownPath(operands[wanted]) + "' for '" + chosen->name + "'", error);
     }
-    if (line->json && line->command != Command::kList) {
-        return Fail(std::string("--json goes only with 'list', not '") + chosen->name + "'", error);
+    bool printsJson = line->command == Command::kList || line->command == Command::kCount ||
+                      line->command == Command::kShow;
+    if (line->json && !printsJson) {
+        return Fail(std::string("--json goes only with 'list', 'count' and 'show', not '") + chosen->name + "'",
+                    error);
     }
     if (line->hide && line->command != Command::kAdd) {
         return Fail(std::string("--hide goes only with 'add', not '") + chosen->name + "'", error);
@@ -106,13 +110,13 @@ bool ParseCommandLine(int argc, char *const argv[], CommandLine *line, std::stri
     if (line->allUsers && line->command == Command::kLaunch) {
         return Fail("--all-users does not go with 'launch', which starts the items of both lists", error);
     }
-    if (chosen->operand != nullptr) {
-        line->argument = operands[1];
-        bool isIndex = std::string(chosen->operand) == "INDEX";
-        if (isIndex && !IsWholeNumber(line->argument)) {
-            return Fail("INDEX must be a whole number from 0 up, not '" + ShownPath(line->argument) + "'", error);
+    line->arguments.assign(operands.begin() + 1, operands.end());
+    bool isIndex = chosen->operand != nullptr && std::string(chosen->operand) == "INDEX";
+    for (const std::string &argument : line->arguments) {
+        if (isIndex && !IsWholeNumber(argument)) {
+            return Fail("INDEX must be a whole number from 0 up, not '" + ShownPath(argument) + "'", error);
         }
-        if (!isIndex && line->argument.empty()) return Fail("PATH must not be empty", error);
+        if (!isIndex && argument.empty()) return Fail("PATH must not be empty", error);
     }
     return true;
 }

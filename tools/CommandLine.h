@@ -4,6 +4,7 @@
 #define LOGINNOTICE_TOOLS_COMMANDLINE_H
 
 #include <string>
+#include <vector>
 
 enum class Command { kHelp, kVersion, kList, kCount, kShow, kAdd, kRemove, kRemovePath, kLaunch };
 
@@ -13,7 +14,8 @@ struct CommandLine {
     bool json = false;
     bool hide = false;
     bool dryRun = false;
-    std::string argument;  // INDEX (digits only) or PATH (not empty), as typed
+    // INDEX (digits only), or one or more PATHs (none empty), as typed.
+    std::vector<std::string> arguments;
 };
 
 // Fills *line when the command line is well formed; otherwise false with

@@ -1,5 +1,6 @@
 #include "Commands.h"
 
+#include "AppendEntries.h"
 #include "ListJson.h"
 #include "LoginItemsNames.h"
 #include "LoginItemsReport.h"
@@ -7,6 +8,7 @@
 #include "RemoveLoginItemsWithPath.h"
 #include "RunLoginWindow.h"
 #include "ShownText.h"
+#include "StartWarning.h"
 #include "StoredList.h"
 #include "TrustedList.h"
 #include "WriteProblem.h"
@@ -16,6 +18,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include <unistd.h>
@@ -106,12 +109,13 @@ CFIndex IndexValue(const std::string &digits) {
     return value;
 }
 
-// Finds the entry of the stored list that indexText (digits) names.
-[[nodiscard]] bool FindEntry(const Scope &scope, const std::string &indexText, CFIndex *index, std::string *error) {
-    CFOwned list;
-    if (!CopyStoredList(scope, &list, error)) return false;
+// Finds the entry of the stored list that indexText (digits) names, in
+// *list as read.
+[[nodiscard]] bool FindEntry(const Scope &scope, const std::string &indexText, CFOwned *list, CFIndex *index,
+                             std::string *error) {
+    if (!CopyStoredList(scope, list, error)) return false;
     *index = IndexValue(indexText);
-    CFIndex count = CountOf(list);
+    CFIndex count = CountOf(*list);
     if (*index < count) return true;
     std::string size = count == 0 ? "is empty"
                                   : "has " + Entries(count) + " (index 0" +
@@ -133,33 +137,39 @@ CFIndex CountWithPath(const CFOwned &list, const std::string &path) {
     return matches;
 }
 
+// Writes text whole to standard output; a failed write is found when it is
+// flushed.
+ExitStatus Print(const std::string &text) {
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    return kExitSuccess;
+}
+
 ExitStatus List(const Scope &scope, bool json) {
     CFOwned list;
     std::string problem;
     if (!CopyStoredList(scope, &list, &problem)) return Fail(problem);
-    if (json) {
-        std::string text = LoginItemListToJson(static_cast<CFArrayRef>(list.get()));
-        std::fwrite(text.data(), 1, text.size(), stdout);
-        return kExitSuccess;
-    }
+    if (json) return Print(LoginItemListToJson(static_cast<CFArrayRef>(list.get())));
     if (LoginItemsPrintAll(scope.user) == 0) return ReportFailure(scope, 0);
     return kExitSuccess;
 }
 
-ExitStatus Count(const Scope &scope) {
+ExitStatus Count(const Scope &scope, bool json) {
     CFOwned list;
     std::string problem;
     if (!CopyStoredList(scope, &list, &problem)) return Fail(problem);
+    if (json) return Print(LoginItemCountToJson(CountOf(list)));
     if (LoginItemsPrintCount(scope.user) == 0 || std::putchar('\n') == EOF) {
         return Fail("cannot write to standard output");
     }
     return kExitSuccess;
 }
 
-ExitStatus Show(const Scope &scope, const std::string &indexText) {
+ExitStatus Show(const Scope &scope, const std::string &indexText, bool json) {
+    CFOwned list;
     CFIndex index;
     std::string problem;
-    if (!FindEntry(scope, indexText, &index, &problem)) return Fail(problem);
+    if (!FindEntry(scope, indexText, &list, &index, &problem)) return Fail(problem);
+    if (json) return Print(LoginItemToJson(CFArrayGetValueAtIndex(static_cast<CFArrayRef>(list.get()), index), index));
     if (LoginItemsPrintEntry(scope.user, index) == 0) return ReportFailure(scope, index);
     return kExitSuccess;
 }
@@ -186,7 +196,7 @@ bool HoldsControlCharacter(const std::string &text) {
                                  std::string *normal, PathForm *form, std::string *error) {
     if (!MakeAbsolutePath(given, typed, error) || !MakeNormalItemPath(given, normal, form, error)) return false;
     if (!IsUtf8(*typed) || !IsUtf8(*normal)) {
-        *error = std::string("cannot ") + verb + " the path: it is not valid UTF-8";
+        *error = std::string("cannot ") + verb + " " + ShownPath(given) + ": it is not valid UTF-8";
         return false;
     }
     if (adding && (HoldsControlCharacter(*typed) || HoldsControlCharacter(*normal))) {
@@ -196,38 +206,135 @@ bool HoldsControlCharacter(const std::string &text) {
     return true;
 }
 
-ExitStatus Add(const Scope &scope, const std::string &given, bool hide) {
-    std::string typed, path, problem;
-    PathForm form;
-    if (!MakePathForms(given, "add", true, &typed, &path, &form, &problem)) return Fail(problem);
-    // Such an entry could be stored, but neither printed nor removed by path
-    // afterwards: the reads that the report and remove-path use hold only
-    // this much.
-    if (path.size() > kLongestPath) {
-        return Fail("cannot add the path: it is longer than " + std::to_string(kLongestPath) + " bytes");
+// A PATH as typed, and the forms the command compares and stores.
+struct GivenPath {
+    std::string given, typed, normal;
+    PathForm form = PathForm::kLexical;
+};
+
+// The text of the "Path" of each entry that has one, by the first index
+// that holds it.
+std::unordered_map<std::string, CFIndex> IndexOfPaths(const CFOwned &list) {
+    std::unordered_map<std::string, CFIndex> indices;
+    for (CFIndex i = 0; i < CountOf(list); i++) {
+        CFTypeRef entry = CFArrayGetValueAtIndex(static_cast<CFArrayRef>(list.get()), i);
+        if (CFGetTypeID(entry) != CFDictionaryGetTypeID()) continue;
+        CFTypeRef path = CFDictionaryGetValue(static_cast<CFDictionaryRef>(entry), kLoginItemPathKey);
+        std::string text;
+        if (path == nullptr || CFGetTypeID(path) != CFStringGetTypeID() ||
+            !CopyWholeText(static_cast<CFStringRef>(path), &text)) {
+            continue;
+        }
+        indices.emplace(std::move(text), i);
     }
+    return indices;
+}
+
+// Every PATH is checked before the list is touched, and all new entries are
+// saved in one write under the list's lock: one PATH that cannot be stored,
+// or a save that fails, leaves the list as it was. A PATH listed already, in
+// its normal form or as typed, or given twice, is listed once.
+ExitStatus Add(const Scope &scope, const std::vector<std::string> &givens, bool hide) {
+    std::vector<GivenPath> paths;
+    std::string problem;
+    for (const std::string &given : givens) {
+        GivenPath path;
+        path.given = given;
+        if (!MakePathForms(given, "add", true, &path.typed, &path.normal, &path.form, &problem)) return Fail(problem);
+        // Such an entry could be stored, but neither printed nor removed by
+        // path afterwards: the reads that the report and remove-path use
+        // hold only this much.
+        if (path.normal.size() > kLongestPath) {
+            return Fail("cannot add " + ShownPath(path.normal) + ": it is longer than " +
+                        std::to_string(kLongestPath) + " bytes");
+        }
+        paths.push_back(std::move(path));
+    }
+    std::string what = paths.size() == 1 ? "add " + ShownPath(paths[0].normal)
+                                         : "add " + std::to_string(paths.size()) + " paths";
     CFOwned list;
     if (!CopyStoredList(scope, &list, &problem)) return Fail(problem);
-    if (LoginItemsAppend(scope.user, path.c_str(), hide ? 1 : 0) == 0) {
-        return SaveFailure(scope, "add " + ShownPath(path));
+    if (!_CFPreferencesLockDomain(kLoginItemsDomain, scope.user, scope.host)) return SaveFailure(scope, what);
+    bool read = CopyStoredList(scope, &list, &problem);
+    // Where each PATH is listed: the index of its entry, and the path that
+    // entry holds ("" for a new one).
+    std::vector<std::pair<CFIndex, std::string>> listedAt;
+    std::vector<std::string> added;
+    if (read) {
+        std::unordered_map<std::string, CFIndex> listed = IndexOfPaths(list);
+        CFIndex next = CountOf(list);
+        for (const GivenPath &path : paths) {
+            auto found = listed.find(path.normal);
+            if (found == listed.end()) found = listed.find(path.typed);
+            if (found != listed.end()) {
+                listedAt.emplace_back(found->second, found->first);
+                continue;
+            }
+            listedAt.emplace_back(next, "");
+            listed.emplace(path.normal, next++);
+            added.push_back(path.normal);
+        }
     }
-    // Not an error: the entry is what the launcher starts and what the item
-    // removes when it cleans up after itself; the user should know it is
-    // not what was typed.
-    if (path != typed) {
-        std::fprintf(stderr, "loginitems: added %s (%s %s)\n", ShownPath(path).c_str(), DescribePathForm(form),
-                     ShownPath(given).c_str());
+    bool saved = read && (added.empty() || AppendEntries(scope, list, added, hide, &problem));
+    _CFPreferencesUnlockDomain(kLoginItemsDomain, scope.user, scope.host);
+    if (!read) return Fail(problem);
+    if (!saved) return problem.empty() ? SaveFailure(scope, what) : Fail("cannot " + what + ": " + problem);
+
+    for (size_t i = 0; i < paths.size(); i++) {
+        const GivenPath &path = paths[i];
+        const auto &[index, stored] = listedAt[i];
+        if (!stored.empty()) {
+            // Not an error: scripts and configuration tools run the same
+            // add again and again.
+            std::fprintf(stderr, "loginitems: already listed at index %ld: %s\n", static_cast<long>(index),
+                         ShownPath(stored).c_str());
+        } else if (path.normal != path.typed) {
+            // Not an error: the entry is what the launcher starts and what
+            // the item removes when it cleans up after itself; the user
+            // should know it is not what was typed.
+            std::fprintf(stderr, "loginitems: added %s (%s %s)\n", ShownPath(path.normal).c_str(),
+                         DescribePathForm(path.form), ShownPath(path.given).c_str());
+        }
+        std::string why = DescribeStartProblem(path.given, path.normal);
+        if (!why.empty()) {
+            std::fprintf(stderr, "loginitems: warning: %s cannot start now: %s\n", ShownPath(path.normal).c_str(),
+                         why.c_str());
+        }
     }
     return kExitSuccess;
 }
 
+// What the entry at index of list is shown by: its path, or where it stands
+// when it has no path to show.
+std::string DescribeEntry(const CFOwned &list, CFIndex index) {
+    std::string where = "(index " + std::to_string(index) + ")";
+    CFTypeRef entry = CFArrayGetValueAtIndex(static_cast<CFArrayRef>(list.get()), index);
+    CFTypeRef path = CFGetTypeID(entry) == CFDictionaryGetTypeID()
+                         ? CFDictionaryGetValue(static_cast<CFDictionaryRef>(entry), kLoginItemPathKey)
+                         : nullptr;
+    std::string text;
+    if (path == nullptr || CFGetTypeID(path) != CFStringGetTypeID() ||
+        !CopyWholeText(static_cast<CFStringRef>(path), &text)) {
+        return "the entry without a path " + where;
+    }
+    return ShownPath(text) + " " + where;
+}
+
 ExitStatus Remove(const Scope &scope, const std::string &indexText) {
+    CFOwned list;
     CFIndex index;
     std::string problem;
-    if (!FindEntry(scope, indexText, &index, &problem)) return Fail(problem);
-    if (LoginItemsRemoveAt(scope.user, index) == 0) {
-        return SaveFailure(scope, "remove the entry at index " + indexText);
-    }
+    if (!FindEntry(scope, indexText, &list, &index, &problem)) return Fail(problem);
+    std::string what = "remove the entry at index " + indexText;
+    // Under the lock, the entry the message names is the one removed.
+    if (!_CFPreferencesLockDomain(kLoginItemsDomain, scope.user, scope.host)) return SaveFailure(scope, what);
+    bool found = FindEntry(scope, indexText, &list, &index, &problem);
+    std::string removed = found ? DescribeEntry(list, index) : "";
+    bool saved = found && LoginItemsRemoveAt(scope.user, index) != 0;
+    _CFPreferencesUnlockDomain(kLoginItemsDomain, scope.user, scope.host);
+    if (!found) return Fail(problem);
+    if (!saved) return SaveFailure(scope, what);
+    std::fprintf(stderr, "loginitems: removed %s\n", removed.c_str());
     return kExitSuccess;
 }
 
@@ -237,34 +344,59 @@ CFIndex CountWithPaths(const CFOwned &list, const std::vector<std::string> &path
     return matches;
 }
 
+// One PATH of remove-path: the forms whose entries go, and how messages
+// name them.
+struct PathRemoval {
+    std::vector<std::string> forms;
+    std::string named;
+    CFIndex count = 0;  // its entries in the list read under the lock
+};
+
 // Entries are removed in their normal form and, when it differs, in the
 // typed form too: lists written before paths were normalised, or by other
-// tools, hold what was typed.
-ExitStatus RemovePath(const Scope &scope, const std::string &given) {
-    std::string typed, path, problem;
-    PathForm form;
-    if (!MakePathForms(given, "remove", false, &typed, &path, &form, &problem)) return Fail(problem);
-    std::vector<std::string> paths = {path};
-    if (typed != path) paths.push_back(typed);
-    std::string named = ShownPath(path) + (typed != path ? " or " + ShownPath(typed) : "");
+// tools, hold what was typed. Every PATH must have an entry, or nothing is
+// removed.
+ExitStatus RemovePath(const Scope &scope, const std::vector<std::string> &givens) {
+    std::vector<PathRemoval> removals;
+    std::string problem;
+    for (const std::string &given : givens) {
+        std::string typed, path;
+        PathForm form;
+        if (!MakePathForms(given, "remove", false, &typed, &path, &form, &problem)) return Fail(problem);
+        PathRemoval removal;
+        removal.forms = {path};
+        if (typed != path) removal.forms.push_back(typed);
+        removal.named = ShownPath(path) + (typed != path ? " or " + ShownPath(typed) : "");
+        bool again = false;
+        for (const PathRemoval &earlier : removals) again = again || earlier.forms == removal.forms;
+        if (!again) removals.push_back(std::move(removal));
+    }
+    std::string what = removals.size() == 1 ? "remove the entries with the path " + removals[0].named
+                                            : "remove the entries with " + std::to_string(removals.size()) + " paths";
     CFOwned list;
     if (!CopyStoredList(scope, &list, &problem)) return Fail(problem);
-    if (CountWithPaths(list, paths) == 0) return Fail("no entry in " + ListName(scope) + " has the path " + named);
     std::vector<std::string> listed;
-    for (const std::string &candidate : paths) {
-        if (CountWithPath(list, candidate) == 0) continue;
-        if (candidate.size() > kLongestPath) {
-            return Fail("cannot remove entries by a path longer than " + std::to_string(kLongestPath) +
-                        " bytes; remove them by INDEX");
+    for (const PathRemoval &removal : removals) {
+        if (CountWithPaths(list, removal.forms) == 0) {
+            return Fail("no entry in " + ListName(scope) + " has the path " + removal.named);
         }
-        listed.push_back(candidate);
+        for (const std::string &candidate : removal.forms) {
+            if (CountWithPath(list, candidate) == 0) continue;
+            if (candidate.size() > kLongestPath) {
+                return Fail("cannot remove the entries with the path " + ShownPath(candidate) +
+                            ": it is longer than " + std::to_string(kLongestPath) + " bytes; remove them by INDEX");
+            }
+            listed.push_back(candidate);
+        }
     }
 
     // One lock over every removal and the save after them. A removal whose
     // save failed stays pending in this process, built on the list it read;
     // written after another writer's change, it would undo that change.
-    if (!_CFPreferencesLockDomain(kLoginItemsDomain, scope.user, scope.host)) {
-        return SaveFailure(scope, "remove the entries with the path " + named);
+    if (!_CFPreferencesLockDomain(kLoginItemsDomain, scope.user, scope.host)) return SaveFailure(scope, what);
+    CFOwned locked;
+    if (CopyStoredList(scope, &locked, &problem)) {
+        for (PathRemoval &removal : removals) removal.count = CountWithPaths(locked, removal.forms);
     }
     int removed = 1;
     for (const std::string &candidate : listed) {
@@ -278,13 +410,19 @@ ExitStatus RemovePath(const Scope &scope, const std::string &given) {
     bool read = CopyStoredList(scope, &after, &problem);
     _CFPreferencesUnlockDomain(kLoginItemsDomain, scope.user, scope.host);
     if (!read) return Fail(problem);
-    CFIndex left = CountWithPaths(after, paths);
-    if (removed != 0 && saved && left == 0) return kExitSuccess;
-    if (removed != 0 && saved) {
-        return Fail("cannot remove every entry with the path " + named + ": " + Entries(left) + " left in " +
-                    ListName(scope));
+    if (removed == 0 || !saved) return SaveFailure(scope, what);
+    for (const PathRemoval &removal : removals) {
+        CFIndex left = CountWithPaths(after, removal.forms);
+        if (left != 0) {
+            return Fail("cannot remove every entry with the path " + removal.named + ": " + Entries(left) +
+                        " left in " + ListName(scope));
+        }
     }
-    return SaveFailure(scope, "remove the entries with the path " + named);
+    for (const PathRemoval &removal : removals) {
+        std::fprintf(stderr, "loginitems: removed %s with the path %s\n", Entries(removal.count).c_str(),
+                     removal.named.c_str());
+    }
+    return kExitSuccess;
 }
 
 }  // namespace
@@ -304,11 +442,11 @@ ExitStatus RunCommand(const CommandLine &line) {
     }
     switch (line.command) {
         case Command::kList: return List(scope, line.json);
-        case Command::kCount: return Count(scope);
-        case Command::kShow: return Show(scope, line.argument);
-        case Command::kAdd: return Add(scope, line.argument, line.hide);
-        case Command::kRemove: return Remove(scope, line.argument);
-        case Command::kRemovePath: return RemovePath(scope, line.argument);
+        case Command::kCount: return Count(scope, line.json);
+        case Command::kShow: return Show(scope, line.arguments[0], line.json);
+        case Command::kAdd: return Add(scope, line.arguments, line.hide);
+        case Command::kRemove: return Remove(scope, line.arguments[0]);
+        case Command::kRemovePath: return RemovePath(scope, line.arguments);
         case Command::kLaunch: return RunLoginWindow(line.dryRun);
         case Command::kHelp:
         case Command::kVersion: break;

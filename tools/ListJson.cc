@@ -170,13 +170,25 @@ std::string SafeToShow(const std::string &json) {
     return out;
 }
 
+// Strings from the list are UTF-8 already; replace only guards the library's
+// own check.
+std::string Printed(const Json &value) {
+    return SafeToShow(value.dump(2, ' ', false, Json::error_handler_t::replace)) + "\n";
+}
+
 }  // namespace
 
 std::string LoginItemListToJson(CFArrayRef list) {
     Json array = Json::array();
     CFIndex count = list != nullptr ? CFArrayGetCount(list) : 0;
     for (CFIndex i = 0; i < count; i++) array.push_back(EntryValue(CFArrayGetValueAtIndex(list, i), i));
-    // Strings from the list are UTF-8 already; replace only guards the
-    // library's own check.
-    return SafeToShow(array.dump(2, ' ', false, Json::error_handler_t::replace)) + "\n";
+    return Printed(array);
+}
+
+std::string LoginItemToJson(CFTypeRef entry, CFIndex index) { return Printed(EntryValue(entry, index)); }
+
+std::string LoginItemCountToJson(CFIndex count) {
+    Json object = Json::object();
+    object["count"] = count;
+    return Printed(object);
 }

@@ -1,4 +1,5 @@
-// The login-item list as JSON, for `loginitems list --json`.
+// The login-item list as JSON, for `loginitems list --json`, and its
+// count and one entry, for `count --json` and `show --json`.
 #ifndef LOGINNOTICE_TOOLS_LISTJSON_H
 #define LOGINNOTICE_TOOLS_LISTJSON_H
 
@@ -24,5 +25,12 @@
 // else -> null. An entry that is not a dictionary gives the four fields with
 // null values. Ends with a newline.
 std::string LoginItemListToJson(CFArrayRef list);
+
+// The entry (borrowed) at index of a list as the one object the array above
+// holds for it, at the top level, ending with a newline.
+std::string LoginItemToJson(CFTypeRef entry, CFIndex index);
+
+// The number of entries as an object {"count": N}, ending with a newline.
+std::string LoginItemCountToJson(CFIndex count);
 
 #endif

@@ -1,0 +1,32 @@
+#include "AppendEntries.h"
+
+#include "LoginItemsNames.h"
+#include "ShownText.h"
+
+bool AppendEntries(const Scope &scope, const CFOwned &list, const std::vector<std::string> &paths, bool hide,
+                   std::string *error) {
+    error->clear();
+    CFOwned items(list ? CFArrayCreateMutableCopy(nullptr, 0, static_cast<CFArrayRef>(list.get()))
+                       : CFArrayCreateMutable(nullptr, 0, &kCFTypeArrayCallBacks));
+    if (!items) {
+        *error = "cannot make the new list";
+        return false;
+    }
+    CFMutableArrayRef mutableItems = static_cast<CFMutableArrayRef>(const_cast<void *>(items.get()));
+    for (const std::string &path : paths) {
+        CFOwned text(CFStringCreateWithCString(nullptr, path.c_str(), kCFStringEncodingUTF8));
+        CFOwned entry(CFDictionaryCreateMutable(nullptr, 2, &kCFTypeDictionaryKeyCallBacks,
+                                                &kCFTypeDictionaryValueCallBacks));
+        if (!text || !entry) {
+            *error = "cannot make the entry for " + ShownPath(path);
+            return false;
+        }
+        CFMutableDictionaryRef fields = static_cast<CFMutableDictionaryRef>(const_cast<void *>(entry.get()));
+        // The keys in the order the store's append writes them.
+        CFDictionaryAddValue(fields, kLoginItemHideKey, hide ? kCFBooleanTrue : kCFBooleanFalse);
+        CFDictionaryAddValue(fields, kLoginItemPathKey, text.get());
+        CFArrayAppendValue(mutableItems, entry.get());
+    }
+    CFPreferencesSetValue(kLoginItemsKey, items.get(), kLoginItemsDomain, scope.user, scope.host);
+    return CFPreferencesSynchronize(kLoginItemsDomain, scope.user, scope.host);
+}

@@ -1,0 +1,21 @@
+#include "StartWarning.h"
+
+#include "BundleExecutable.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include <sys/stat.h>
+
+std::string DescribeStartProblem(const std::string &given, const std::string &path) {
+    // Quoted, or passed on by a program, "~/x.app" reaches us as it was
+    // typed and is stored as a folder named "~" under the current one.
+    if (given.starts_with("~")) return "it was typed with a '~' that no shell expanded";
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) return errno == ENOENT ? "it does not exist" : std::strerror(errno);
+    std::string why, program;
+    if (S_ISDIR(st.st_mode)) return FindBundleExecutable(path, &program, &why) ? "" : why;
+    if (!S_ISREG(st.st_mode)) return "it is neither a file nor a folder";
+    if (path.ends_with(".desktop")) return "";
+    return CheckExecutable(path, &why) ? "" : why;
+}
