@@ -28,20 +28,23 @@ class CommandTestCase(unittest.TestCase):
     def check(self, args, status, stdout=None, stderr=None, after=UNCHANGED,
               all_users=False, cwd=None):
         """Runs the command and checks the status, the exact output, one
-        stderr line matching the pattern (or none), and the list left
-        (after=None: a file plistlib cannot read, left unchecked)."""
+        stderr line matching the pattern (or none; a list of patterns: one
+        line for each, in order), and the list left (after=None: a file
+        plistlib cannot read, left unchecked)."""
         before = self.box.read(all_users) if after is not None else None
         result = self.box.run(args, cwd=cwd)
         out, err = result.stdout.decode(), result.stderr.decode()
         self.assertEqual(result.returncode, status, err)
         if stdout is not None:
             self.assertEqual(out, stdout)
-        if stderr is None:
-            self.assertEqual(err, "")
-        else:
-            self.assertEqual(err.count("\n"), 1, err)
-            self.assertTrue(err.startswith("loginitems: "), err)
-            self.assertRegex(err, stderr)
+        patterns = [] if stderr is None else [stderr] if isinstance(stderr, str) else stderr
+        # Lines end at "\n" only: a message may hold other line breaks.
+        lines = [line + "\n" for line in err.split("\n")[:-1]]
+        self.assertEqual(err.count("\n"), len(patterns), err)
+        self.assertTrue(err == "" or err.endswith("\n"), err)
+        for line, pattern in zip(lines, patterns):
+            self.assertTrue(line.startswith("loginitems: "), err)
+            self.assertRegex(line, pattern)
         if after is not None:
             self.assertEqual(self.box.read(all_users), before if after is UNCHANGED else after)
         return result

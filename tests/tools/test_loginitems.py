@@ -6,6 +6,7 @@ completion and the man page."""
 
 import argparse
 import datetime
+import fcntl
 import json
 import os
 import plistlib
@@ -26,6 +27,20 @@ COMPLETION = None
 MAN_PAGE = None
 
 EMPTY_LINE = "LoginItems are Empty (i.e. there are no LoginItems)\n"
+
+
+def cannot_start(path, why="it does not exist"):
+    """The line add writes for a path stored that cannot start now."""
+    return r"^loginitems: warning: %s cannot start now: %s\n$" % (re.escape(path), re.escape(why))
+
+
+def listed_at(index, path):
+    return r"^loginitems: already listed at index %d: %s\n$" % (index, re.escape(path))
+
+
+def removed_with(count, named):
+    return r"^loginitems: removed %d entr%s with the path %s\n$" % (count, "y" if count == 1 else "ies",
+                                                                   re.escape(named))
 
 
 def nested_xml(depth):
@@ -98,9 +113,12 @@ class UsageErrors(CommandTestCase):
         (["remove-path"], r"missing PATH for 'remove-path'"),
         (["list", "extra"], r"unexpected argument 'extra' for 'list'"),
         (["count", "0"], r"unexpected argument '0' for 'count'"),
-        (["add", "/a.app", "/b.app"], r"unexpected argument '/b.app' for 'add'"),
+        (["remove", "0", "1"], r"unexpected argument '1' for 'remove'"),
+        (["add", "/a.app", ""], r"PATH must not be empty"),
+        (["remove-path", "/a.app", "", "/b.app"], r"PATH must not be empty"),
         (["show", "0", "1"], r"unexpected argument '1' for 'show'"),
-        (["count", "--json"], r"--json goes only with 'list'"),
+        (["add", "/a.app", "--json"], r"--json goes only with 'list', 'count' and 'show', not 'add'"),
+        (["remove", "0", "--json"], r"--json goes only with 'list', 'count' and 'show', not 'remove'"),
         (["remove", "0", "--hide"], r"--hide goes only with 'add'"),
         (["add", ""], r"PATH must not be empty"),
         (["remove-path", ""], r"PATH must not be empty"),
@@ -150,11 +168,15 @@ class Failures(CommandTestCase):
     def test_paths_longer_than_the_list_can_show(self):
         # 1023 bytes is the longest path the report and remove-path can read.
         fits, too_long = "/" + "p" * 1022, "/" + "p" * 1023
-        self.check(["add", fits], 0, stdout="", after=[{"Hide": False, "Path": fits}])
-        self.check(["add", too_long], 1, stdout="", stderr=r"cannot add the path: it is longer than 1023 bytes$")
+        self.check(["add", fits], 0, stdout="", after=[{"Hide": False, "Path": fits}],
+                   stderr=r" \(1023 bytes\) cannot start now: File name too long$")
+        shown = "/" + "p" * 95 + "..." + "p" * 96 + " (1024 bytes)"
+        self.check(["add", too_long], 1, stdout="",
+                   stderr=r"cannot add %s: it is longer than 1023 bytes$" % re.escape(shown))
         self.box.write([{"Hide": False, "Path": too_long}, EXAMPLE])
         self.check(["remove-path", too_long], 1, stdout="",
-                   stderr=r"cannot remove entries by a path longer than 1023 bytes; remove them by INDEX$")
+                   stderr=r"cannot remove the entries with the path %s: it is longer than 1023 bytes; "
+                          r"remove them by INDEX$" % re.escape(shown))
 
     def test_damaged_and_hostile_lists_are_reported_and_left_alone(self):
         # A list the preferences service cannot read must not pass for an
@@ -402,6 +424,24 @@ class Json(CommandTestCase):
         self.box.write([])
         self.check(["list", "--json"], 0, stdout="[]\n")
 
+    def test_count_and_show_as_json(self):
+        entries = [EXAMPLE, {"Hide": True}, {"Hide": False, "Path": "/o\x1bdd.app", "Extra": b"\x00\x01"},
+                   "not a dictionary"]
+        self.box.write(entries, fmt=plistlib.FMT_BINARY)
+        self.check(["count", "--json"], 0, stdout='{\n  "count": 4\n}\n')
+        listed = json.loads(self.check(["list", "--json"], 0).stdout.decode())
+        for index in range(len(entries)):
+            with self.subTest(index=index):
+                # Entries the report cannot print (no Path) are shown too.
+                result = self.check(["show", str(index), "--json"], 0)
+                self.assertEqual(json.loads(result.stdout.decode()), expected_json(entries)[index])
+                self.assertEqual(json.loads(result.stdout.decode()), listed[index])
+                self.assertTrue(result.stdout.isascii())
+        self.check(["show", "4", "--json"], 1, stdout="", stderr=r"no entry at index 4: .* has 4 entries")
+        os.remove(self.box.user_file)
+        self.check(["--json", "count"], 0, stdout='{\n  "count": 0\n}\n')
+        self.check(["show", "--json", "0"], 1, stdout="", stderr=r"is empty$")
+
     def test_all_users_json(self):
         self.box.write([EXAMPLE], all_users=True)
         result = self.check(["--all-users", "list", "--json"], 0, all_users=True)
@@ -411,23 +451,27 @@ class Json(CommandTestCase):
 class Editing(CommandTestCase):
     def test_add(self):
         kept = {"Hide": False, "Path": "/kept.app", "Extra": [1, 2]}
+        missing = "it does not exist"
         cases = [
-            # (args, cwd below work/, list before, list after)
-            (["add", "/Applications/Example.app"], None, None, [EXAMPLE]),
-            (["add", "/New.app"], None, [kept], [kept, {"Hide": False, "Path": "/New.app"}]),
-            (["add", "--hide", "/New.app"], None, [], [{"Hide": True, "Path": "/New.app"}]),
-            (["add", "/New.app", "--hide"], None, [], [{"Hide": True, "Path": "/New.app"}]),
-            (["add", "/Applications/Example.app"], None, [EXAMPLE], [EXAMPLE, EXAMPLE]),
-            (["add", "/odd//path/./x.app/"], None, [], [{"Hide": False, "Path": "/odd/path/x.app"}]),
-            (["add", "Foo.app"], None, [], [{"Hide": False, "Path": "{work}/Foo.app"}]),
-            (["add", "./sub//Bar.app/"], None, [], [{"Hide": False, "Path": "{work}/sub/Bar.app"}]),
-            (["add", "../up/Baz.app"], "inner", [], [{"Hide": False, "Path": "{work}/inner/../up/Baz.app"}]),
-            (["add", "."], None, [], [{"Hide": False, "Path": "{work}"}]),
-            (["add", "--", "-dash.app"], None, [], [{"Hide": False, "Path": "{work}/-dash.app"}]),
-            (["add", "-"], None, [], [{"Hide": False, "Path": "{work}/-"}]),
-            (["add", "/Applications/Ünïcödé.app"], None, [], [{"Hide": False, "Path": "/Applications/Ünïcödé.app"}]),
+            # (args, cwd below work/, list before, list after, what stderr says of each path)
+            (["add", "/Applications/Example.app"], None, None, [EXAMPLE], [missing]),
+            (["add", "/New.app"], None, [kept], [kept, {"Hide": False, "Path": "/New.app"}], [missing]),
+            (["add", "--hide", "/New.app"], None, [], [{"Hide": True, "Path": "/New.app"}], [missing]),
+            (["add", "/New.app", "--hide"], None, [], [{"Hide": True, "Path": "/New.app"}], [missing]),
+            (["add", "/odd//path/./x.app/"], None, [], [{"Hide": False, "Path": "/odd/path/x.app"}],
+             [r"^loginitems: added /odd/path/x.app \(the normal form of /odd//path/\./x\.app/\)\n$", missing]),
+            (["add", "Foo.app"], None, [], [{"Hide": False, "Path": "{work}/Foo.app"}], [missing]),
+            (["add", "./sub//Bar.app/"], None, [], [{"Hide": False, "Path": "{work}/sub/Bar.app"}], [missing]),
+            (["add", "../up/Baz.app"], "inner", [], [{"Hide": False, "Path": "{work}/inner/../up/Baz.app"}],
+             [missing]),
+            (["add", "."], None, [], [{"Hide": False, "Path": "{work}"}],
+             ["it is a folder without Contents/Info.plist"]),
+            (["add", "--", "-dash.app"], None, [], [{"Hide": False, "Path": "{work}/-dash.app"}], [missing]),
+            (["add", "-"], None, [], [{"Hide": False, "Path": "{work}/-"}], [missing]),
+            (["add", "/Applications/Ünïcödé.app"], None, [], [{"Hide": False, "Path": "/Applications/Ünïcödé.app"}],
+             [missing]),
         ]
-        for args, cwd, before, after in cases:
+        for args, cwd, before, after, said in cases:
             with self.subTest(args=args):
                 if before is None:
                     if os.path.exists(self.box.user_file):
@@ -437,60 +481,67 @@ class Editing(CommandTestCase):
                 folder = os.path.join(self.box.work, cwd) if cwd else self.box.work
                 os.makedirs(folder, exist_ok=True)
                 after = [dict(e, Path=e["Path"].replace("{work}", self.box.work)) for e in after]
-                # A missing path is stored without its empty and "." pieces;
-                # the command says so when that is not what was typed.
-                notice = r"^loginitems: added /odd/path/x.app \(the normal form of /odd//path/\./x\.app/\)\n$"
-                self.check(args, 0, stdout="", cwd=folder, after=after,
-                           stderr=notice if args[1].startswith("/odd") else None)
+                stored = after[-1]["Path"]
+                # A line that is not a pattern is why the path stored cannot start.
+                stderr = [line if line.startswith("^") else cannot_start(stored, line) for line in said]
+                self.check(args, 0, stdout="", cwd=folder, after=after, stderr=stderr)
 
     def test_add_keeps_bidirectional_marks(self):
         # A real file may be named so; the places that show it escape it.
         path = "/Applications/gpj.\u202eexe.app"
-        self.check(["add", path], 0, stdout="", after=[{"Hide": False, "Path": path}])
+        self.check(["add", path], 0, stdout="", after=[{"Hide": False, "Path": path}],
+                   stderr=cannot_start('"/Applications/gpj.\\u202eexe.app"'))
 
     def test_remove(self):
         a = {"Hide": False, "Path": "/a.app", "Extra": {"x": 1}}
         b = {"Hide": True, "Path": "/b.app"}
         c = {"Hide": False, "Path": "/c.app"}
+        odd = {"Hide": False, "Path": "/o\x1bdd.app"}
         cases = [
-            (["remove", "0"], [a, b, c], [b, c]),
-            (["remove", "1"], [a, b, c], [a, c]),
-            (["remove", "2"], [a, b, c], [a, b]),
-            (["remove", "0"], [b], []),
+            # (args, before, after, what the line on standard error names)
+            (["remove", "0"], [a, b, c], [b, c], "/a.app (index 0)"),
+            (["remove", "1"], [a, b, c], [a, c], "/b.app (index 1)"),
+            (["remove", "0002"], [a, b, c], [a, b], "/c.app (index 2)"),
+            (["remove", "0"], [b], [], "/b.app (index 0)"),
+            (["remove", "1"], [a, {"Hide": True}], [a], "the entry without a path (index 1)"),
+            (["remove", "0"], [odd], [], '"/o\\x1bdd.app" (index 0)'),
         ]
-        for args, before, after in cases:
+        for args, before, after, named in cases:
             with self.subTest(args=args, before=before):
-                self.box.write(before)
-                self.check(args, 0, stdout="", after=after)
+                self.box.write(before, fmt=plistlib.FMT_BINARY)
+                self.check(args, 0, stdout="", after=after,
+                           stderr=r"^loginitems: removed %s\n$" % re.escape(named))
 
     def test_remove_path_removes_every_match_in_one_pass(self):
         x = {"Hide": False, "Path": "/x.app"}
         y = {"Hide": True, "Path": "/y.app", "Extra": "kept"}
         x_slash = {"Hide": False, "Path": "/x.app/"}
         cases = [
-            (["remove-path", "/x.app"], [x, x, y, x, x_slash, x], [y, x_slash]),
-            (["remove-path", "/x.app"], [x], []),
-            (["remove-path", "/y.app"], [x, y, x], [x, x]),
-            (["remove-path", "rel.app"], [{"Hide": False, "Path": "{work}/rel.app"}, x], [x]),
+            (["remove-path", "/x.app"], [x, x, y, x, x_slash, x], [y, x_slash], [(4, "/x.app")]),
+            (["remove-path", "/x.app"], [x], [], [(1, "/x.app")]),
+            (["remove-path", "/y.app"], [x, y, x], [x, x], [(1, "/y.app")]),
+            (["remove-path", "rel.app"], [{"Hide": False, "Path": "{work}/rel.app"}, x], [x],
+             [(1, "{work}/rel.app")]),
         ]
-        for args, before, after in cases:
+        for args, before, after, said in cases:
             with self.subTest(args=args, before=before):
                 before = [dict(e, Path=e["Path"].replace("{work}", self.box.work)) for e in before]
                 self.box.write(before)
-                self.check(args, 0, stdout="", after=after)
+                self.check(args, 0, stdout="", after=after,
+                           stderr=[removed_with(n, p.replace("{work}", self.box.work)) for n, p in said])
 
     def test_all_users_edits_leave_the_users_list_alone(self):
         self.box.write([EXAMPLE])
         steps = [
-            (["--all-users", "add", "/All.app"], [{"Hide": False, "Path": "/All.app"}]),
+            (["--all-users", "add", "/All.app"], [{"Hide": False, "Path": "/All.app"}], cannot_start("/All.app")),
             (["add", "--all-users", "--hide", "/Two.app"],
-             [{"Hide": False, "Path": "/All.app"}, {"Hide": True, "Path": "/Two.app"}]),
-            (["remove", "0", "--all-users"], [{"Hide": True, "Path": "/Two.app"}]),
-            (["--all-users", "remove-path", "/Two.app"], []),
+             [{"Hide": False, "Path": "/All.app"}, {"Hide": True, "Path": "/Two.app"}], cannot_start("/Two.app")),
+            (["remove", "0", "--all-users"], [{"Hide": True, "Path": "/Two.app"}], r"removed /All.app \(index 0\)$"),
+            (["--all-users", "remove-path", "/Two.app"], [], removed_with(1, "/Two.app")),
         ]
-        for args, after in steps:
+        for args, after, said in steps:
             with self.subTest(args=args):
-                self.check(args, 0, stdout="", after=after, all_users=True)
+                self.check(args, 0, stdout="", after=after, all_users=True, stderr=said)
                 self.assertEqual(self.box.read(), [EXAMPLE])
 
 
@@ -521,7 +572,7 @@ class XmlRoundTrip(CommandTestCase):
         for path in self.PATHS:
             with self.subTest(path=path):
                 self.write_xml_with([{"Hide": True, "Path": path}])
-                self.check(["add", "/added.app"], 0, stdout="", after=None)
+                self.check(["add", "/added.app"], 0, stdout="", after=None, stderr=cannot_start("/added.app"))
                 with open(self.box.user_file, "rb") as f:
                     written = f.read()
                 self.assertTrue(written.startswith(b"<?xml"), written[:20])
@@ -529,7 +580,8 @@ class XmlRoundTrip(CommandTestCase):
                 self.assertEqual(self.box.read(), [{"Hide": True, "Path": path}, added])
                 result = self.check(["list", "--json"], 0)
                 self.assertEqual(json.loads(result.stdout.decode())[0]["path"], path)
-                self.check(["remove-path", path], 0, stdout="", after=[added])
+                self.check(["remove-path", path], 0, stdout="", after=[added],
+                           stderr=r"^loginitems: removed 1 entry with the path ")
 
     # XML 1.0 cannot carry these at all, not even as character references.
     NOT_IN_XML = ["/\ufffe.app", "/\uffff.app"]
@@ -547,7 +599,8 @@ class XmlRoundTrip(CommandTestCase):
                 self.assertFalse(os.path.exists(self.box.user_file))
             with self.subTest(path=path, list="binary"):
                 self.box.write([EXAMPLE], fmt=plistlib.FMT_BINARY)
-                self.check(["add", path], 0, stdout="", after=[EXAMPLE, {"Hide": False, "Path": path}])
+                self.check(["add", path], 0, stdout="", after=[EXAMPLE, {"Hide": False, "Path": path}],
+                           stderr=r"cannot start now: it does not exist$")
         # Control characters reach a list only through other tools (add
         # refuses them); a binary list keeps them through a change.
         for path in self.CONTROLS:
@@ -555,7 +608,7 @@ class XmlRoundTrip(CommandTestCase):
                 entry = {"Hide": False, "Path": path}
                 self.box.write([entry], fmt=plistlib.FMT_BINARY)
                 self.check(["add", "/added.app"], 0, stdout="",
-                           after=[entry, {"Hide": False, "Path": "/added.app"}])
+                           after=[entry, {"Hide": False, "Path": "/added.app"}], stderr=cannot_start("/added.app"))
 
 
 class NormalForms(CommandTestCase):
@@ -617,7 +670,165 @@ class NormalForms(CommandTestCase):
             with self.subTest(typed=typed):
                 before = [{"Hide": False, "Path": self.expand(p).replace("{app}", self.app)} for p in listed]
                 self.box.write(before[:1] + [other] + before[1:])
-                self.check(["remove-path", self.expand(typed)], 0, stdout="", after=[other])
+                self.check(["remove-path", self.expand(typed)], 0, stdout="", after=[other],
+                           stderr=r"^loginitems: removed %d entr(y|ies) with the path " % len(listed))
+
+
+class StartWarnings(CommandTestCase):
+    """add stores what it is given, and says so when it cannot start as
+    things stand; what can start is added without a word."""
+
+    def setUp(self):
+        super().setUp()
+        w = self.box.work
+        for name, program_mode in (("Good.app", 0o755), ("Idle.app", 0o644)):
+            os.makedirs(os.path.join(w, name, "Contents", "MacOS"))
+            with open(os.path.join(w, name, "Contents", "Info.plist"), "wb") as f:
+                plistlib.dump({"CFBundleExecutable": "Main"}, f)
+            main = os.path.join(w, name, "Contents", "MacOS", "Main")
+            with open(main, "w") as f:
+                f.write("#!/bin/sh\n")
+            os.chmod(main, program_mode)
+        for name, text, mode in (("notes.txt", "a text file\n", 0o644), ("tool.sh", "#!/bin/sh\n", 0o755),
+                                 ("notes.desktop", "[Desktop Entry]\nType=Application\nName=N\nExec=true\n",
+                                  0o644)):
+            with open(os.path.join(w, name), "w") as f:
+                f.write(text)
+            os.chmod(os.path.join(w, name), mode)
+        os.mkdir(os.path.join(w, "plain"))
+        os.mkfifo(os.path.join(w, "pipe"))
+
+    def test_paths_that_cannot_start_are_added_with_a_warning(self):
+        folder = "it is a folder without Contents/Info.plist"
+        cases = [
+            # (typed, stored below work/ unless absolute, why it cannot start; None: it can)
+            ("Good.app", "Good.app", None),
+            ("tool.sh", "tool.sh", None),
+            ("notes.desktop", "notes.desktop", None),  # a desktop entry need not be executable
+            ("Gone.app", "Gone.app", "it does not exist"),
+            ("notes.txt", "notes.txt", "it is not executable"),
+            ("plain", "plain", folder),
+            ("/", "/", folder),
+            ("Idle.app", "Idle.app", "its executable {work}/Idle.app/Contents/MacOS/Main: it is not executable"),
+            ("pipe", "pipe", "it is neither a file nor a folder"),
+            # As a quoted or scripted argument reaches it: no shell made it the home folder.
+            ("~/Good.app", "~/Good.app", "it was typed with a '~' that no shell expanded"),
+            ("~", "~", "it was typed with a '~' that no shell expanded"),
+        ]
+        for typed, stored, why in cases:
+            with self.subTest(typed=typed):
+                if os.path.exists(self.box.user_file):
+                    os.remove(self.box.user_file)
+                stored = os.path.join(self.box.work, stored)
+                said = None if why is None else cannot_start(stored, why.replace("{work}", self.box.work))
+                self.check(["add", typed], 0, stdout="", stderr=said, after=[{"Hide": False, "Path": stored}])
+
+
+class SeveralPaths(CommandTestCase):
+    """add and remove-path take several paths, changed in one write: all
+    are saved or none. A path listed already is not listed again."""
+
+    def setUp(self):
+        super().setUp()
+        w = self.box.work
+        self.paths = []
+        for name in ("one", "two", "three"):
+            path = os.path.join(w, name)
+            with open(path, "w") as f:
+                f.write("#!/bin/sh\n")
+            os.chmod(path, 0o755)
+            self.paths.append(path)
+        os.symlink("one", os.path.join(w, "link"))
+
+    def entries(self, *paths, hide=False):
+        return [{"Hide": hide, "Path": p} for p in paths]
+
+    def test_add_several(self):
+        one, two, three = self.paths
+        link = os.path.join(self.box.work, "link")
+        cases = [
+            # (args, list before, list after, stderr lines)
+            (["add", one, two, three], None, self.entries(one, two, three), []),
+            (["add", "--hide", "one", "two"], [], self.entries(one, two, hide=True), []),
+            (["add", "one", "--hide", "/Gone.app"], [], self.entries(one, "/Gone.app", hide=True),
+             [cannot_start("/Gone.app")]),
+            # Listed already: by its normal form, or by the form typed (a
+            # list written by another tool), and the hide flag stays.
+            (["add", "--hide", one, two], self.entries(two), self.entries(two) + self.entries(one, hide=True),
+             [listed_at(0, two)]),
+            (["add", "link"], self.entries(three, link), self.entries(three, link), [listed_at(1, link)]),
+            (["add", "link"], self.entries(three, one), self.entries(three, one),
+             [listed_at(1, one)]),
+            # Given twice in one command, in one spelling or two.
+            (["add", one, two, one], [], self.entries(one, two), [listed_at(0, one)]),
+            (["add", "two", "./two", two, "link"], self.entries(three), self.entries(three, two, one),
+             [listed_at(1, two), listed_at(1, two),
+              r"^loginitems: added %s \(the real path of link\)\n$" % re.escape(one)]),
+        ]
+        for args, before, after, said in cases:
+            with self.subTest(args=args, before=before):
+                if before is None:
+                    if os.path.exists(self.box.user_file):
+                        os.remove(self.box.user_file)
+                else:
+                    self.box.write(before)
+                self.check(args, 0, stdout="", stderr=said, after=after)
+
+    def test_one_bad_path_refuses_the_whole_command(self):
+        one, two, _ = self.paths
+        long = "/" + "p" * 1023
+        shown_long = re.escape("/" + "p" * 95 + "..." + "p" * 96 + " (1024 bytes)")
+        cases = [
+            (["add", one, "/x\x1b[2J.app", two], r'cannot add "/x\\x1b\[2J.app": it holds a control character$'),
+            (["add", one, long, two], r"cannot add %s: it is longer than 1023 bytes$" % shown_long),
+            (["add", one, b"/\xff.app", two], r'cannot add "/\\xff.app": it is not valid UTF-8$'),
+            (["remove-path", one, b"/\xff.app"], r'cannot remove "/\\xff.app": it is not valid UTF-8$'),
+            (["remove-path", one, "/Unlisted.app", two],
+             # Named by the first path without an entry.
+             r"no entry in your login-item list \(.*\) has the path (/Unlisted.app|%s)$" % re.escape(one)),
+        ]
+        for listed in (True, False):
+            for args, pattern in cases:
+                with self.subTest(args=args, listed=listed):
+                    if listed:
+                        self.box.write(self.entries(one, two))
+                        before = file_state(self.box.user_file)
+                    elif os.path.exists(self.box.user_file):
+                        os.remove(self.box.user_file)
+                    self.check(args, 1, stdout="", stderr=pattern)
+                    if listed:
+                        self.assertEqual(file_state(self.box.user_file), before)
+                    else:
+                        self.assertFalse(os.path.exists(self.box.user_file))
+
+    def test_remove_path_several(self):
+        one, two, three = self.paths
+        link = os.path.join(self.box.work, "link")
+        cases = [
+            (["remove-path", one, three], self.entries(one, two, three, one), self.entries(two),
+             [removed_with(2, one), removed_with(1, three)]),
+            # One path given twice is removed once.
+            (["remove-path", two, "two"], self.entries(two, three), self.entries(three), [removed_with(1, two)]),
+            (["remove-path", "link", three], self.entries(link, one, three), [],
+             [removed_with(2, "%s or %s" % (one, link)), removed_with(1, three)]),
+        ]
+        for args, before, after, said in cases:
+            with self.subTest(args=args, before=before):
+                self.box.write(before)
+                self.check(args, 0, stdout="", stderr=said, after=after)
+
+    def test_a_list_locked_by_another_process_is_left_alone(self):
+        # The lock is waited for (10 s) before the command gives up.
+        one, two, _ = self.paths
+        self.box.write(self.entries(one))
+        before = file_state(self.box.user_file)
+        with open(self.box.user_file + ".lock", "w") as lock:
+            fcntl.flock(lock, fcntl.LOCK_EX)
+            result = self.box.run(["add", two, "/Gone.app"])
+        self.assertEqual((result.returncode, result.stdout, result.stderr.decode()),
+                         (1, b"", "loginitems: cannot add 2 paths: saving your login-item list (%s) failed: "
+                                  "it is locked by another process (pid %d)\n" % (self.box.user_file, os.getpid())))
+        self.assertEqual(file_state(self.box.user_file), before)
 
 
 class AllUsersTrust(CommandTestCase):
@@ -667,7 +878,7 @@ class AllUsersTrust(CommandTestCase):
     def test_sticky_folder_of_root_is_used(self):
         os.chmod(self.box.etc, 0o1777)
         self.check(["--all-users", "add", "/a.app"], 0, stdout="", all_users=True,
-                   after=[{"Hide": False, "Path": "/a.app"}])
+                   after=[{"Hide": False, "Path": "/a.app"}], stderr=cannot_start("/a.app"))
         self.assertEqual(self.snapshot()[1:], (0, 0o644))
 
 
@@ -690,10 +901,14 @@ class Completion(CommandTestCase):
             (["loginitems", ""], ["add", "count", "launch", "list", "remove", "remove-path", "show"]),
             (["loginitems", "re"], ["remove", "remove-path"]),
             (["loginitems", "list", "--j"], ["--json"]),
+            (["loginitems", "count", "--j"], ["--json"]),
+            (["loginitems", "show", "0", "--j"], ["--json"]),
+            (["loginitems", "remove", "0", "--j"], []),
             (["loginitems", "add", "/x", "--h"], ["--help", "--hide"]),
             (["loginitems", "launch", "--d"], ["--dry-run"]),
             (["loginitems", "show", ""], ["0", "1"]),
             (["loginitems", "remove-path", ""], ["/Applications/Example.app", r"/opt/With\ Space.app"]),
+            (["loginitems", "remove-path", "/Applications/Example.app", "/o"], [r"/opt/With\ Space.app"]),
             (["loginitems", "--all-users", "show", ""], []),
         ]
         for words, expected in cases:
