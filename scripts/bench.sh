@@ -12,6 +12,8 @@ mkdir -p "$data"
 # Starting login items against dex -a; LOGINITEMS_BASELINE names an earlier
 # build's loginitems to compare count and list with.
 python3 "$root/bench/launch.py" "$BUILD_DIR" "$data" ${LOGINITEMS_BASELINE:+--baseline "$LOGINITEMS_BASELINE"}
+# 1,000 paths added in one command against one.
+python3 "$root/bench/add_many.py" "$BUILD_DIR" "$data"
 "$BUILD_DIR/bench/spawn_cost"
 if [[ -z "${DISPLAY:-}" ]]; then
   exec xvfb-run -a -s "-screen 0 1280x800x24" python3 "$root/bench/run.py" "$BUILD_DIR" "$data"
