@@ -8,22 +8,56 @@
 #include "AttentionAlert.h"
 #include "LeaveLoginItems.h"
 #include "MessageLocale.h"
+#include "NoticeArguments.h"
+#include "NoticeText.h"
 #include "StandardDescriptors.h"
 
 namespace {
 
+// The program's own statuses; none is the low byte of any Carbon status.
+// An argument it does not know: nothing shown, no list touched.
+constexpr int kExitUsage = 2;
 // Confirmed, but the notice's entries are still in the list: it comes back
-// at the next login. Not the low byte of any Carbon status.
-constexpr int kExitEntriesLeft = 2;
+// at the next login.
+constexpr int kExitEntriesLeft = 3;
+// The bundle has no text to show: nothing shown, the entries kept.
+constexpr int kExitNoText = 4;
+
+const char kUsage[] =
+    "Usage: loginnotice [--preview | --help | --version]\n"
+    "Shows the bundle's notice once, then removes the bundle's entries from\n"
+    "your login items.\n"
+    "\n"
+    "      --preview   show the notice and leave the login items as they are\n"
+    "  -h, --help      print this help and exit\n"
+    "      --version   print the version and exit\n";
 
 }  // namespace
 
-int main(int, char *[], char *[]) {
+int main(int argc, char *argv[], char *[]) {
     if (OpenClosedStandardDescriptors() == 0) {
         std::fputs("LoginNotice: cannot open /dev/null for a closed standard input, output or error\n", stderr);
         return 1;
     }
+    NoticeMode mode = NoticeMode::kNotice;
+    std::string error;
+    if (!ParseNoticeArguments(argc, argv, &mode, &error)) {
+        std::fprintf(stderr, "LoginNotice: %s (see --help); nothing is shown\n", error.c_str());
+        return kExitUsage;
+    }
+    if (mode == NoticeMode::kHelp) {
+        std::fputs(kUsage, stdout);
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    }
+    if (mode == NoticeMode::kVersion) {
+        std::puts("loginnotice " LOGINNOTICE_VERSION);
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    }
     FollowMessageLocale();
+    if (!CheckNoticeText(&error)) {
+        std::fprintf(stderr, "LoginNotice: %s\n", error.c_str());
+        return kExitNoText;
+    }
 
     // Without the nib there is nothing to install or dispose of; its status
     // is still the exit status, and the notice still runs.
@@ -47,7 +81,7 @@ int main(int, char *[], char *[]) {
         return alertStatus;
     }
 
-    std::string error;
+    if (mode == NoticeMode::kPreview) return status;
     if (!LeaveLoginItems(&error)) {
         std::fprintf(stderr, "LoginNotice: %s\n", error.c_str());
         return kExitEntriesLeft;

@@ -12,6 +12,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/auxv.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -184,10 +185,9 @@ std::string DevelopmentRegion(const __CFBundle *bundle) {
     return "en";  // what bundles without the key were written in, by convention
 }
 
-// The table's pairs, from the first of these that holds the table file: the
-// user's localization, the development region's, the resources folder
-// itself. False when there is no such file.
-bool LoadTable(const __CFBundle *bundle, const std::string &table, StringsTable *pairs) {
+// The folders a table is looked up in, in order: the user's localization,
+// the development region's, the resources folder itself.
+std::vector<std::string> TableFolders(const __CFBundle *bundle) {
     std::vector<std::string> localizations = Localizations(bundle->resources);
     std::string region = DevelopmentRegion(bundle);
     std::vector<std::string> folders;
@@ -196,15 +196,158 @@ bool LoadTable(const __CFBundle *bundle, const std::string &table, StringsTable 
     std::string fallback = CFChooseLocalization(localizations, {}, region);
     if (!fallback.empty() && fallback != chosen) folders.push_back(bundle->resources + "/" + fallback + ".lproj");
     folders.push_back(bundle->resources);
-    for (const auto &folder : folders) {
+    return folders;
+}
+
+// The text for key from the first of the table's files that has it; a
+// text missing from one language is the development region's, not the
+// key. A malformed table still gives the pairs ahead of its fault.
+bool LookUpText(const __CFBundle *bundle, const std::string &table, const std::string &key, std::string *text) {
+    for (const auto &folder : TableFolders(bundle)) {
         std::string bytes;
-        if (ReadFile(folder + "/" + table + ".strings", &bytes)) {
-            // A malformed table still gives the pairs ahead of its fault.
-            ParseStringsFile(bytes, pairs);
+        if (!ReadFile(folder + "/" + table + ".strings", &bytes)) continue;
+        StringsTable pairs;
+        ParseStringsFile(bytes, &pairs);
+        auto found = pairs.find(key);
+        if (found != pairs.end()) {
+            *text = found->second;
             return true;
         }
     }
     return false;
+}
+
+// The .strings files directly in folder, sorted.
+std::vector<std::string> StringsFilesIn(const std::string &folder) {
+    std::vector<std::string> names;
+    DIR *dir = ::opendir(folder.c_str());
+    if (dir == nullptr) return names;
+    while (struct dirent *entry = ::readdir(dir)) {
+        std::string name = entry->d_name;
+        if (name.size() > 8 && name.ends_with(".strings")) names.push_back(name);
+    }
+    ::closedir(dir);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Reads and parses one strings file, adding a phrase for its fault to
+// problems; the pairs read (all of them when true).
+bool CheckStringsFile(const std::string &path, StringsTable *pairs, std::vector<std::string> *problems) {
+    std::string bytes;
+    int failure = 0;
+    if (!ReadFile(path, &bytes, &failure)) {
+        problems->push_back(path + ": " + ReadFailureText(failure));
+        return false;
+    }
+    StringsFault fault;
+    if (!ParseStringsFile(bytes, pairs, &fault)) {
+        problems->push_back(path + ": line " + std::to_string(fault.line) + ": " + fault.reason);
+        return false;
+    }
+    return true;
+}
+
+std::vector<std::string> StringsProblems(const __CFBundle *bundle, const std::vector<std::string> &keys) {
+    std::vector<std::string> problems;
+    std::vector<std::string> localizations = Localizations(bundle->resources);
+    // Each language's folder, then the resources folder, which stands for
+    // every language when there is no language folder.
+    std::vector<std::string> folders;
+    for (const auto &name : localizations) folders.push_back(bundle->resources + "/" + name + ".lproj");
+    folders.push_back(bundle->resources);
+    for (const auto &folder : folders) {
+        bool languageFolder = folder != bundle->resources;
+        bool sawDefaultTable = false;
+        for (const auto &name : StringsFilesIn(folder)) {
+            std::string path = folder + "/" + name;
+            StringsTable pairs;
+            bool whole = CheckStringsFile(path, &pairs, &problems);
+            if (name != "Localizable.strings") continue;
+            sawDefaultTable = true;
+            if (!whole) continue;  // its fault is named; what it lacks follows from it
+            for (const auto &key : keys) {
+                if (pairs.find(key) == pairs.end()) problems.push_back(path + ": no text for \"" + key + "\"");
+            }
+        }
+        if (!sawDefaultTable && !keys.empty() && (languageFolder || localizations.empty())) {
+            problems.push_back(folder + ": no Localizable.strings, so no text for this language");
+        }
+    }
+    std::string region = DevelopmentRegion(bundle);
+    if (!localizations.empty() && CFChooseLocalization(localizations, {}, region).empty()) {
+        problems.push_back(bundle->path + ": the development region \"" + region +
+                           "\" has no language folder, so other languages have no text to fall back on");
+    }
+    return problems;
+}
+
+}  // namespace
+
+namespace {
+
+// How many links of the start path are followed, as the kernel's own limit.
+constexpr int kMaxLinkSteps = 40;
+
+// path without "." components and repeated slashes, which change nothing
+// the kernel finds but hide the folders' names. ".." is kept: past a link
+// it means something else than the text before it.
+std::string WithoutDotComponents(const std::string &path) {
+    std::string out;
+    size_t start = 0;
+    while (start <= path.size()) {
+        size_t slash = path.find('/', start);
+        if (slash == std::string::npos) slash = path.size();
+        std::string part = path.substr(start, slash - start);
+        if (!part.empty() && part != ".") out += "/" + part;
+        start = slash + 1;
+    }
+    return out.empty() ? "/" : out;
+}
+
+// X when path lies as X/Contents/MacOS/<name> and X/Contents/Info.plist
+// exists; "" otherwise.
+std::string BundleHoldingExecutable(const std::string &path) {
+    std::string macos = ParentFolder(path);
+    std::string contents = ParentFolder(macos);
+    if (LastPathComponent(macos) != "MacOS" || LastPathComponent(contents) != "Contents") return "";
+    struct stat st;
+    if (::stat((contents + "/Info.plist").c_str(), &st) != 0) return "";
+    return ParentFolder(contents);
+}
+
+// The first bundle met on the way from the path the program was started by
+// (AT_EXECFN) through each of its links: a bundle whose executable is a
+// link to a shared program is that bundle, and a command link in bin/ leads
+// on to the program's own bundle. Else the folder for the executable's real
+// path. "" when neither can be found.
+std::string MainBundlePath() {
+    const char *started = reinterpret_cast<const char *>(::getauxval(AT_EXECFN));
+    if (started != nullptr && *started != '\0') {
+        std::string path = started;
+        if (path[0] != '/') {
+            char cwd[PATH_MAX];
+            if (::getcwd(cwd, sizeof cwd) != nullptr) path = std::string(cwd) + "/" + path;
+        }
+        if (path[0] == '/') path = WithoutDotComponents(path);
+        for (int step = 0; step <= kMaxLinkSteps && path[0] == '/'; ++step) {
+            std::string bundle = BundleHoldingExecutable(path);
+            if (!bundle.empty()) {
+                char canonical[PATH_MAX];
+                if (::realpath(bundle.c_str(), canonical) != nullptr) return canonical;
+                break;
+            }
+            char target[PATH_MAX];
+            ssize_t length = ::readlink(path.c_str(), target, sizeof target);
+            if (length <= 0 || static_cast<size_t>(length) >= sizeof target) break;
+            std::string next(target, static_cast<size_t>(length));
+            path = WithoutDotComponents(next[0] == '/' ? next : ParentFolder(path) + "/" + next);
+        }
+    }
+    char exe[PATH_MAX];
+    // realpath resolves every symbolic link on the way.
+    if (::realpath("/proc/self/exe", exe) == nullptr) return "";
+    return CFBundlePathForExecutable(exe);
 }
 
 }  // namespace
@@ -234,11 +377,9 @@ CFBundleRef CFBundleGetMainBundle(void) {
     static __CFBundle *mainBundle = nullptr;
     static std::once_flag once;
     std::call_once(once, [] {
-        char exe[PATH_MAX];
-        // realpath resolves every symbolic link on the way, so a link to the
-        // executable (a launcher in bin/) still finds the bundle.
-        if (::realpath("/proc/self/exe", exe) == nullptr) return;
-        mainBundle = CreateBundleAtPath(CFBundlePathForExecutable(exe));
+        std::string path = MainBundlePath();
+        if (path.empty()) return;
+        mainBundle = CreateBundleAtPath(path);
         if (mainBundle == nullptr) return;
         CFMakeImmortal(mainBundle);
         if (mainBundle->info != nullptr) MakeImmortalTree(mainBundle->info);
@@ -275,14 +416,30 @@ CFStringRef CFBundleCopyLocalizedString(CFBundleRef bundle, CFStringRef key, CFS
     bool haveValue = value != nullptr && CFStringGetLength(value) > 0;
     if (key == nullptr) return haveValue ? CFStringCreateCopy(nullptr, value) : CFStringCreateFromUTF8("");
     std::string table = tableName != nullptr ? CFStringText(tableName) : "Localizable";
-    StringsTable pairs;
+    std::string text;
     // A table name is a file name in the bundle, never a way out of it.
     if (!table.empty() && table.find('/') == std::string::npos && table.find('\0') == std::string::npos &&
-        LoadTable(b, table, &pairs)) {
-        auto found = pairs.find(CFStringText(key));
-        if (found != pairs.end()) return CFStringCreateFromUTF8(found->second);
+        LookUpText(b, table, CFStringText(key), &text)) {
+        return CFStringCreateFromUTF8(text);
     }
     return CFStringCreateCopy(nullptr, haveValue ? value : key);
+}
+
+CFArrayRef _CFBundleCopyStringsProblems(CFBundleRef bundle, CFArrayRef requiredKeys) {
+    const __CFBundle *b = CheckedBundle(bundle, "_CFBundleCopyStringsProblems");
+    std::vector<std::string> keys;
+    CFIndex count = requiredKeys != nullptr ? CFArrayGetCount(requiredKeys) : 0;
+    for (CFIndex i = 0; i < count; ++i) {
+        auto key = static_cast<CFStringRef>(CFArrayGetValueAtIndex(requiredKeys, i));
+        if (key != nullptr && CFGetTypeID(key) == CFStringGetTypeID()) keys.push_back(CFStringText(key));
+    }
+    CFMutableArrayRef problems = CFArrayCreateMutable(nullptr, 0, &kCFTypeArrayCallBacks);
+    for (const auto &problem : StringsProblems(b, keys)) {
+        CFStringRef phrase = CFStringCreateFromUTF8(problem);
+        CFArrayAppendValue(problems, phrase);
+        CFRelease(phrase);
+    }
+    return problems;
 }
 
 CFDataRef _CFBundleCopyResourceFileData(CFBundleRef bundle, CFStringRef fileName, int *error) {

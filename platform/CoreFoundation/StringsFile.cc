@@ -6,6 +6,14 @@
 
 namespace {
 
+// The 1-based line of offset at in text.
+int LineAt(std::string_view text, size_t at) {
+    size_t end = at < text.size() ? at : text.size();
+    int line = 1;
+    for (size_t i = 0; i < end; ++i) line += text[i] == '\n';
+    return line;
+}
+
 bool IsHighSurrogate(uint32_t u) { return u >= 0xD800 && u <= 0xDBFF; }
 bool IsLowSurrogate(uint32_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
 
@@ -34,23 +42,44 @@ public:
             if (!SkipSpaceAndComments()) return false;
             if (AtEnd()) return true;
             std::string key, value;
-            if (!ReadString(&key)) return false;
-            if (!SkipSpaceAndComments() || AtEnd()) return false;
+            if (!ReadString(&key, "a key")) return false;
+            if (!SkipSpaceAndComments()) return false;
+            if (AtEnd()) return Fail(pos_, "missing '=' or ';' after the key at the end of the file");
             if (s_[pos_] == ';') {
                 value = key;
             } else {
-                if (s_[pos_] != '=') return false;
+                if (s_[pos_] != '=') return Fail(pos_, "missing '=' or ';' after the key");
                 ++pos_;
-                if (!SkipSpaceAndComments() || AtEnd() || !ReadString(&value)) return false;
-                if (!SkipSpaceAndComments() || AtEnd() || s_[pos_] != ';') return false;
+                if (!SkipSpaceAndComments()) return false;
+                if (AtEnd()) return Fail(pos_, "missing value after '=' at the end of the file");
+                if (!ReadString(&value, "a value")) return false;
+                if (!SkipSpaceAndComments()) return false;
+                if (AtEnd()) return Fail(pos_, "missing ';' after the value at the end of the file");
+                if (s_[pos_] != ';') {
+                    return Fail(pos_, "missing ';' after the value (an unescaped '\"' in it?)");
+                }
             }
             ++pos_;  // the ';'
             (*table)[std::move(key)] = std::move(value);
         }
     }
 
+    const StringsFault &fault() const { return fault_; }
+    // Whether the fault is only that the text ran out.
+    bool faultAtEnd() const { return faultAtEnd_; }
+
 private:
     bool AtEnd() const { return pos_ >= s_.size(); }
+
+    // Records the first fault, at the line of offset at; always false.
+    bool Fail(size_t at, const char *reason) {
+        if (fault_.line == 0) {
+            fault_.line = LineAt(s_, at);
+            fault_.reason = reason;
+            faultAtEnd_ = pos_ >= s_.size();
+        }
+        return false;
+    }
 
     // False on an unterminated block comment.
     bool SkipSpaceAndComments() {
@@ -63,7 +92,7 @@ private:
                 pos_ = eol == std::string_view::npos ? s_.size() : eol + 1;
             } else if (s_.substr(pos_, 2) == "/*") {
                 size_t end = s_.find("*/", pos_ + 2);
-                if (end == std::string_view::npos) return false;
+                if (end == std::string_view::npos) return Fail(pos_, "unterminated comment");
                 pos_ = end + 2;
             } else {
                 return true;
@@ -77,15 +106,18 @@ private:
                c == '_' || c == '$' || c == '.' || c == ':' || c == '-' || c == '+';
     }
 
-    bool ReadString(std::string *out) {
+    bool ReadString(std::string *out, const char *what) {
         if (s_[pos_] != '"') {
             size_t start = pos_;
             while (!AtEnd() && IsUnquotedChar(s_[pos_])) ++pos_;
-            if (pos_ == start) return false;
+            if (pos_ == start) {
+                return Fail(pos_, std::string_view(what) == "a key" ? "syntax error: expected a quoted key"
+                                                                     : "syntax error: expected a quoted value");
+            }
             out->assign(s_.substr(start, pos_ - start));
             return true;
         }
-        ++pos_;
+        size_t open = pos_++;
         while (!AtEnd()) {
             char c = s_[pos_++];
             if (c == '"') return true;
@@ -93,7 +125,7 @@ private:
                 *out += c;
                 continue;
             }
-            if (AtEnd()) return false;
+            if (AtEnd()) break;
             char e = s_[pos_++];
             switch (e) {
                 case 'n': *out += '\n'; break;
@@ -101,12 +133,12 @@ private:
                 case 'r': *out += '\r'; break;
                 case 'U':
                 case 'u':
-                    if (!ReadUnicodeEscape(out)) return false;
+                    if (!ReadUnicodeEscape(out)) return Fail(pos_, "a \\U escape that is not four hex digits of a character");
                     break;
                 default: *out += e; break;  // \" \' \\ and any other character stand for themselves
             }
         }
-        return false;
+        return Fail(open, "unterminated string");
     }
 
     bool ReadHex4(uint32_t *unit) {
@@ -145,14 +177,33 @@ private:
 
     std::string_view s_;
     size_t pos_ = 0;
+    StringsFault fault_;
+    bool faultAtEnd_ = false;
 };
 
 }  // namespace
 
 bool ParseStringsFile(std::string_view bytes, StringsTable *table) {
+    return ParseStringsFile(bytes, table, nullptr);
+}
+
+bool ParseStringsFile(std::string_view bytes, StringsTable *table, StringsFault *fault) {
     std::string text;
     bool decoded = DecodeText(bytes, &text);
     // A decoding fault truncates the text; parse what came before it.
-    bool parsed = Parser(text).Parse(table);
-    return decoded && parsed;
+    Parser parser(text);
+    bool parsed = parser.Parse(table);
+    if (decoded && parsed) return true;
+    if (fault != nullptr) {
+        // Text that ran out where the bytes stopped decoding is the
+        // bytes' fault, not the syntax's.
+        if (!parsed && (decoded || !parser.faultAtEnd())) {
+            *fault = parser.fault();
+        } else {
+            // The text ends where the bytes stopped decoding.
+            fault->line = LineAt(text, text.size());
+            fault->reason = "bytes that are not UTF-8 (or UTF-16 with a byte-order mark), such as Latin-1";
+        }
+    }
+    return false;
 }

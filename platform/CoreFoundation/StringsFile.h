@@ -21,4 +21,15 @@ using StringsTable = std::map<std::string, std::string>;
 // then holds the pairs that came before the fault.
 bool ParseStringsFile(std::string_view bytes, StringsTable *table);
 
+// The first fault of a malformed file: the line it is on (1 for the first;
+// for an unterminated string or comment, the line it opens on) and a short
+// phrase saying what is wrong.
+struct StringsFault {
+    int line = 0;
+    std::string reason;
+};
+
+// The same, with *fault (when not NULL) set on a false result.
+bool ParseStringsFile(std::string_view bytes, StringsTable *table, StringsFault *fault);
+
 #endif

@@ -29,7 +29,7 @@ MENU_BAR = """<interface><menu id="MenuBar"><submenu><attribute name="label">Log
 </submenu></menu>%s</interface>"""
 VISIBLE_CHOOSER = """<object class="GtkFileChooserDialog" id="%s"><property name="visible">True</property>
 <property name="title">planted</property></object>"""
-ENTRIES_LEFT = 2  # the notice's own status: its entries could not be removed
+ENTRIES_LEFT = 3  # the notice's own status: its entries could not be removed
 NOBODY = 65534
 STACK_STEP = 32  # how far down and right a later notice stands
 

@@ -25,7 +25,7 @@ LAYERS = [
     ["platform/Carbon"],
     ["loginitems"],
     ["lists"],
-    ["app", "tools", "loginwindow"],
+    ["app", "tools", "loginwindow", "maker"],
 ]
 # Where a layer's public headers are found by <...> includes.
 PUBLIC_INCLUDES = {

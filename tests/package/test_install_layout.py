@@ -83,6 +83,7 @@ class InstallLayout(unittest.TestCase):
                 self.assertEqual(os.path.realpath(link), os.path.realpath(executable))
 
                 for path in ["/bin/loginitems", "/share/man/man1/loginitems.1", "/share/man/man1/loginnotice.1",
+                             "/bin/loginnotice-new", "/share/man/man1/loginnotice-new.1",
                              "/share/bash-completion/completions/loginitems"]:
                     self.assertTrue(os.path.isfile(under(case.prefix + path)), path)
                 self.assertTrue(os.path.isfile(under(case.sysconfdir + "/xdg/autostart/loginitems-launch.desktop")))

@@ -121,7 +121,8 @@ class Packages(unittest.TestCase):
             "loginnotice": ["/usr/bin/loginnotice", self.executable, self.bundle + "/Contents/Info.plist",
                             self.bundle + "/Contents/Resources/Regmain.ui",
                             self.bundle + "/Contents/Resources/en.lproj/Localizable.strings",
-                            "/usr/share/man/man1/loginnotice.1.gz", "/usr/share/doc/loginnotice/copyright"],
+                            "/usr/share/man/man1/loginnotice.1.gz", "/usr/share/doc/loginnotice/copyright",
+                            "/usr/bin/loginnotice-new", "/usr/share/man/man1/loginnotice-new.1.gz"],
         }
         for package, paths in wanted.items():
             for path in paths:
@@ -157,6 +158,13 @@ class Packages(unittest.TestCase):
         lines = out.splitlines()
         self.assertEqual([line.split(":")[0] for line in lines], ["/usr/bin/true", self.bundle], out)
         self.assertIn(self.executable, lines[1])
+        # A made notice runs the installed program.
+        made = os.path.join(self.home, "Made.app")
+        result = run("/usr/bin/loginnotice-new", made, "--message", "m", "--explanation", "e", check=False)
+        self.assertEqual((result.returncode, result.stderr), (0, ""))
+        self.assertEqual(os.readlink(os.path.join(made, "Contents", "MacOS", "LoginNotice")), self.executable)
+        self.assertEqual(run("/usr/bin/loginnotice-new", "--check", self.bundle, check=False).returncode, 0)
+        shutil.rmtree(made)
 
     def running_notices(self):
         found = []

@@ -1,6 +1,7 @@
 // Prints what the bundle services find for the running program: the main
-// bundle's folder, its resources folder and its localized "message", one a
-// line. The bundle tests copy this program into bundles and run it there.
+// bundle's folder, its resources folder and its localized "message" (or the
+// key given as the one argument), one a line. The bundle tests copy this
+// program into bundles and run it there.
 #include <CoreFoundation/CoreFoundation.h>
 
 #include <cstdio>
@@ -23,7 +24,7 @@ std::string PathOf(CFURLRef url) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char *argv[]) {
     CFBundleRef bundle = CFBundleGetMainBundle();
     if (bundle == nullptr) {
         std::puts("<no bundle>");
@@ -31,7 +32,9 @@ int main() {
     }
     std::string folder = PathOf(CFBundleCopyBundleURL(bundle));
     std::string resources = PathOf(CFBundleCopyResourcesDirectoryURL(bundle));
-    CFStringRef message = CFBundleCopyLocalizedString(bundle, CFSTR("message"), nullptr, nullptr);
+    CFStringRef key = CFStringCreateWithCString(nullptr, argc > 1 ? argv[1] : "message", kCFStringEncodingUTF8);
+    CFStringRef message = CFBundleCopyLocalizedString(bundle, key, nullptr, nullptr);
+    CFRelease(key);
     std::printf("%s\n%s\n%s\n", folder.c_str(), resources.c_str(), Text(message).c_str());
     CFRelease(message);
     return 0;

@@ -279,10 +279,11 @@ TEST_F(BundleTest, MissingTextsGiveValueOrKey) {
     } cases[] = {
         {"message", nullptr, nullptr, "Hallo"},
         {"message", nullptr, "Localizable", "Hallo"},
-        // The German table is found; what it lacks is not looked up elsewhere.
-        {"only-en", nullptr, nullptr, "only-en"},
-        {"only-en", "fallback", nullptr, "fallback"},
-        {"only-en", "", nullptr, "only-en"},
+        // What the German table lacks is the development region's text.
+        {"only-en", nullptr, nullptr, "English"},
+        {"only-en", "fallback", nullptr, "English"},
+        {"nowhere", "fallback", nullptr, "fallback"},
+        {"nowhere", "", nullptr, "nowhere"},
         // A table the German folder lacks comes from the development region.
         {"extra", nullptr, "Extra", "Extra in English"},
         {"plain", nullptr, "Plain", "not localized"},
@@ -369,6 +370,83 @@ TEST_F(BundleTest, MainBundleOfARealProgram) {
     fs::create_directories(root_ + "/plain");
     fs::copy_file(BUNDLE_PROBE, root_ + "/plain/probe");
     EXPECT_EQ(Output(root_ + "/plain/probe"), root_ + "/plain\n" + root_ + "/plain\nmessage\n");
+}
+
+// A bundle whose executable is a link to another bundle's program is the
+// main bundle when started through that link; the first bundle met on the
+// way from the start path through its links wins.
+TEST_F(BundleTest, MainBundleIsTheFirstMetThroughLinks) {
+    std::string installed = root_ + "/lib/Probe.app";
+    fs::create_directories(installed + "/Contents/MacOS");
+    WriteFile(installed + "/Contents/Info.plist", InfoPlist("en"));
+    WriteFile(installed + "/Contents/Resources/en.lproj/Localizable.strings", Pair("message", "installed"));
+    fs::copy_file(BUNDLE_PROBE, installed + "/Contents/MacOS/Probe");
+    std::string made = root_ + "/made/Notice.app";
+    fs::create_directories(made + "/Contents/MacOS");
+    WriteFile(made + "/Contents/Info.plist", InfoPlist("en"));
+    WriteFile(made + "/Contents/Resources/en.lproj/Localizable.strings", Pair("message", "made"));
+    fs::create_symlink(installed + "/Contents/MacOS/Probe", made + "/Contents/MacOS/Notice");
+    // A folder that looks like a bundle but has no Info.plist is passed by.
+    fs::create_directories(root_ + "/fake.app/Contents/MacOS");
+    fs::create_symlink("../../../lib/Probe.app/Contents/MacOS/Probe", root_ + "/fake.app/Contents/MacOS/Fake");
+    fs::create_directories(root_ + "/bin");
+    fs::create_symlink("../lib/Probe.app/Contents/MacOS/Probe", root_ + "/bin/probe");
+    fs::create_symlink("probe", root_ + "/bin/second");
+    fs::create_symlink(made + "/Contents/MacOS/Notice", root_ + "/bin/notice");
+    fs::create_symlink("notice", root_ + "/bin/chain");
+    fs::create_directory_symlink(root_ + "/made", root_ + "/made-link");
+    fs::create_symlink(root_ + "/elsewhere/loop", root_ + "/elsewhere-loop");
+    fs::create_directories(root_ + "/elsewhere");
+    fs::create_symlink(root_ + "/elsewhere-loop", root_ + "/elsewhere/loop");
+
+    auto shows = [](const std::string &bundle, const char *message) {
+        return bundle + "\n" + bundle + "/Contents/Resources\n" + message + "\n";
+    };
+    const struct {
+        std::string started;
+        std::string expected;
+    } cases[] = {
+        {made + "/Contents/MacOS/Notice", shows(made, "made")},
+        {root_ + "/bin/notice", shows(made, "made")},
+        {root_ + "/bin/chain", shows(made, "made")},
+        {root_ + "/made-link/Notice.app/Contents/MacOS/Notice", shows(made, "made")},
+        {root_ + "/bin/probe", shows(installed, "installed")},
+        {root_ + "/bin/second", shows(installed, "installed")},
+        {root_ + "/fake.app/Contents/MacOS/Fake", shows(installed, "installed")},
+    };
+    for (const auto &c : cases) EXPECT_EQ(Output(c.started), c.expected) << c.started;
+
+    // Started by a relative path, from the made bundle's folder.
+    std::string command = "cd '" + made + "/Contents' && ./MacOS/Notice";
+    FILE *pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    char out[4096] = {};
+    size_t n = fread(out, 1, sizeof out - 1, pipe);
+    pclose(pipe);
+    EXPECT_EQ(std::string(out, n), shows(made, "made"));
+}
+
+// A language the bundle lacks shows the development region's text, and a
+// key missing from the chosen language too.
+TEST_F(BundleTest, LanguageNotGivenShowsTheDevelopmentRegionsText) {
+    std::string app = root_ + "/Notice.app";
+    std::string resources = app + "/Contents/Resources";
+    WriteFile(app + "/Contents/Info.plist", InfoPlist("de"));
+    WriteFile(resources + "/de.lproj/Localizable.strings", Pair("message", "Hallo") + Pair("explanation", "Text"));
+    WriteFile(resources + "/fr.lproj/Localizable.strings", Pair("message", "Salut"));
+    CFBundleRef bundle = CreateBundle(app);
+    ASSERT_NE(bundle, nullptr);
+    const struct {
+        const char *language, *key, *expected;
+    } cases[] = {
+        {"en", "message", "Hallo"}, {"ja:en", "explanation", "Text"},
+        {"fr", "message", "Salut"}, {"fr", "explanation", "Text"},
+    };
+    for (const auto &c : cases) {
+        SetLanguages({{"LANGUAGE", c.language}, {"LANG", "C.UTF-8"}});
+        EXPECT_EQ(Localized(bundle, c.key), c.expected) << c.language << " " << c.key;
+    }
+    CFRelease(bundle);
 }
 
 }  // namespace

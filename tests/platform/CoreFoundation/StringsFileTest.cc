@@ -130,3 +130,40 @@ TEST(StringsFileDamage, EveryBitFlipGivesWellFormedText) {
 }
 
 }  // namespace
+
+namespace {
+
+// The first fault of a file, with its line, as the bundle check names it.
+TEST(StringsFileFault, NamesTheLineAndWhatIsWrong) {
+    const struct {
+        const char *name;
+        std::string bytes;
+        int line;
+        const char *reason;  // the start of the phrase
+    } cases[] = {
+        {"UnescapedQuote", "\"a\" = \"1\";\n\"message\" = \"Say \"hi\" now\";\n", 2, "missing ';' after the value"},
+        {"MissingSemicolon", "\"a\" = \"1\"\n\"b\" = \"2\";\n", 2, "missing ';' after the value"},
+        {"MissingSemicolonAtEnd", "\"a\" = \"1\"\n", 2, "missing ';' after the value at the end"},
+        {"MissingEquals", "\n\n\"a\" \"1\";", 3, "missing '=' or ';' after the key"},
+        {"Latin1", "\"a\" = \"1\";\n\"b\" = \"Gr\xFC\xDF" "e\";\n", 2, "bytes that are not UTF-8"},
+        {"Latin1AfterASyntaxError", "\"a\" = \"1\"\n\"b\" = \"\xFC\";\n", 2, "missing ';' after the value"},
+        {"UnterminatedComment", "\"a\" = \"1\";\n\n/* open\n\"b\" = \"2\";\n", 3, "unterminated comment"},
+        {"UnterminatedString", "\"a\" = \"1\";\n\"b\" = \"2;\n\n", 2, "unterminated string"},
+        {"GarbageKey", "\"a\" = \"1\";\n= \"2\";", 2, "syntax error: expected a quoted key"},
+        {"GarbageValue", "\"a\" = ;", 1, "syntax error: expected a quoted value"},
+        {"BadUnicodeEscape", "\n\"b\" = \"\\UZZZZ\";", 2, "a \\U escape"},
+    };
+    for (const auto &c : cases) {
+        StringsTable table;
+        StringsFault fault;
+        EXPECT_FALSE(ParseStringsFile(c.bytes, &table, &fault)) << c.name;
+        EXPECT_EQ(fault.line, c.line) << c.name;
+        EXPECT_EQ(fault.reason.rfind(c.reason, 0), 0u) << c.name << ": " << fault.reason;
+    }
+    StringsTable table;
+    StringsFault untouched;
+    EXPECT_TRUE(ParseStringsFile("\"a\" = \"1\";", &table, &untouched));
+    EXPECT_EQ(untouched.line, 0);
+}
+
+}  // namespace

@@ -422,10 +422,13 @@ CFURLRef CFURLCreateWithFileSystemPath(CFAllocatorRef alloc, CFStringRef filePat
 CFStringRef CFURLCopyFileSystemPath(CFURLRef anURL, CFURLPathStyle pathStyle);
 Boolean CFURLHasDirectoryPath(CFURLRef anURL);
 
-/* The running program's bundle (borrowed), found from the executable's real
-   path: the nearest enclosing "*.app" folder whose Contents holds the
-   executable; otherwise the executable's own folder. NULL only when the
-   executable cannot be found. */
+/* The running program's bundle (borrowed): the first bundle X met on the
+   path the program was started by, followed link by link, that lies as
+   X/Contents/MacOS/<name> with an X/Contents/Info.plist (a bundle whose
+   executable links to a shared program is its own bundle); else, from the
+   executable's real path, the nearest enclosing "*.app" folder whose
+   Contents holds the executable, or the executable's own folder. NULL only
+   when the executable cannot be found. */
 CFBundleRef CFBundleGetMainBundle(void);
 /* The bundle in the folder at bundleURL; NULL when it is not a folder. An
    "X.app" folder with Contents/ keeps Contents/Info.plist and
@@ -450,10 +453,20 @@ CFStringRef _CFBundleCopyInfoProblem(CFBundleRef bundle);
    The table is <tableName>.strings in the Resources folder's <language>.lproj
    for the user's language (LANGUAGE, then LC_ALL, LC_MESSAGES, LANG), else in
    the development region's .lproj (CFBundleDevelopmentRegion, "en" when
-   Info.plist has none), else in Resources itself. A malformed table gives
-   the pairs ahead of its fault. */
+   Info.plist has none), else in Resources itself: the first of these that
+   has the key gives its text. A malformed table gives the pairs ahead of
+   its fault. */
 CFStringRef CFBundleCopyLocalizedString(CFBundleRef bundle, CFStringRef key, CFStringRef value,
                                         CFStringRef tableName);
+/* Private, not part of the platform: what is wrong with the bundle's
+   strings files (the *.strings in Resources and in each <language>.lproj),
+   as a new array of new phrases, each naming the file: "PATH: it cannot be
+   read (ERROR)", "PATH: line N: REASON" for a syntax error or bytes it
+   cannot decode, "PATH: no text for "KEY"" for each of requiredKeys (an
+   array of strings, or NULL) missing from a language's Localizable.strings,
+   a language folder without one, and a development region without a
+   language folder. Empty when there is nothing wrong. */
+CFArrayRef _CFBundleCopyStringsProblems(CFBundleRef bundle, CFArrayRef requiredKeys);
 /* Private, not part of the platform: the bytes of the file fileName (a file
    name, not a path) in the bundle's resources folder, read as the bundle's
    own files are: opened without waiting, a regular file of at most 16 MiB.
