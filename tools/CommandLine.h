@@ -12,6 +12,7 @@ struct CommandLine {
     bool allUsers = false;
     bool json = false;
     bool hide = false;
+    bool eachUser = false;  // --all-users add only: delivered once to each user's own list
     bool dryRun = false;
     std::string argument;  // INDEX (digits only) or PATH (not empty), as typed
 };

@@ -1,5 +1,6 @@
 #include "Commands.h"
 
+#include "EachUser.h"
 #include "ListJson.h"
 #include "LoginItemsNames.h"
 #include "LoginItemsReport.h"
@@ -142,7 +143,7 @@ ExitStatus List(const Scope &scope, bool json) {
         std::fwrite(text.data(), 1, text.size(), stdout);
         return kExitSuccess;
     }
-    if (LoginItemsPrintAll(scope.user) == 0) return ReportFailure(scope, 0);
+    if (!PrintListMarkingEachUser(scope, list)) return ReportFailure(scope, 0);
     return kExitSuccess;
 }
 
@@ -196,7 +197,7 @@ bool HoldsControlCharacter(const std::string &text) {
     return true;
 }
 
-ExitStatus Add(const Scope &scope, const std::string &given, bool hide) {
+ExitStatus Add(const Scope &scope, const std::string &given, bool hide, bool eachUser) {
     std::string typed, path, problem;
     PathForm form;
     if (!MakePathForms(given, "add", true, &typed, &path, &form, &problem)) return Fail(problem);
@@ -208,8 +209,8 @@ ExitStatus Add(const Scope &scope, const std::string &given, bool hide) {
     }
     CFOwned list;
     if (!CopyStoredList(scope, &list, &problem)) return Fail(problem);
-    if (LoginItemsAppend(scope.user, path.c_str(), hide ? 1 : 0) == 0) {
-        return SaveFailure(scope, "add " + ShownPath(path));
+    if (!AppendAddedEntry(scope, path, hide, eachUser, &problem)) {
+        return problem.empty() ? SaveFailure(scope, "add " + ShownPath(path)) : Fail(problem);
     }
     // Not an error: the entry is what the launcher starts and what the item
     // removes when it cleans up after itself; the user should know it is
@@ -218,6 +219,7 @@ ExitStatus Add(const Scope &scope, const std::string &given, bool hide) {
         std::fprintf(stderr, "loginitems: added %s (%s %s)\n", ShownPath(path).c_str(), DescribePathForm(form),
                      ShownPath(given).c_str());
     }
+    WarnOfNoticeForEveryLogin(scope, path, eachUser);
     return kExitSuccess;
 }
 
@@ -306,7 +308,7 @@ ExitStatus RunCommand(const CommandLine &line) {
         case Command::kList: return List(scope, line.json);
         case Command::kCount: return Count(scope);
         case Command::kShow: return Show(scope, line.argument);
-        case Command::kAdd: return Add(scope, line.argument, line.hide);
+        case Command::kAdd: return Add(scope, line.argument, line.hide, line.eachUser);
         case Command::kRemove: return Remove(scope, line.argument);
         case Command::kRemovePath: return RemovePath(scope, line.argument);
         case Command::kLaunch: return RunLoginWindow(line.dryRun);
