@@ -692,6 +692,8 @@ class Completion(CommandTestCase):
             (["loginitems", "list", "--j"], ["--json"]),
             (["loginitems", "add", "/x", "--h"], ["--help", "--hide"]),
             (["loginitems", "launch", "--d"], ["--dry-run"]),
+            (["loginitems", "--all-users", "add", "/x", "--e"], ["--each-user"]),
+            (["loginitems", "add", "/x", "--e"], []),
             (["loginitems", "show", ""], ["0", "1"]),
             (["loginitems", "remove-path", ""], ["/Applications/Example.app", r"/opt/With\ Space.app"]),
             (["loginitems", "--all-users", "show", ""], []),
