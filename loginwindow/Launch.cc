@@ -36,14 +36,6 @@ void Skip(const std::string &what, const std::string &why) {
 // already; the stored path is shown here.
 void SkipItem(const std::string &path, const std::string &why) { Skip(ShownPath(path), why); }
 
-// One list as read, once: false with the line that says why not.
-[[nodiscard]] bool ReadList(const Scope &scope, CFOwned *list) {
-    std::string problem;
-    if (CopyStoredList(scope, list, &problem)) return true;
-    std::fprintf(stderr, "%s: %s; none of its items were started\n", gName.c_str(), problem.c_str());
-    return false;
-}
-
 // The entries of one list that name an item, in list order. Entries that
 // name none are reported and left out; false when any was. The all-users
 // list's entries for each user start from each user's own copy instead.
@@ -191,8 +183,11 @@ bool LaunchLoginItems(bool dryRun, const std::string &name) {
     unsetenv("GIO_LAUNCHED_DESKTOP_FILE_PID");
     std::vector<Item> items;
     bool whole = true;
-    bool readable[2] = {false, false};  // by allUsers
+    // Each list's state, by allUsers: both are read before the delivery
+    // and said of in list order after it.
+    bool trusted[2] = {false, false}, readable[2] = {false, false};
     CFOwned lists[2];
+    std::string problems[2];
     for (bool allUsers : {true, false}) {
         Scope scope = ScopeFor(allUsers);
         // Whoever could write a list that is not trusted would choose what
@@ -207,18 +202,27 @@ bool LaunchLoginItems(bool dryRun, const std::string &name) {
             whole = false;
             continue;
         }
-        readable[allUsers] = ReadList(scope, &lists[allUsers]);
-        whole = readable[allUsers] && whole;
+        trusted[allUsers] = true;
+        readable[allUsers] = CopyStoredList(scope, &lists[allUsers], &problems[allUsers]);
     }
     // Only from a trusted all-users list, and only into a trusted list of
     // the user's own, which is read again once the delivery is made.
     std::vector<Delivery> delivered;
     if (readable[true] && readable[false]) {
         whole = Deliver(lists[true], dryRun, &delivered) && whole;
-        if (!dryRun && !delivered.empty()) readable[false] = ReadList(ScopeFor(false), &lists[false]);
+        if (!dryRun && !delivered.empty()) {
+            readable[false] = CopyStoredList(ScopeFor(false), &lists[false], &problems[false]);
+        }
     }
     for (bool allUsers : {true, false}) {
-        if (readable[allUsers]) whole = CollectItems(ScopeFor(allUsers), lists[allUsers], &items) && whole;
+        if (!trusted[allUsers]) continue;
+        if (!readable[allUsers]) {
+            std::fprintf(stderr, "%s: %s; none of its items were started\n", gName.c_str(),
+                         problems[allUsers].c_str());
+            whole = false;
+            continue;
+        }
+        whole = CollectItems(ScopeFor(allUsers), lists[allUsers], &items) && whole;
     }
     // What the dry run would deliver starts from the user's own list.
     for (const Delivery &delivery : delivered) {
