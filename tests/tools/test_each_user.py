@@ -15,6 +15,7 @@ import unittest
 from support.command import CommandTestCase as BaseCase
 
 BINARY = None
+BUNDLE = None  # the built LoginNotice.app, when the application is built
 
 UUID = re.compile(r"^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$")
 
@@ -112,13 +113,22 @@ class NoticeForEveryLogin(CommandTestCase):
                            after=None, all_users=all_users)
                 self.assertEqual([e["Path"] for e in self.box.read(all_users)], [e["Path"] for e in before] + [path])
 
+    def test_the_built_notice_is_a_one_time_notice(self):
+        if BUNDLE is None:
+            self.skipTest("the application is not built")
+        self.check(["--all-users", "add", BUNDLE], 0, stdout="",
+                   stderr=r"^loginitems: warning: %s is a one-time notice" % re.escape(BUNDLE), after=None,
+                   all_users=True)
+
 
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--binary", required=True)
+    parser.add_argument("--bundle")
     args, rest = parser.parse_known_args()
-    global BINARY
+    global BINARY, BUNDLE
     BINARY = os.path.abspath(args.binary)
+    BUNDLE = os.path.realpath(args.bundle) if args.bundle else None
     unittest.main(argv=[sys.argv[0]] + rest)
 
 
