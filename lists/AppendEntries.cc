@@ -1,10 +1,15 @@
 #include "AppendEntries.h"
 
+#include "EachUserEntry.h"
+
 #include "LoginItemsNames.h"
 #include "ShownText.h"
+#include "StoredList.h"
+
+#include <glib.h>
 
 bool AppendEntries(const Scope &scope, const CFOwned &list, const std::vector<std::string> &paths, bool hide,
-                   std::string *error) {
+                   bool eachUser, std::string *error) {
     error->clear();
     CFOwned items(list ? CFArrayCreateMutableCopy(nullptr, 0, static_cast<CFArrayRef>(list.get()))
                        : CFArrayCreateMutable(nullptr, 0, &kCFTypeArrayCallBacks));
@@ -25,8 +30,28 @@ bool AppendEntries(const Scope &scope, const CFOwned &list, const std::vector<st
         // The keys in the order the store's append writes them.
         CFDictionaryAddValue(fields, kLoginItemHideKey, hide ? kCFBooleanTrue : kCFBooleanFalse);
         CFDictionaryAddValue(fields, kLoginItemPathKey, text.get());
+        if (eachUser) {
+            gchar *uuid = g_uuid_string_random();
+            CFOwned id(CFStringCreateWithCString(nullptr, uuid, kCFStringEncodingUTF8));
+            g_free(uuid);
+            if (!id) {
+                *error = "cannot make the entry for " + ShownPath(path);
+                return false;
+            }
+            CFDictionaryAddValue(fields, kEachUserKey, kCFBooleanTrue);
+            CFDictionaryAddValue(fields, kDeliveryIDKey, id.get());
+        }
         CFArrayAppendValue(mutableItems, entry.get());
     }
     CFPreferencesSetValue(kLoginItemsKey, items.get(), kLoginItemsDomain, scope.user, scope.host);
     return CFPreferencesSynchronize(kLoginItemsDomain, scope.user, scope.host);
+}
+
+bool AppendEachUserEntry(const Scope &scope, const std::string &path, bool hide, std::string *error) {
+    error->clear();
+    if (!_CFPreferencesLockDomain(kLoginItemsDomain, scope.user, scope.host)) return false;
+    CFOwned list;
+    bool saved = CopyStoredList(scope, &list, error) && AppendEntries(scope, list, {path}, hide, true, error);
+    _CFPreferencesUnlockDomain(kLoginItemsDomain, scope.user, scope.host);
+    return saved;
 }

@@ -1,5 +1,6 @@
 #include "Launch.h"
 
+#include "EachUserDelivery.h"
 #include "HideWindows.h"
 #include "LaunchItem.h"
 #include "LoginItemsNames.h"
@@ -36,18 +37,13 @@ void Skip(const std::string &what, const std::string &why) {
 void SkipItem(const std::string &path, const std::string &why) { Skip(ShownPath(path), why); }
 
 // The entries of one list that name an item, in list order. Entries that
-// name none are reported and left out; false when any was, or when the list
-// itself cannot be read.
-[[nodiscard]] bool CollectItems(const Scope &scope, std::vector<Item> *items) {
-    CFOwned list;
-    std::string problem;
-    if (!CopyStoredList(scope, &list, &problem)) {
-        std::fprintf(stderr, "%s: %s; none of its items were started\n", gName.c_str(), problem.c_str());
-        return false;
-    }
+// name none are reported and left out; false when any was. The all-users
+// list's entries for each user start from each user's own copy instead.
+[[nodiscard]] bool CollectItems(const Scope &scope, const CFOwned &list, std::vector<Item> *items) {
     bool whole = true;
     for (CFIndex i = 0; i < CountOf(list); i++) {
         CFTypeRef entry = CFArrayGetValueAtIndex(static_cast<CFArrayRef>(list.get()), i);
+        if (scope.allUsers && IsEachUserEntry(entry)) continue;
         auto skipEntry = [&](const char *why) {
             Skip("the entry at index " + std::to_string(i) + " of " + ListName(scope), why);
             whole = false;
@@ -112,12 +108,14 @@ void WarnOfOtherForm(const Item &item, const std::string &full) {
                  gName.c_str(), ShownPath(item.path).c_str(), ShownPath(normal).c_str());
 }
 
-// The line --dry-run prints for an item that would start.
+// The line --dry-run prints for an item that would start; the all-users
+// list's items say so, the user's own do not.
 void PrintDryRun(const Item &item, const LaunchPlan &plan) {
     std::string line = ShownText(item.path) + ": " + DescribeWords(plan.words);
     if (!plan.folder.empty()) line += " (in " + ShownText(plan.folder) + ")";
     if (!plan.terminal.empty()) line += " (in the terminal " + ShownText(plan.terminal) + ")";
     if (item.hide) line += " (hidden)";
+    if (item.allUsers) line += " (all users)";
     std::printf("%s\n", line.c_str());
 }
 
@@ -139,6 +137,37 @@ void PrintDryRun(const Item &item, const LaunchPlan &plan) {
     return true;
 }
 
+// Delivers the all-users list's entries for each user that this user has
+// not had yet into the user's own list, or with dryRun says what it would
+// deliver, one line each on standard output. False when an entry or the
+// delivery failed, said on standard error.
+[[nodiscard]] bool Deliver(const CFOwned &allUsersList, bool dryRun, std::vector<Delivery> *delivered) {
+    std::vector<EntryFault> faults;
+    std::vector<EachUserEntry> entries = FindEachUserEntries(static_cast<CFArrayRef>(allUsersList.get()), &faults);
+    for (const EntryFault &fault : faults) {
+        Skip("the entry at index " + std::to_string(fault.index) + " of " + ListName(ScopeFor(true)), fault.why);
+    }
+    std::string problem;
+    bool done = dryRun ? PlanDeliveries(entries, delivered, &problem)
+                       : DeliverEachUserEntries(entries, delivered, &problem);
+    if (!done) {
+        std::fprintf(stderr, "%s: delivering the all-users list's entries for each user failed: %s\n", gName.c_str(),
+                     problem.c_str());
+    }
+    if (dryRun) {
+        std::string own = ListName(ScopeFor(false));
+        for (const Delivery &delivery : *delivered) {
+            std::string path = ShownText(delivery.entry.path);
+            if (delivery.listed) {
+                std::printf("would record %s as delivered; %s holds it already\n", path.c_str(), own.c_str());
+            } else {
+                std::printf("would deliver %s to %s\n", path.c_str(), own.c_str());
+            }
+        }
+    }
+    return done && faults.empty();
+}
+
 }  // namespace
 
 bool LaunchLoginItems(bool dryRun, const std::string &name) {
@@ -154,6 +183,11 @@ bool LaunchLoginItems(bool dryRun, const std::string &name) {
     unsetenv("GIO_LAUNCHED_DESKTOP_FILE_PID");
     std::vector<Item> items;
     bool whole = true;
+    // Each list's state, by allUsers: both are read before the delivery
+    // and said of in list order after it.
+    bool trusted[2] = {false, false}, readable[2] = {false, false};
+    CFOwned lists[2];
+    std::string problems[2];
     for (bool allUsers : {true, false}) {
         Scope scope = ScopeFor(allUsers);
         // Whoever could write a list that is not trusted would choose what
@@ -168,7 +202,31 @@ bool LaunchLoginItems(bool dryRun, const std::string &name) {
             whole = false;
             continue;
         }
-        whole = CollectItems(scope, &items) && whole;
+        trusted[allUsers] = true;
+        readable[allUsers] = CopyStoredList(scope, &lists[allUsers], &problems[allUsers]);
+    }
+    // Only from a trusted all-users list, and only into a trusted list of
+    // the user's own, which is read again once the delivery is made.
+    std::vector<Delivery> delivered;
+    if (readable[true] && readable[false]) {
+        whole = Deliver(lists[true], dryRun, &delivered) && whole;
+        if (!dryRun && !delivered.empty()) {
+            readable[false] = CopyStoredList(ScopeFor(false), &lists[false], &problems[false]);
+        }
+    }
+    for (bool allUsers : {true, false}) {
+        if (!trusted[allUsers]) continue;
+        if (!readable[allUsers]) {
+            std::fprintf(stderr, "%s: %s; none of its items were started\n", gName.c_str(),
+                         problems[allUsers].c_str());
+            whole = false;
+            continue;
+        }
+        whole = CollectItems(ScopeFor(allUsers), lists[allUsers], &items) && whole;
+    }
+    // What the dry run would deliver starts from the user's own list.
+    for (const Delivery &delivery : delivered) {
+        if (dryRun && !delivery.listed) items.push_back({delivery.entry.path, delivery.entry.hide, false});
     }
 
     std::set<std::string> seen;

@@ -66,6 +66,8 @@ bool ParseCommandLine(int argc, char *const argv[], CommandLine *line, std::stri
             line->hide = true;
         } else if (word == "--dry-run") {
             line->dryRun = true;
+        } else if (word == "--each-user") {
+            line->eachUser = true;
         } else if (badOption.empty()) {
             badOption = word;
         }
@@ -103,6 +105,9 @@ bool ParseCommandLine(int argc, char *const argv[], CommandLine *line, std::stri
     }
     if (line->hide && line->command != Command::kAdd) {
         return Fail(std::string("--hide goes only with 'add', not '") + chosen->name + "'", error);
+    }
+    if (line->eachUser && (line->command != Command::kAdd || !line->allUsers)) {
+        return Fail("--each-user goes only with '--all-users add'", error);
     }
     if (line->dryRun && line->command != Command::kLaunch) {
         return Fail(std::string("--dry-run goes only with 'launch', not '") + chosen->name + "'", error);

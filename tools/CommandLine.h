@@ -13,6 +13,7 @@ struct CommandLine {
     bool allUsers = false;
     bool json = false;
     bool hide = false;
+    bool eachUser = false;  // --all-users add only: delivered once to each user's own list
     bool dryRun = false;
     // INDEX (digits only), or one or more PATHs (none empty), as typed.
     std::vector<std::string> arguments;

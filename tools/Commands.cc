@@ -1,6 +1,7 @@
 #include "Commands.h"
 
 #include "AppendEntries.h"
+#include "EachUser.h"
 #include "ListJson.h"
 #include "LoginItemsNames.h"
 #include "LoginItemsReport.h"
@@ -149,7 +150,7 @@ ExitStatus List(const Scope &scope, bool json) {
     std::string problem;
     if (!CopyStoredList(scope, &list, &problem)) return Fail(problem);
     if (json) return Print(LoginItemListToJson(static_cast<CFArrayRef>(list.get())));
-    if (LoginItemsPrintAll(scope.user) == 0) return ReportFailure(scope, 0);
+    if (!PrintListMarkingEachUser(scope, list)) return ReportFailure(scope, 0);
     return kExitSuccess;
 }
 
@@ -234,7 +235,7 @@ std::unordered_map<std::string, CFIndex> IndexOfPaths(const CFOwned &list) {
 // saved in one write under the list's lock: one PATH that cannot be stored,
 // or a save that fails, leaves the list as it was. A PATH listed already, in
 // its normal form or as typed, or given twice, is listed once.
-ExitStatus Add(const Scope &scope, const std::vector<std::string> &givens, bool hide) {
+ExitStatus Add(const Scope &scope, const std::vector<std::string> &givens, bool hide, bool eachUser) {
     std::vector<GivenPath> paths;
     std::string problem;
     for (const std::string &given : givens) {
@@ -275,7 +276,7 @@ ExitStatus Add(const Scope &scope, const std::vector<std::string> &givens, bool 
             added.push_back(path.normal);
         }
     }
-    bool saved = read && (added.empty() || AppendEntries(scope, list, added, hide, &problem));
+    bool saved = read && (added.empty() || AppendEntries(scope, list, added, hide, eachUser, &problem));
     _CFPreferencesUnlockDomain(kLoginItemsDomain, scope.user, scope.host);
     if (!read) return Fail(problem);
     if (!saved) return problem.empty() ? SaveFailure(scope, what) : Fail("cannot " + what + ": " + problem);
@@ -295,6 +296,7 @@ ExitStatus Add(const Scope &scope, const std::vector<std::string> &givens, bool 
             std::fprintf(stderr, "loginitems: added %s (%s %s)\n", ShownPath(path.normal).c_str(),
                          DescribePathForm(path.form), ShownPath(path.given).c_str());
         }
+        if (stored.empty()) WarnOfNoticeForEveryLogin(scope, path.normal, eachUser);
         std::string why = DescribeStartProblem(path.given, path.normal);
         if (!why.empty()) {
             std::fprintf(stderr, "loginitems: warning: %s cannot start now: %s\n", ShownPath(path.normal).c_str(),
@@ -444,7 +446,7 @@ ExitStatus RunCommand(const CommandLine &line) {
         case Command::kList: return List(scope, line.json);
         case Command::kCount: return Count(scope, line.json);
         case Command::kShow: return Show(scope, line.arguments[0], line.json);
-        case Command::kAdd: return Add(scope, line.arguments, line.hide);
+        case Command::kAdd: return Add(scope, line.arguments, line.hide, line.eachUser);
         case Command::kRemove: return Remove(scope, line.arguments[0]);
         case Command::kRemovePath: return RemovePath(scope, line.arguments);
         case Command::kLaunch: return RunLoginWindow(line.dryRun);

@@ -45,8 +45,7 @@ Json DateValue(CFAbsoluteTime at) {
     return stamp + "Z";
 }
 
-// The command does not link GLib, whose base64 the login window has; this
-// is the whole of it.
+// Base64 as this command has always written it; this is the whole of it.
 std::string Base64(const UInt8 *bytes, CFIndex length) {
     static const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
     std::string out;

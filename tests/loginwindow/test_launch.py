@@ -132,8 +132,9 @@ class LaunchTest(unittest.TestCase):
                    {"Hide": False, "Path": c}])
         status, out, err = box.launch("--dry-run")
         self.assertEqual((status, err), (0, ""))
-        # The first listing of an item decides its Hide flag.
-        self.assertEqual(out, "%s: %s\n%s: %s\n%s: %s (hidden)\n" % (a, a, b, b, c, c))
+        # The first listing of an item decides its Hide flag; the all-users
+        # list's items say where they come from.
+        self.assertEqual(out, "%s: %s (all users)\n%s: %s (all users)\n%s: %s (hidden)\n" % (a, a, b, b, c, c))
 
         status, out, err = box.launch()
         self.assertEqual((status, out), (0, ""))
@@ -655,7 +656,7 @@ def dry_run_words(line):
     """The item and the words of a dry-run line, and the terminal it names."""
     item, rest = line.split(": ", 1)
     terminal = re.search(r" \(in the terminal (\S+)\)$", rest)
-    rest = re.sub(r"( \(in [^()]*\)| \(hidden\))+$", "", rest)
+    rest = re.sub(r"( \(in [^()]*\)| \(hidden\)| \(all users\))+$", "", rest)
     return item, shlex.split(rest), terminal.group(1) if terminal else None
 
 

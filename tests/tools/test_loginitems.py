@@ -906,6 +906,8 @@ class Completion(CommandTestCase):
             (["loginitems", "remove", "0", "--j"], []),
             (["loginitems", "add", "/x", "--h"], ["--help", "--hide"]),
             (["loginitems", "launch", "--d"], ["--dry-run"]),
+            (["loginitems", "--all-users", "add", "/x", "--e"], ["--each-user"]),
+            (["loginitems", "add", "/x", "--e"], []),
             (["loginitems", "show", ""], ["0", "1"]),
             (["loginitems", "remove-path", ""], ["/Applications/Example.app", r"/opt/With\ Space.app"]),
             (["loginitems", "remove-path", "/Applications/Example.app", "/o"], [r"/opt/With\ Space.app"]),
