@@ -122,7 +122,9 @@ class Packages(unittest.TestCase):
                             self.bundle + "/Contents/Resources/Regmain.ui",
                             self.bundle + "/Contents/Resources/en.lproj/Localizable.strings",
                             "/usr/share/man/man1/loginnotice.1.gz", "/usr/share/doc/loginnotice/copyright",
-                            "/usr/bin/loginnotice-new", "/usr/share/man/man1/loginnotice-new.1.gz"],
+                            "/usr/bin/loginnotice-new", "/usr/share/man/man1/loginnotice-new.1.gz",
+                            # the walkthrough the man pages point to
+                            "/usr/share/doc/loginnotice/tell-every-user.md"],
         }
         for package, paths in wanted.items():
             for path in paths:

@@ -1,0 +1,276 @@
+#!/usr/bin/env python3
+"""The administrator's walkthrough, docs/tell-every-user.md, done as the
+page says, with everything installed by cmake --install: its commands are
+read from the page and run (sudo dropped: the test is root; /opt/notices
+moved into a temporary folder), its printed examples are compared with what
+the commands print, and logins are run as real users under Xvfb and openbox,
+each pressing Return on the notice.
+
+    test_tell_every_user.py --build BUILD --page docs/tell-every-user.md [unittest args]
+"""
+import argparse
+import os
+import plistlib
+import re
+import shlex
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+from support.sandbox import machine_id
+from support.xsession import XSession, wait_for
+
+BUILD = None
+PAGE = None
+PAGE_FOLDER = "/opt/notices"
+NOTICE = PAGE_FOLDER + "/Maintenance.app"
+FIRST, SECOND, LATER = 65534, 65533, 65532
+DEADLINE = 120
+
+
+def page_blocks(path):
+    """The page's fenced blocks in order, as (language, text)."""
+    with open(path, encoding="utf-8") as f:
+        text = f.read()
+    return [(m.group(1), m.group(2)) for m in re.finditer(r"^```(\w*)\n(.*?)^```$", text, re.M | re.S)]
+
+
+def shell_commands(blocks):
+    """Each command of the page's sh blocks, continuation lines joined."""
+    commands = []
+    for language, text in blocks:
+        if language == "sh":
+            commands.extend(c.strip() for c in text.replace("\\\n", " ").split("\n") if c.strip())
+    return commands
+
+
+class Walkthrough(unittest.TestCase):
+    def setUp(self):
+        self.root = tempfile.mkdtemp(prefix="loginnotice-every-user-")
+        self.addCleanup(shutil.rmtree, self.root, True)
+        # Users other than root walk through it to their homes and the
+        # installed programs.
+        os.chmod(self.root, 0o755)
+        self.prefix = os.path.join(self.root, "usr")
+        subprocess.run(["cmake", "--install", BUILD, "--prefix", self.prefix], check=True,
+                       stdout=subprocess.DEVNULL)
+        self.program = os.path.join(self.prefix, "lib", "loginnotice", "LoginNotice.app", "Contents", "MacOS",
+                                    "LoginNotice")
+        self.folder = os.path.join(self.root, "notices")
+        self.notice = self.folder + NOTICE[len(PAGE_FOLDER):]
+        self.system = os.path.join(self.root, "etc")
+        self.blocks = page_blocks(PAGE)
+        self.commands = shell_commands(self.blocks)
+
+    # What the page says, made to run here.
+
+    def page_command(self, start):
+        found = [c for c in self.commands if c.startswith(start)]
+        self.assertEqual(len(found), 1, "the page has one command starting %r: %r" % (start, self.commands))
+        return found[0]
+
+    def words(self, command):
+        words = shlex.split(command)
+        if words[0] == "sudo":
+            words = words[1:]
+        words = [w.replace(PAGE_FOLDER, self.folder) for w in words]
+        return [os.path.join(self.prefix, "bin", words[0])] + words[1:]
+
+    def printed(self, start):
+        """The page's example output of the command starting start ('$ '
+        and the command on its first line), moved here."""
+        for language, text in self.blocks:
+            if language == "" and text.startswith("$ " + start):
+                return text.split("\n", 1)[1].replace(PAGE_FOLDER, self.folder)
+        self.fail("the page shows no output of %r" % start)
+
+    def env(self, x, home=None):
+        env = dict(x.env if x is not None else os.environ, XDG_CONFIG_DIRS=self.system, LANG="C.UTF-8",
+                   PATH=os.path.join(self.prefix, "bin") + ":" + os.environ["PATH"],
+                   LOGINNOTICE_PROGRAM=self.program)
+        for name in ("XDG_CONFIG_HOME", "LANGUAGE", "LC_ALL", "LC_MESSAGES"):
+            env.pop(name, None)
+        env["HOME"] = home or os.path.join(self.root, "root-home")
+        return env
+
+    def run_page(self, command, x=None, **kwargs):
+        return subprocess.run(self.words(command), env=self.env(x), capture_output=True, text=True,
+                              timeout=DEADLINE, **kwargs)
+
+    # Users and their logins.
+
+    def home(self, uid):
+        return os.path.join(self.root, "home-%d" % uid)
+
+    def make_user(self, uid):
+        os.mkdir(self.home(uid), 0o700)
+        os.chown(self.home(uid), uid, uid)
+
+    def own_list(self, uid):
+        return os.path.join(self.home(uid), ".config", "preferences", "loginwindow.plist")
+
+    def as_user(self, uid, words, x, output=None):
+        """words run as uid; with output (a file), what it prints goes there:
+        what it starts inherits that and would hold a pipe open."""
+        capture = {"capture_output": True} if output is None else {"stdout": output, "stderr": output}
+        return subprocess.run(["setpriv", "--reuid=%d" % uid, "--regid=%d" % uid, "--clear-groups", "--"] + words,
+                              env=self.env(x, self.home(uid)), cwd=self.home(uid), text=True, timeout=DEADLINE,
+                              stdin=subprocess.DEVNULL, **capture)
+
+    def still_has_it(self, uid, x):
+        """The page's test for one user, as that user."""
+        loops = [text for language, text in self.blocks if language == "sh" and text.startswith("getent passwd")]
+        self.assertEqual(len(loops), 1)
+        loop = loops[0]
+        self.assertIn('sudo -u "$user" -H loginitems launch --dry-run 2>/dev/null </dev/null |', loop)
+        self.assertIn("grep -qF %s" % NOTICE, loop)
+        dry_run = self.as_user(uid, [os.path.join(self.prefix, "bin", "loginitems"), "launch", "--dry-run"], x)
+        return self.notice in dry_run.stdout
+
+    @staticmethod
+    def alerts(x):
+        out = x.run("xdotool", "search", "--onlyvisible", "--classname", "^LoginNotice$", check=False)
+        return [int(window) for window in out.split()]
+
+    def running_notices(self):
+        found = []
+        for pid in filter(str.isdigit, os.listdir("/proc")):
+            try:
+                if os.readlink("/proc/%s/exe" % pid).startswith(self.prefix + "/"):
+                    found.append(int(pid))
+            except OSError:
+                pass
+        return found
+
+    def login(self, uid, x, shows):
+        """A login of uid, as the desktop's autostart entry does it; when the
+        notice shows, its user presses Return. The pid of the notice's
+        process, or None."""
+        loginitems = os.path.join(self.prefix, "bin", "loginitems")
+        log = os.path.join(self.root, "login-%d.log" % uid)
+        with open(log, "w") as output:
+            status = self.as_user(uid, [loginitems, "launch"], x, output).returncode
+        with open(log) as f:
+            self.assertEqual((status, f.read()), (0, ""))
+        if not shows:
+            self.assertEqual(self.running_notices(), [])
+            self.assertEqual(self.alerts(x), [])
+            return None
+        alert = wait_for(lambda: (self.alerts(x) or [None])[0], "the notice of uid %d" % uid, deadline=DEADLINE)
+        self.assertEqual(x.window_name(alert), "Maintenance on Friday")
+        pid = int(x.run("xdotool", "getwindowpid", str(alert)).strip())
+        exe = os.stat("/proc/%d/exe" % pid)
+        self.assertEqual(os.stat("/proc/%d" % pid).st_uid, uid)
+        x.activate(alert)
+        x.confirm(alert)
+        wait_for(lambda: not self.running_notices(), "the notice to exit", deadline=DEADLINE)
+        return exe
+
+    def listed(self, uid):
+        if not os.path.exists(self.own_list(uid)):
+            return []
+        with open(self.own_list(uid), "rb") as f:
+            return [e["Path"] for e in plistlib.load(f).get("AutoLaunchedApplicationDictionary", [])]
+
+    def test_every_user_sees_it_once(self):
+        with XSession(window_manager=True) as x:
+            # 1. Make the notice.
+            self.assertEqual(self.page_command("sudo mkdir"), "sudo mkdir -p " + PAGE_FOLDER)
+            os.mkdir(self.folder)
+            made = self.run_page(self.page_command("sudo loginnotice-new " + NOTICE))
+            self.assertEqual((made.returncode, made.stdout, made.stderr), (0, "", ""))
+            self.assertEqual(os.readlink(os.path.join(self.notice, "Contents", "MacOS", "LoginNotice")), self.program)
+
+            # 2. Check it: what the page shows.
+            check = self.run_page(self.page_command("loginnotice-new --check"))
+            shown = [text for language, text in self.blocks if language == "" and "no problems found" in text]
+            self.assertEqual(len(shown), 1)
+            self.assertEqual((check.returncode, check.stdout), (0, shown[0].replace(PAGE_FOLDER, self.folder)))
+
+            # 3. Look at it, in German; no list is touched.
+            preview = subprocess.Popen(self.words(self.page_command("loginnotice-new --preview")),
+                                       env=self.env(x), stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+            window = x.wait_for_window_of_class("LoginNotice")
+            self.assertEqual(x.window_name(window), "Wartung am Freitag")
+            x.activate(window)
+            x.confirm(window)
+            out, err = preview.communicate(timeout=DEADLINE)
+            self.assertEqual((preview.returncode, out, err), (0, "", ""))
+            self.assertFalse(os.path.exists(self.system))
+            self.assertFalse(os.path.exists(os.path.join(self.root, "root-home", ".config")))
+
+            # Two users who exist when the notice is delivered.
+            self.make_user(FIRST)
+            self.make_user(SECOND)
+
+            # 4. Deliver it to every user; the list is what the page shows.
+            add = self.run_page(self.page_command("sudo loginitems --all-users add --each-user"))
+            self.assertEqual((add.returncode, add.stdout, add.stderr), (0, "", ""))
+            listing = self.run_page("loginitems --all-users list")
+            self.assertEqual((listing.returncode, listing.stdout), (0, self.printed("loginitems --all-users list")))
+
+            # 5. What a user's next login does: what the page shows.
+            dry_run = self.as_user(FIRST, [os.path.join(self.prefix, "bin", "loginitems"), "launch", "--dry-run"], x)
+            expected = self.printed("loginitems launch --dry-run").replace(
+                "/home/alice/.config/preferences/loginwindow.plist", self.own_list(FIRST))
+            self.assertEqual((dry_run.returncode, dry_run.stdout, dry_run.stderr), (0, expected, ""))
+            self.assertFalse(os.path.exists(self.own_list(FIRST)), "the dry run delivers nothing")
+
+            # 6. Both still have it; then each logs in twice and sees it once.
+            self.assertEqual([self.still_has_it(u, x) for u in (FIRST, SECOND)], [True, True])
+            for uid, others in ((FIRST, [False, True]), (SECOND, [False, False])):
+                self.login(uid, x, shows=True)
+                self.assertEqual(self.listed(uid), [], "confirmed, the notice leaves the user's list")
+                self.assertEqual([self.still_has_it(u, x) for u in (FIRST, SECOND)], others)
+                self.login(uid, x, shows=False)
+                self.assertEqual(self.listed(uid), [])
+
+            # An upgrade replaces the installed program; a user created after
+            # the delivery sees the notice at the first login, run by the
+            # new program through the made bundle's link.
+            upgraded = self.program + ".new"
+            shutil.copyfile(self.program, upgraded)
+            with open(upgraded, "ab") as f:
+                f.write(b"\0upgraded")
+            os.chmod(upgraded, 0o755)
+            os.replace(upgraded, self.program)
+            self.make_user(LATER)
+            self.assertTrue(self.still_has_it(LATER, x))
+            exe = self.login(LATER, x, shows=True)
+            self.assertEqual((exe.st_dev, exe.st_ino), (os.stat(self.program).st_dev, os.stat(self.program).st_ino))
+            self.login(LATER, x, shows=False)
+
+            # 7. Stop delivering it: the message the page gives, and a user
+            # created after that never gets it.
+            stop = self.run_page(self.page_command("sudo loginitems --all-users remove-path"))
+            self.assertEqual((stop.returncode, stop.stdout, stop.stderr),
+                             (0, "", "loginitems: removed 1 entry with the path %s\n" % self.notice))
+            with open(PAGE, encoding="utf-8") as f:
+                self.assertIn("`loginitems: removed 1 entry with the path\n%s`" % NOTICE, f.read())
+            late = 65531
+            self.make_user(late)
+            self.assertFalse(self.still_has_it(late, x))
+            self.login(late, x, shows=False)
+            self.assertEqual(self.listed(late), [])
+
+            # The all-users list, as the page's list says, in the place the
+            # README names.
+            self.assertTrue(os.path.exists(os.path.join(self.system, "preferences", "ByHost",
+                                                        "loginwindow.%s.plist" % machine_id())))
+
+
+def main():
+    global BUILD, PAGE
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--build", required=True)
+    parser.add_argument("--page", required=True)
+    args, rest = parser.parse_known_args()
+    BUILD = os.path.abspath(args.build)
+    PAGE = os.path.abspath(args.page)
+    unittest.main(argv=[sys.argv[0]] + rest)
+
+
+if __name__ == "__main__":
+    main()
