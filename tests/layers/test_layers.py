@@ -25,6 +25,7 @@ LAYERS = [
     ["platform/Carbon"],
     ["loginitems"],
     ["lists"],
+    ["launchplan"],
     ["app", "tools", "loginwindow"],
 ]
 # Where a layer's public headers are found by <...> includes.
