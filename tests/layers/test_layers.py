@@ -26,7 +26,7 @@ LAYERS = [
     ["loginitems"],
     ["lists"],
     ["launchplan"],
-    ["app", "tools", "loginwindow"],
+    ["app", "tools", "loginwindow", "loginitemswindow"],
 ]
 # Where a layer's public headers are found by <...> includes.
 PUBLIC_INCLUDES = {
