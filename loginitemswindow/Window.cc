@@ -335,10 +335,27 @@ GtkWidget *List(const char *name, GtkWidget *heading) {
     return list;
 }
 
+// The bar's own close button comes without a name a screen reader can say.
+void NameCloseButton(GtkWidget *widget) {
+    if (GTK_IS_BUTTON(widget) && widget != gState->undo) {
+        NameAccessibly(widget, _("Close the message"));
+    } else if (GTK_IS_CONTAINER(widget)) {
+        gtk_container_forall(GTK_CONTAINER(widget), [](GtkWidget *child, gpointer) { NameCloseButton(child); }, nullptr);
+    }
+}
+
+// A button that opens a dialog: the dialog runs once the click has been
+// handled, so that whoever clicked (a screen reader's action included) is
+// answered at once rather than when the dialog closes.
 GtkWidget *Button(const char *label, const char *accessible, void (*clicked)()) {
     GtkWidget *button = gtk_button_new_with_mnemonic(label);
     NameAccessibly(button, accessible);
-    g_signal_connect_swapped(button, "clicked", G_CALLBACK(clicked), nullptr);
+    g_signal_connect(button, "clicked", G_CALLBACK(+[](GtkButton *, gpointer run) {
+        g_idle_add(+[](gpointer function) {
+            reinterpret_cast<void (*)()>(function)();
+            return G_SOURCE_REMOVE;
+        }, run);
+    }), reinterpret_cast<gpointer>(clicked));
     return button;
 }
 
@@ -364,6 +381,7 @@ GtkWidget *ShowLoginItemsWindow() {
     gState->undo = gtk_info_bar_add_button(GTK_INFO_BAR(gState->bar), _("_Undo"), 1);
     NameAccessibly(gState->undo, _("Undo"));
     NameAccessibly(gState->bar, _("Message"));
+    NameCloseButton(gState->bar);
     g_signal_connect(gState->bar, "response", G_CALLBACK(+[](GtkInfoBar *, gint response, gpointer) {
         if (response == 1) {
             OnUndo();

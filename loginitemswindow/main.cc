@@ -10,7 +10,6 @@
 #include <cstring>
 
 #include <libintl.h>
-#include <unistd.h>
 
 int main(int argc, char *argv[]) {
     if (OpenClosedStandardDescriptors() == 0) return 1;
@@ -18,12 +17,6 @@ int main(int argc, char *argv[]) {
     bindtextdomain("loginitems-window", LOGINITEMS_WINDOW_LOCALEDIR);
     bind_textdomain_codeset("loginitems-window", "UTF-8");
     textdomain("loginitems-window");
-    // It changes your own list as you; run as root it would write root's.
-    if (geteuid() == 0) {
-        std::fprintf(stderr, "loginitems-window: refusing to run as root; the all-users list is changed with "
-                             "`sudo loginitems --all-users`\n");
-        return 1;
-    }
     if (!gtk_init_check(&argc, &argv)) {
         std::fprintf(stderr, "loginitems-window: cannot open the display\n");
         return 1;
