@@ -39,6 +39,7 @@ struct State {
 State *gState;
 
 void Reload();
+void ScheduleReload();
 
 void NameAccessibly(GtkWidget *widget, const std::string &name) {
     atk_object_set_name(gtk_widget_get_accessible(widget), name.c_str());
@@ -81,7 +82,7 @@ void RemoveItem(const ShownItem &item) {
     std::string error;
     if (!RemoveListedItem(item.index, item.path, &removed->entry, &error)) {
         ShowRefusal(error);
-        Reload();
+        ScheduleReload();
         return;
     }
     removed->index = item.index;
@@ -89,7 +90,7 @@ void RemoveItem(const ShownItem &item) {
     std::string text = Format(_("Removed %s."), item.name);
     gState->removed = std::move(removed);
     ShowMessage(GTK_MESSAGE_INFO, text, true);
-    Reload();
+    ScheduleReload();
 }
 
 void OnUndo() {
@@ -101,18 +102,29 @@ void OnUndo() {
     } else {
         ShowMessage(GTK_MESSAGE_INFO, Format(_("Put %s back."), removed->name), false);
     }
-    Reload();
+    ScheduleReload();
 }
 
+struct HideChange {
+    ShownItem item;
+    bool hide;
+};
+
+// Saved once the toggle has been handled: the save may wait for another
+// writer's lock, and whoever toggled (a screen reader's action included)
+// is answered first.
 void OnHideToggled(GtkSwitch *toggle, GParamSpec *, gpointer at) {
     size_t index = GPOINTER_TO_SIZE(at) - 1;
     if (index >= gState->items.size()) return;
-    ShownItem item = gState->items[index];
     bool hide = gtk_switch_get_active(toggle);
-    if (hide == item.hide) return;
-    std::string error;
-    if (!SetListedItemHidden(item.index, item.path, hide, &error)) ShowRefusal(error);
-    Reload();
+    if (hide == gState->items[index].hide) return;
+    g_idle_add(+[](gpointer data) {
+        std::unique_ptr<HideChange> change(static_cast<HideChange *>(data));
+        std::string error;
+        if (!SetListedItemHidden(change->item.index, change->item.path, change->hide, &error)) ShowRefusal(error);
+        ScheduleReload();
+        return G_SOURCE_REMOVE;
+    }, new HideChange{gState->items[index], hide});
 }
 
 void OnRemoveClicked(GtkButton *, gpointer at) {
@@ -142,7 +154,7 @@ void Add(const std::string &path) {
     } else {
         HideMessage();
     }
-    Reload();
+    ScheduleReload();
 }
 
 void ChooseFile(bool bundle) {
@@ -303,6 +315,13 @@ gboolean ReloadNow(gpointer) {
 void OnFolderChanged(GFileMonitor *, GFile *, GFile *, GFileMonitorEvent, gpointer) {
     if (gState->reload != 0) g_source_remove(gState->reload);
     gState->reload = g_timeout_add(150, ReloadNow, nullptr);
+}
+
+// The rows are rebuilt once the handler that changed the list has
+// returned: the switch or button it runs for is among them.
+void ScheduleReload() {
+    if (gState->reload != 0) g_source_remove(gState->reload);
+    gState->reload = g_idle_add(ReloadNow, nullptr);
 }
 
 void Watch(const std::string &folder) {
