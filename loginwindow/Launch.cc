@@ -2,10 +2,12 @@
 
 #include "EachUserDelivery.h"
 #include "HideWindows.h"
+#include "ItemPath.h"
 #include "LaunchItem.h"
 #include "LoginItemsNames.h"
 #include "NormalPath.h"
 #include "ShownText.h"
+#include "StartPlan.h"
 #include "StoredList.h"
 #include "TrustedList.h"
 
@@ -65,32 +67,6 @@ void SkipItem(const std::string &path, const std::string &why) { Skip(ShownPath(
         items->push_back({text, hide == kCFBooleanTrue, scope.allUsers});
     }
     return whole;
-}
-
-// Entries are meant to hold full paths; one that does not is taken from the
-// home folder, where a login starts, rather than from wherever this runs.
-[[nodiscard]] bool MakeFullPath(const std::string &path, std::string *full, std::string *error) {
-    if (path[0] == '/') {
-        *full = path;
-        return true;
-    }
-    const char *home = std::getenv("HOME");
-    if (home == nullptr || home[0] != '/') {
-        *error = "it is not a full path and HOME is not set";
-        return false;
-    }
-    *full = std::string(home) + (std::string(home).back() == '/' ? "" : "/") + path;
-    return true;
-}
-
-// What makes two listings the same item: "X.app", "X.app/" and a link to
-// X.app all start the same program. A path that does not resolve is its own.
-std::string Identity(const std::string &full) {
-    char *real = ::realpath(full.c_str(), nullptr);
-    if (real == nullptr) return full;
-    std::string identity = real;
-    std::free(real);
-    return identity;
 }
 
 // A listed bundle that is not stored in its normal form: the launcher starts
@@ -242,7 +218,7 @@ bool LaunchLoginItems(bool dryRun, const std::string &name) {
         // Whatever an item turns out to be, it is skipped alone: the items
         // after it still start.
         try {
-            std::string identity = Identity(full);
+            std::string identity = ItemIdentity(full);
             if (seen.count(identity) != 0) continue;
             bool startedHere = StartItem(item, full, dryRun, &hidden, &problem);
             // A listing skipped (an all-users one its owner may not pass,

@@ -25,7 +25,8 @@ LAYERS = [
     ["platform/Carbon"],
     ["loginitems"],
     ["lists"],
-    ["app", "tools", "loginwindow", "maker"],
+    ["launchplan"],
+    ["app", "tools", "loginwindow", "maker", "loginitemswindow"],
 ]
 # Where a layer's public headers are found by <...> includes.
 PUBLIC_INCLUDES = {

@@ -2,8 +2,8 @@
 // GLib's GDesktopAppInfo, the code GNOME's own session starts its autostart
 // entries with: an entry is judged here as it would be there, and starts
 // with the words GLib would run (LaunchItem.h starts them).
-#ifndef LOGINNOTICE_LOGINWINDOW_DESKTOPITEM_H
-#define LOGINNOTICE_LOGINWINDOW_DESKTOPITEM_H
+#ifndef LOGINNOTICE_LAUNCHPLAN_DESKTOPITEM_H
+#define LOGINNOTICE_LAUNCHPLAN_DESKTOPITEM_H
 
 #include "ItemTrust.h"
 #include "LaunchPlan.h"

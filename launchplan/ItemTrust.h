@@ -1,8 +1,8 @@
 // Whether what a login item starts may be believed: the rule that guards a
 // list guards the files it names, since whoever can change those chooses
 // what runs as the user (or as every user, for the all-users list).
-#ifndef LOGINNOTICE_LOGINWINDOW_ITEMTRUST_H
-#define LOGINNOTICE_LOGINWINDOW_ITEMTRUST_H
+#ifndef LOGINNOTICE_LAUNCHPLAN_ITEMTRUST_H
+#define LOGINNOTICE_LAUNCHPLAN_ITEMTRUST_H
 
 #include <string>
 #include <sys/stat.h>

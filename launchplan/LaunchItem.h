@@ -1,12 +1,12 @@
-// Deciding what one login item starts (LaunchPlan.h), and starting it.
-#ifndef LOGINNOTICE_LOGINWINDOW_LAUNCHITEM_H
-#define LOGINNOTICE_LOGINWINDOW_LAUNCHITEM_H
+// Deciding what one login item starts (LaunchPlan.h); the login window
+// starts it.
+#ifndef LOGINNOTICE_LAUNCHPLAN_LAUNCHITEM_H
+#define LOGINNOTICE_LAUNCHPLAN_LAUNCHITEM_H
 
 #include "ItemTrust.h"
 #include "LaunchPlan.h"
 
 #include <string>
-#include <sys/types.h>
 
 // Decides what the item at path (a full path) starts:
 // - a folder is an application bundle (FindBundleExecutable);
@@ -21,11 +21,5 @@
 // item starts nothing.
 [[nodiscard]] bool PlanLaunchItem(const std::string &path, const ItemOwners &owners, LaunchPlan *plan /* out */,
                                   std::string *error);
-
-// Starts CommandWords(plan) through SpawnDetached, in plan.folder when it
-// names one: a session of its own, standard input from /dev/null, signals
-// at their defaults, no descriptor but 0-2 inherited. True with *pid set;
-// false with *error saying why it could not start.
-[[nodiscard]] bool StartLaunchPlan(const LaunchPlan &plan, pid_t *pid /* out */, std::string *error);
 
 #endif

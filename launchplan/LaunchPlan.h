@@ -1,8 +1,8 @@
 // What starting one login item means, decided once so that the dry run and
 // the real run make the same decision: the program and its words, its
 // folder, and how to start it.
-#ifndef LOGINNOTICE_LOGINWINDOW_LAUNCHPLAN_H
-#define LOGINNOTICE_LOGINWINDOW_LAUNCHPLAN_H
+#ifndef LOGINNOTICE_LAUNCHPLAN_LAUNCHPLAN_H
+#define LOGINNOTICE_LAUNCHPLAN_LAUNCHPLAN_H
 
 #include <string>
 #include <vector>

@@ -1,7 +1,7 @@
 // Whether this process can still open files: GLib ends the whole program
 // (it does not return an error) when it cannot get a descriptor it needs.
-#ifndef LOGINNOTICE_LOGINWINDOW_FREEDESCRIPTORS_H
-#define LOGINNOTICE_LOGINWINDOW_FREEDESCRIPTORS_H
+#ifndef LOGINNOTICE_LAUNCHPLAN_FREEDESCRIPTORS_H
+#define LOGINNOTICE_LAUNCHPLAN_FREEDESCRIPTORS_H
 
 #include <string>
 

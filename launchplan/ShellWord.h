@@ -1,7 +1,7 @@
 // One word written so that a shell reads it back as exactly that word, and
 // so that showing it on a terminal is safe.
-#ifndef LOGINNOTICE_LOGINWINDOW_SHELLWORD_H
-#define LOGINNOTICE_LOGINWINDOW_SHELLWORD_H
+#ifndef LOGINNOTICE_LAUNCHPLAN_SHELLWORD_H
+#define LOGINNOTICE_LAUNCHPLAN_SHELLWORD_H
 
 #include <string>
 

@@ -102,26 +102,6 @@ TEST_F(LaunchItemTest, KindsThatStart) {
     }
 }
 
-// The entry's folder is entered by the child itself, as it starts: a folder
-// removed after the plan looked at it starts nothing, and says so.
-TEST_F(LaunchItemTest, AFolderGoneSinceThePlanStartsNothing) {
-    std::string folder = root_ + "/work";
-    fs::create_directories(folder);
-    std::string marker = root_ + "/started";
-    std::string entry = Write("gone.desktop", "[Desktop Entry]\nType=Application\nExec=/bin/sh -c 'touch " + marker +
-                                                  "'\nPath=" + folder + "\n");
-    LaunchPlan plan;
-    std::string error;
-    ASSERT_TRUE(PlanLaunchItem(entry, kOwnList, &plan, &error)) << error;
-    EXPECT_EQ(plan.folder, folder);
-    fs::remove(folder);
-    pid_t pid = 0;
-    EXPECT_FALSE(StartLaunchPlan(plan, &pid, &error));
-    EXPECT_EQ(error, "its Path folder " + folder + " is gone");
-    usleep(200 * 1000);
-    EXPECT_FALSE(fs::exists(marker));
-}
-
 TEST_F(LaunchItemTest, KindsThatAreSkippedSayWhy) {
     Write("NoInfo.app/Contents/MacOS/NoInfo", kScript, 0755);
     Bundle("NoName.app", "");

@@ -1,6 +1,6 @@
 // Reading a file that a login item names, whatever is found at its path.
-#ifndef LOGINNOTICE_LOGINWINDOW_READITEMFILE_H
-#define LOGINNOTICE_LOGINWINDOW_READITEMFILE_H
+#ifndef LOGINNOTICE_LAUNCHPLAN_READITEMFILE_H
+#define LOGINNOTICE_LAUNCHPLAN_READITEMFILE_H
 
 #include <cstddef>
 #include <string>

@@ -1,8 +1,8 @@
 // What the kernel refuses to start: a word past 128 KiB, or words and
 // environment together past ARG_MAX. Known at the plan so that the dry run
 // says what the real run meets.
-#ifndef LOGINNOTICE_LOGINWINDOW_ARGUMENTLIMITS_H
-#define LOGINNOTICE_LOGINWINDOW_ARGUMENTLIMITS_H
+#ifndef LOGINNOTICE_LAUNCHPLAN_ARGUMENTLIMITS_H
+#define LOGINNOTICE_LAUNCHPLAN_ARGUMENTLIMITS_H
 
 #include <string>
 #include <vector>

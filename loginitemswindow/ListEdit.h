@@ -1,0 +1,30 @@
+// Changes to your own login-item list, each one locked step: the list is
+// read, changed and saved with no other writer between, and a change that
+// cannot be saved leaves the file as it was.
+#ifndef LOGINNOTICE_LOGINITEMSWINDOW_LISTEDIT_H
+#define LOGINNOTICE_LOGINITEMSWINDOW_LISTEDIT_H
+
+#include "CFText.h"
+
+#include <string>
+
+// Adds the item at given in the normal form `loginitems add` stores
+// (MakeNormalItemPath), flagged Hide as hide, at the end of the list.
+// *stored receives the path stored. False with *error: the path cannot be
+// stored (not UTF-8, a control character, too long), it is already listed
+// ("... is already listed at index N"), or the list cannot be read or saved.
+[[nodiscard]] bool AddListedItem(const std::string &given, std::string *stored /* out */, std::string *error);
+
+// Removes the entry at index, which must still hold path. *removed receives
+// the entry as it was, for RestoreListedItem.
+[[nodiscard]] bool RemoveListedItem(CFIndex index, const std::string &path, CFOwned *removed /* out */,
+                                    std::string *error);
+
+// Puts entry back at index (at the end when the list is shorter now),
+// unless an entry with its path is listed again meanwhile.
+[[nodiscard]] bool RestoreListedItem(CFIndex index, CFTypeRef entry, std::string *error);
+
+// Sets the Hide flag of the entry at index, which must still hold path.
+[[nodiscard]] bool SetListedItemHidden(CFIndex index, const std::string &path, bool hide, std::string *error);
+
+#endif

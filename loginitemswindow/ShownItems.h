@@ -1,0 +1,34 @@
+// What the window shows: every item a login starts or would start, with the
+// state the launcher's planner gives it today.
+#ifndef LOGINNOTICE_LOGINITEMSWINDOW_SHOWNITEMS_H
+#define LOGINNOTICE_LOGINITEMSWINDOW_SHOWNITEMS_H
+
+#include <CoreFoundation/CoreFoundation.h>
+
+#include <string>
+#include <vector>
+
+enum class ItemSource {
+    kOwnList,       // your login-item list: the only one the window changes
+    kAllUsersList,  // the all-users list, started first
+    kAutostart,     // the desktop's own autostart entries, started by the session
+};
+
+struct ShownItem {
+    ItemSource source;
+    CFIndex index = -1;  // in its list; -1 for an autostart entry
+    std::string path;    // as stored, or the autostart entry's file
+    std::string name;    // a desktop entry's or bundle's name, else the file name
+    std::string icon;    // an icon name or an image file; "" for none
+    bool hide = false;   // the entry's Hide flag
+    bool starts = false;
+    std::string state;   // why it starts nothing, as the dry run says it; "" when it starts
+};
+
+// Both lists in the order a login goes through them (all users first, then
+// yours), each item decided as the launcher decides it, then the autostart
+// entries. A list that cannot be read or is not trusted adds one line to
+// *problems ("cannot read ...", "not starting the items of ...").
+std::vector<ShownItem> CollectShownItems(std::vector<std::string> *problems /* out */);
+
+#endif

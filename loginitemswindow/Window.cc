@@ -1,0 +1,450 @@
+#include "Window.h"
+
+#include "AppChooser.h"
+#include "AutostartEntries.h"
+#include "ListEdit.h"
+#include "ListScope.h"
+#include "PathText.h"
+#include "ShownItems.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <libintl.h>
+
+#define _(text) gettext(text)
+
+namespace {
+
+struct Removed {
+    CFIndex index;
+    CFOwned entry;
+    std::string name;
+};
+
+struct State {
+    GtkWidget *window;
+    GtkWidget *bar;        // what went wrong, or what was removed with its Undo
+    GtkWidget *barLabel;
+    GtkWidget *undo;
+    GtkWidget *own, *allUsers, *autostart;  // the three lists
+    GtkWidget *allUsersHeading, *autostartHeading;
+    std::vector<ShownItem> items;
+    std::unique_ptr<Removed> removed;  // what Undo puts back
+    std::vector<GFileMonitor *> monitors;
+    guint reload = 0;
+};
+
+State *gState;
+
+void Reload();
+void ScheduleReload();
+
+void NameAccessibly(GtkWidget *widget, const std::string &name) {
+    atk_object_set_name(gtk_widget_get_accessible(widget), name.c_str());
+}
+
+std::string Format(const char *format, const std::string &value) {
+    gchar *text = g_strdup_printf(format, value.c_str());
+    std::string result = text;
+    g_free(text);
+    return result;
+}
+
+void ShowMessage(GtkMessageType type, const std::string &text, bool undo) {
+    gtk_label_set_text(GTK_LABEL(gState->barLabel), text.c_str());
+    gtk_info_bar_set_message_type(GTK_INFO_BAR(gState->bar), type);
+    gtk_widget_set_visible(gState->undo, undo);
+    gtk_widget_show(gState->bar);
+    gtk_info_bar_set_revealed(GTK_INFO_BAR(gState->bar), TRUE);
+}
+
+void HideMessage() {
+    gtk_widget_hide(gState->bar);
+    gState->removed.reset();
+}
+
+void ShowRefusal(const std::string &error) {
+    gState->removed.reset();
+    ShowMessage(GTK_MESSAGE_ERROR, error, false);
+}
+
+const ShownItem *ItemOfRow(GtkWidget *row) {
+    gpointer at = g_object_get_data(G_OBJECT(row), "item");
+    if (at == nullptr) return nullptr;
+    size_t index = GPOINTER_TO_SIZE(at) - 1;
+    return index < gState->items.size() ? &gState->items[index] : nullptr;
+}
+
+void RemoveItem(const ShownItem &item) {
+    auto removed = std::make_unique<Removed>();
+    std::string error;
+    if (!RemoveListedItem(item.index, item.path, &removed->entry, &error)) {
+        ShowRefusal(error);
+        ScheduleReload();
+        return;
+    }
+    removed->index = item.index;
+    removed->name = item.name;
+    std::string text = Format(_("Removed %s."), item.name);
+    gState->removed = std::move(removed);
+    ShowMessage(GTK_MESSAGE_INFO, text, true);
+    ScheduleReload();
+}
+
+void OnUndo() {
+    if (!gState->removed) return;
+    std::unique_ptr<Removed> removed = std::move(gState->removed);
+    std::string error;
+    if (!RestoreListedItem(removed->index, removed->entry.get(), &error)) {
+        ShowRefusal(error);
+    } else {
+        ShowMessage(GTK_MESSAGE_INFO, Format(_("Put %s back."), removed->name), false);
+    }
+    ScheduleReload();
+}
+
+struct HideChange {
+    ShownItem item;
+    bool hide;
+};
+
+// Saved once the toggle has been handled: the save may wait for another
+// writer's lock, and whoever toggled (a screen reader's action included)
+// is answered first.
+void OnHideToggled(GtkSwitch *toggle, GParamSpec *, gpointer at) {
+    size_t index = GPOINTER_TO_SIZE(at) - 1;
+    if (index >= gState->items.size()) return;
+    bool hide = gtk_switch_get_active(toggle);
+    if (hide == gState->items[index].hide) return;
+    g_idle_add(+[](gpointer data) {
+        std::unique_ptr<HideChange> change(static_cast<HideChange *>(data));
+        std::string error;
+        if (!SetListedItemHidden(change->item.index, change->item.path, change->hide, &error)) ShowRefusal(error);
+        ScheduleReload();
+        return G_SOURCE_REMOVE;
+    }, new HideChange{gState->items[index], hide});
+}
+
+void OnRemoveClicked(GtkButton *, gpointer at) {
+    size_t index = GPOINTER_TO_SIZE(at) - 1;
+    if (index < gState->items.size()) RemoveItem(ShownItem(gState->items[index]));
+}
+
+// Delete on one of your items removes it.
+gboolean OnListKey(GtkWidget *list, GdkEventKey *event, gpointer) {
+    if (event->keyval != GDK_KEY_Delete && event->keyval != GDK_KEY_KP_Delete) return FALSE;
+    GtkWidget *focus = gtk_window_get_focus(GTK_WINDOW(gState->window));
+    while (focus != nullptr && !GTK_IS_LIST_BOX_ROW(focus)) focus = gtk_widget_get_parent(focus);
+    if (focus == nullptr || gtk_widget_get_parent(focus) != list) return FALSE;
+    const ShownItem *item = ItemOfRow(focus);
+    if (item == nullptr || item->source != ItemSource::kOwnList) return FALSE;
+    RemoveItem(ShownItem(*item));
+    return TRUE;
+}
+
+void Add(const std::string &path) {
+    std::string stored, error;
+    if (!AddListedItem(path, &stored, &error)) {
+        ShowRefusal(error);
+    } else if (stored != path) {
+        // As the command says it: the entry is not what was chosen.
+        ShowMessage(GTK_MESSAGE_INFO, Format(_("Added %s."), stored), false);
+    } else {
+        HideMessage();
+    }
+    ScheduleReload();
+}
+
+void ChooseFile(bool bundle) {
+    GtkFileChooserNative *chooser = gtk_file_chooser_native_new(
+        bundle ? _("Add an Application Bundle") : _("Add a Program, Script or Desktop Entry"),
+        GTK_WINDOW(gState->window),
+        bundle ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER : GTK_FILE_CHOOSER_ACTION_OPEN, _("_Add"), _("_Cancel"));
+    gtk_file_chooser_set_local_only(GTK_FILE_CHOOSER(chooser), TRUE);
+    if (bundle) {
+        GtkFileFilter *filter = gtk_file_filter_new();
+        gtk_file_filter_set_name(filter, _("Application bundles (*.app)"));
+        gtk_file_filter_add_pattern(filter, "*.app");
+        gtk_file_chooser_add_filter(GTK_FILE_CHOOSER(chooser), filter);
+    }
+    if (gtk_native_dialog_run(GTK_NATIVE_DIALOG(chooser)) == GTK_RESPONSE_ACCEPT) {
+        gchar *file = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(chooser));
+        if (file != nullptr) Add(file);
+        g_free(file);
+    }
+    g_object_unref(chooser);
+}
+
+std::string StateText(const ShownItem &item) {
+    return item.starts ? _("Starts at login") : Format(_("Does not start: %s"), item.state);
+}
+
+GtkWidget *ItemRow(const ShownItem &item, size_t index) {
+    GtkWidget *row = gtk_list_box_row_new();
+    gpointer at = GSIZE_TO_POINTER(index + 1);
+    g_object_set_data(G_OBJECT(row), "item", at);
+    GtkWidget *box = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 10);
+    g_object_set(box, "margin", 6, nullptr);
+    GtkWidget *image;
+    if (item.icon.empty()) {
+        image = gtk_image_new_from_icon_name(item.source == ItemSource::kOwnList || item.source == ItemSource::kAllUsersList
+                                                 ? "application-x-executable"
+                                                 : "system-run",
+                                             GTK_ICON_SIZE_DND);
+    } else if (item.icon[0] == '/') {
+        GdkPixbuf *pixbuf = gdk_pixbuf_new_from_file_at_size(item.icon.c_str(), 32, 32, nullptr);
+        image = pixbuf != nullptr ? gtk_image_new_from_pixbuf(pixbuf)
+                                  : gtk_image_new_from_icon_name("application-x-executable", GTK_ICON_SIZE_DND);
+        if (pixbuf != nullptr) g_object_unref(pixbuf);
+    } else {
+        image = gtk_image_new_from_icon_name(item.icon.c_str(), GTK_ICON_SIZE_DND);
+    }
+    gtk_image_set_pixel_size(GTK_IMAGE(image), 32);
+    gtk_box_pack_start(GTK_BOX(box), image, FALSE, FALSE, 0);
+
+    GtkWidget *texts = gtk_box_new(GTK_ORIENTATION_VERTICAL, 2);
+    GtkWidget *name = gtk_label_new(item.name.c_str());
+    gtk_label_set_xalign(GTK_LABEL(name), 0);
+    gtk_label_set_ellipsize(GTK_LABEL(name), PANGO_ELLIPSIZE_END);
+    PangoAttrList *bold = pango_attr_list_new();
+    pango_attr_list_insert(bold, pango_attr_weight_new(PANGO_WEIGHT_BOLD));
+    gtk_label_set_attributes(GTK_LABEL(name), bold);
+    pango_attr_list_unref(bold);
+    GtkWidget *path = gtk_label_new(item.path.c_str());
+    gtk_label_set_xalign(GTK_LABEL(path), 0);
+    gtk_label_set_ellipsize(GTK_LABEL(path), PANGO_ELLIPSIZE_MIDDLE);
+    gtk_style_context_add_class(gtk_widget_get_style_context(path), "dim-label");
+    GtkWidget *state = gtk_label_new(StateText(item).c_str());
+    gtk_label_set_xalign(GTK_LABEL(state), 0);
+    gtk_label_set_line_wrap(GTK_LABEL(state), TRUE);
+    gtk_box_pack_start(GTK_BOX(texts), name, FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(texts), path, FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(texts), state, FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(box), texts, TRUE, TRUE, 0);
+
+    if (item.source != ItemSource::kAutostart) {
+        GtkWidget *hideBox = gtk_box_new(GTK_ORIENTATION_VERTICAL, 2);
+        GtkWidget *hideLabel = gtk_label_new(_("Hide"));
+        GtkWidget *hide = gtk_switch_new();
+        gtk_switch_set_active(GTK_SWITCH(hide), item.hide);
+        gtk_widget_set_valign(hide, GTK_ALIGN_CENTER);
+        NameAccessibly(hide, Format(_("Hide %s"), item.name));
+        gtk_box_pack_start(GTK_BOX(hideBox), hideLabel, FALSE, FALSE, 0);
+        gtk_box_pack_start(GTK_BOX(hideBox), hide, FALSE, FALSE, 0);
+        gtk_box_pack_start(GTK_BOX(box), hideBox, FALSE, FALSE, 0);
+        if (item.source == ItemSource::kOwnList && !item.path.empty()) {
+            g_signal_connect(hide, "notify::active", G_CALLBACK(OnHideToggled), at);
+        } else {
+            gtk_widget_set_sensitive(hide, FALSE);
+        }
+    }
+    if (item.source == ItemSource::kOwnList) {
+        GtkWidget *remove = gtk_button_new_from_icon_name("list-remove-symbolic", GTK_ICON_SIZE_BUTTON);
+        gtk_widget_set_valign(remove, GTK_ALIGN_CENTER);
+        gtk_widget_set_tooltip_text(remove, _("Remove (Delete)"));
+        NameAccessibly(remove, Format(_("Remove %s"), item.name));
+        g_signal_connect(remove, "clicked", G_CALLBACK(OnRemoveClicked), at);
+        gtk_box_pack_start(GTK_BOX(box), remove, FALSE, FALSE, 0);
+    }
+    gtk_container_add(GTK_CONTAINER(row), box);
+    NameAccessibly(row, item.name);
+    atk_object_set_description(gtk_widget_get_accessible(row), StateText(item).c_str());
+    return row;
+}
+
+void Clear(GtkWidget *list) {
+    GList *children = gtk_container_get_children(GTK_CONTAINER(list));
+    for (GList *node = children; node != nullptr; node = node->next) gtk_widget_destroy(GTK_WIDGET(node->data));
+    g_list_free(children);
+}
+
+// Builds the rows afresh from the lists as they are now; the row that had
+// the focus keeps it.
+void Reload() {
+    std::string focused;
+    int focusedSource = -1;
+    GtkWidget *focus = gtk_window_get_focus(GTK_WINDOW(gState->window));
+    while (focus != nullptr && !GTK_IS_LIST_BOX_ROW(focus)) focus = gtk_widget_get_parent(focus);
+    if (focus != nullptr) {
+        if (const ShownItem *item = ItemOfRow(focus)) {
+            focused = item->path;
+            focusedSource = static_cast<int>(item->source);
+        }
+    }
+    std::vector<std::string> problems;
+    gState->items = CollectShownItems(&problems);
+    for (GtkWidget *list : {gState->own, gState->allUsers, gState->autostart}) Clear(list);
+    bool anyAllUsers = false, anyAutostart = false;
+    GtkWidget *refocus = nullptr;
+    for (size_t i = 0; i < gState->items.size(); i++) {
+        const ShownItem &item = gState->items[i];
+        GtkWidget *list = item.source == ItemSource::kOwnList       ? gState->own
+                          : item.source == ItemSource::kAllUsersList ? gState->allUsers
+                                                                     : gState->autostart;
+        anyAllUsers = anyAllUsers || item.source == ItemSource::kAllUsersList;
+        anyAutostart = anyAutostart || item.source == ItemSource::kAutostart;
+        GtkWidget *row = ItemRow(item, i);
+        gtk_container_add(GTK_CONTAINER(list), row);
+        if (refocus == nullptr && item.path == focused && static_cast<int>(item.source) == focusedSource) refocus = row;
+    }
+    gtk_widget_show_all(gState->own);
+    gtk_widget_show_all(gState->allUsers);
+    gtk_widget_show_all(gState->autostart);
+    gtk_widget_set_visible(gState->allUsers, anyAllUsers);
+    gtk_widget_set_visible(gState->allUsersHeading, anyAllUsers);
+    gtk_widget_set_visible(gState->autostart, anyAutostart);
+    gtk_widget_set_visible(gState->autostartHeading, anyAutostart);
+    if (refocus != nullptr) gtk_widget_grab_focus(refocus);
+    if (!problems.empty()) {
+        std::string text;
+        for (const std::string &problem : problems) text += (text.empty() ? "" : "\n") + problem;
+        ShowMessage(GTK_MESSAGE_WARNING, text, false);
+    }
+}
+
+gboolean ReloadNow(gpointer) {
+    gState->reload = 0;
+    Reload();
+    return G_SOURCE_REMOVE;
+}
+
+// Changes come in bursts (a save writes a temporary file and renames it):
+// one reload once they settle.
+void OnFolderChanged(GFileMonitor *, GFile *, GFile *, GFileMonitorEvent, gpointer) {
+    if (gState->reload != 0) g_source_remove(gState->reload);
+    gState->reload = g_timeout_add(150, ReloadNow, nullptr);
+}
+
+// The rows are rebuilt once the handler that changed the list has
+// returned: the switch or button it runs for is among them.
+void ScheduleReload() {
+    if (gState->reload != 0) g_source_remove(gState->reload);
+    gState->reload = g_idle_add(ReloadNow, nullptr);
+}
+
+void Watch(const std::string &folder) {
+    GFile *file = g_file_new_for_path(folder.c_str());
+    GFileMonitor *monitor = g_file_monitor_directory(file, G_FILE_MONITOR_WATCH_MOVES, nullptr, nullptr);
+    g_object_unref(file);
+    if (monitor == nullptr) return;
+    g_signal_connect(monitor, "changed", G_CALLBACK(OnFolderChanged), nullptr);
+    gState->monitors.push_back(monitor);
+}
+
+GtkWidget *Heading(const char *text) {
+    GtkWidget *label = gtk_label_new(nullptr);
+    gchar *markup = g_markup_printf_escaped("<b>%s</b>", text);
+    gtk_label_set_markup(GTK_LABEL(label), markup);
+    g_free(markup);
+    gtk_label_set_xalign(GTK_LABEL(label), 0);
+    g_object_set(label, "margin-top", 8, "margin-bottom", 4, nullptr);
+    return label;
+}
+
+GtkWidget *List(const char *name, GtkWidget *heading) {
+    GtkWidget *list = gtk_list_box_new();
+    gtk_list_box_set_selection_mode(GTK_LIST_BOX(list), GTK_SELECTION_NONE);
+    NameAccessibly(list, name);
+    if (heading != nullptr) {
+        AtkObject *object = gtk_widget_get_accessible(list);
+        atk_object_add_relationship(object, ATK_RELATION_LABELLED_BY, gtk_widget_get_accessible(heading));
+    }
+    return list;
+}
+
+// The bar's own close button comes without a name a screen reader can say.
+void NameCloseButton(GtkWidget *widget) {
+    if (GTK_IS_BUTTON(widget) && widget != gState->undo) {
+        NameAccessibly(widget, _("Close the message"));
+    } else if (GTK_IS_CONTAINER(widget)) {
+        gtk_container_forall(GTK_CONTAINER(widget), [](GtkWidget *child, gpointer) { NameCloseButton(child); }, nullptr);
+    }
+}
+
+// A button that opens a dialog: the dialog runs once the click has been
+// handled, so that whoever clicked (a screen reader's action included) is
+// answered at once rather than when the dialog closes.
+GtkWidget *Button(const char *label, const char *accessible, void (*clicked)()) {
+    GtkWidget *button = gtk_button_new_with_mnemonic(label);
+    NameAccessibly(button, accessible);
+    g_signal_connect(button, "clicked", G_CALLBACK(+[](GtkButton *, gpointer run) {
+        g_idle_add(+[](gpointer function) {
+            reinterpret_cast<void (*)()>(function)();
+            return G_SOURCE_REMOVE;
+        }, run);
+    }), reinterpret_cast<gpointer>(clicked));
+    return button;
+}
+
+}  // namespace
+
+GtkWidget *ShowLoginItemsWindow() {
+    gState = new State();
+    GtkWidget *window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gState->window = window;
+    gtk_window_set_title(GTK_WINDOW(window), _("Login Items"));
+    gtk_window_set_default_size(GTK_WINDOW(window), 640, 560);
+    gtk_window_set_icon_name(GTK_WINDOW(window), "preferences-system");
+    g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
+
+    GtkWidget *outer = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+    gState->bar = gtk_info_bar_new();
+    gtk_info_bar_set_show_close_button(GTK_INFO_BAR(gState->bar), TRUE);
+    gState->barLabel = gtk_label_new("");
+    gtk_label_set_line_wrap(GTK_LABEL(gState->barLabel), TRUE);
+    gtk_label_set_xalign(GTK_LABEL(gState->barLabel), 0);
+    gtk_label_set_selectable(GTK_LABEL(gState->barLabel), TRUE);
+    gtk_container_add(GTK_CONTAINER(gtk_info_bar_get_content_area(GTK_INFO_BAR(gState->bar))), gState->barLabel);
+    gState->undo = gtk_info_bar_add_button(GTK_INFO_BAR(gState->bar), _("_Undo"), 1);
+    NameAccessibly(gState->undo, _("Undo"));
+    NameAccessibly(gState->bar, _("Message"));
+    NameCloseButton(gState->bar);
+    g_signal_connect(gState->bar, "response", G_CALLBACK(+[](GtkInfoBar *, gint response, gpointer) {
+        if (response == 1) {
+            OnUndo();
+        } else {
+            HideMessage();
+        }
+    }), nullptr);
+    gtk_box_pack_start(GTK_BOX(outer), gState->bar, FALSE, FALSE, 0);
+
+    GtkWidget *buttons = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
+    g_object_set(buttons, "margin", 8, nullptr);
+    gtk_box_pack_start(GTK_BOX(buttons), Button(_("Add _Program…"), _("Add a program, script or desktop entry"),
+                                                [] { ChooseFile(false); }), FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(buttons), Button(_("Add _Bundle…"), _("Add an application bundle"),
+                                                [] { ChooseFile(true); }), FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(buttons), Button(_("Add _Application…"), _("Add an installed application"), [] {
+                           std::string entry;
+                           if (ChooseApplication(GTK_WINDOW(gState->window), &entry)) Add(entry);
+                       }), FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(outer), buttons, FALSE, FALSE, 0);
+
+    GtkWidget *scroller = gtk_scrolled_window_new(nullptr, nullptr);
+    gtk_widget_set_vexpand(scroller, TRUE);
+    GtkWidget *content = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+    g_object_set(content, "margin-start", 12, "margin-end", 12, "margin-bottom", 12, nullptr);
+    GtkWidget *ownHeading = Heading(_("Your login items"));
+    gState->own = List(_("Your login items"), ownHeading);
+    gState->allUsersHeading = Heading(_("For all users (read-only)"));
+    gState->allUsers = List(_("Login items for all users"), gState->allUsersHeading);
+    gState->autostartHeading = Heading(_("Started by the desktop (autostart, read-only)"));
+    gState->autostart = List(_("Desktop autostart entries"), gState->autostartHeading);
+    for (GtkWidget *widget : {ownHeading, gState->own, gState->allUsersHeading, gState->allUsers,
+                              gState->autostartHeading, gState->autostart}) {
+        gtk_box_pack_start(GTK_BOX(content), widget, FALSE, FALSE, 0);
+    }
+    g_signal_connect(gState->own, "key-press-event", G_CALLBACK(OnListKey), nullptr);
+    gtk_container_add(GTK_CONTAINER(scroller), content);
+    gtk_box_pack_start(GTK_BOX(outer), scroller, TRUE, TRUE, 0);
+    gtk_container_add(GTK_CONTAINER(window), outer);
+
+    gtk_widget_show_all(window);
+    gtk_widget_hide(gState->bar);
+    for (bool allUsers : {false, true}) Watch(ParentFolder(ListFilePath(allUsers)));
+    for (const std::string &folder : AutostartFolders()) Watch(folder);
+    Reload();
+    return window;
+}

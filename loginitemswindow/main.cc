@@ -1,0 +1,31 @@
+// loginitems-window: shows every item a login starts, yours to add, remove
+// and hide, and why an item will not start.
+//
+//     loginitems-window
+#include "StandardDescriptors.h"
+#include "Window.h"
+
+#include <clocale>
+#include <cstdio>
+#include <cstring>
+
+#include <libintl.h>
+
+int main(int argc, char *argv[]) {
+    if (OpenClosedStandardDescriptors() == 0) return 1;
+    std::setlocale(LC_ALL, "");
+    bindtextdomain("loginitems-window", LOGINITEMS_WINDOW_LOCALEDIR);
+    bind_textdomain_codeset("loginitems-window", "UTF-8");
+    textdomain("loginitems-window");
+    if (!gtk_init_check(&argc, &argv)) {
+        std::fprintf(stderr, "loginitems-window: cannot open the display\n");
+        return 1;
+    }
+    if (argc > 1) {
+        std::fprintf(stderr, "loginitems-window: usage: loginitems-window\n");
+        return 2;
+    }
+    ShowLoginItemsWindow();
+    gtk_main();
+    return 0;
+}

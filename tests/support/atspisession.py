@@ -1,0 +1,125 @@
+"""A private session D-Bus with the accessibility bus on it, for tests that
+drive a GTK window the way a screen reader does (AT-SPI through pyatspi).
+
+pyatspi finds the buses through the environment of the process that imports
+it, so start() sets DBUS_SESSION_BUS_ADDRESS and DISPLAY in os.environ and
+only then imports it; the programs under test get env().
+"""
+import os
+import subprocess
+import time
+
+DEADLINE_SECONDS = 60
+
+
+class AtspiError(Exception):
+    pass
+
+
+def wait_for(predicate, what, deadline=DEADLINE_SECONDS):
+    """Polls predicate until it returns a true value, which it returns."""
+    end = time.monotonic() + deadline
+    while True:
+        value = predicate()
+        if value:
+            return value
+        if time.monotonic() > end:
+            raise AtspiError("gave up waiting for " + what)
+        time.sleep(0.1)
+
+
+class AtspiSession:
+    def __init__(self, display):
+        self.processes = []
+        read_end, write_end = os.pipe()
+        bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--nopidfile",
+                                "--print-address=%d" % write_end],
+                               pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        self.processes.append(bus)
+        with os.fdopen(read_end, "rb") as pipe:
+            address = pipe.readline().decode().strip()
+        if not address:
+            self.close()
+            raise AtspiError("dbus-daemon did not start")
+        os.environ["DBUS_SESSION_BUS_ADDRESS"] = address
+        os.environ["DISPLAY"] = display
+        os.environ.pop("NO_AT_BRIDGE", None)
+        self.processes.append(subprocess.Popen(
+            ["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"],
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+        import pyatspi  # only now: it connects to the buses named above
+        self.pyatspi = pyatspi
+        wait_for(self._registry_answers, "the accessibility registry")
+
+    def _registry_answers(self):
+        try:
+            self.pyatspi.Registry.getDesktop(0).childCount
+            return True
+        except Exception:
+            return False
+
+    def env(self, base):
+        env = dict(base)
+        env["DBUS_SESSION_BUS_ADDRESS"] = os.environ["DBUS_SESSION_BUS_ADDRESS"]
+        env.pop("NO_AT_BRIDGE", None)
+        env["GTK_MODULES"] = "gail:atk-bridge"
+        return env
+
+    def close(self):
+        for p in reversed(self.processes):
+            p.terminate()
+            try:
+                p.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                p.kill()
+                p.wait()
+
+    def application(self, pid):
+        """The accessible application of process pid, once it is there."""
+        def found():
+            desktop = self.pyatspi.Registry.getDesktop(0)
+            for i in range(desktop.childCount):
+                app = desktop.getChildAtIndex(i)
+                try:
+                    if app is not None and app.get_process_id() == pid:
+                        return app
+                except Exception:
+                    continue
+            return None
+        return wait_for(found, "the accessible application of process %d" % pid)
+
+    def find(self, root, role=None, name=None, contains=None, showing=True):
+        """Every descendant of root with that role name and name (exact, or
+        holding contains); only those showing, unless told otherwise."""
+        pyatspi = self.pyatspi
+
+        def matches(node):
+            try:
+                if role is not None and node.getRoleName() != role:
+                    return False
+                if name is not None and node.name != name:
+                    return False
+                if contains is not None and contains not in (node.name or ""):
+                    return False
+                return not showing or node.getState().contains(pyatspi.STATE_SHOWING)
+            except Exception:
+                return False
+        return pyatspi.findAllDescendants(root, matches)
+
+    def wait_for_one(self, root, what, **criteria):
+        return wait_for(lambda: (self.find(root, **criteria) or [None])[0], what)
+
+    def texts(self, root):
+        """The text of every label showing under root."""
+        out = []
+        for label in self.find(root, role="label"):
+            out.append(label.name)
+        return out
+
+    def click(self, node):
+        """Runs node's first action (a button's click, a switch's toggle)."""
+        action = node.queryAction()
+        if action.nActions < 1:
+            raise AtspiError("%s has no action" % node.name)
+        action.doAction(0)
