@@ -3,7 +3,10 @@
 // service promises: a failed write leaves the file byte for byte, a
 // successful one can be read back with the new entry last, and nothing is
 // left alive once the service lets go. XML the size check lets through must
-// nest no deeper in libplist's tree than the check counted.
+// nest no deeper in libplist's tree than the check counted, and a binary
+// file our decoder reads no deeper than the limit once its shared objects
+// are expanded.
+#include "BinaryPlist.h"
 #include "LoginItems.h"
 #include "PlistGuard.h"
 
@@ -115,11 +118,42 @@ void CheckXmlDepthAgrees(std::string_view bytes) {
     plist_free(root);
 }
 
+// Every reader of the values walks shared objects once per place they are
+// held, most of them recursively.
+unsigned ExpandedDepth(CFTypeRef root) {
+    unsigned deepest = 0;
+    std::vector<std::pair<CFTypeRef, unsigned>> pending{{root, 0}};
+    while (!pending.empty()) {
+        auto [value, depth] = pending.back();
+        pending.pop_back();
+        if (depth > deepest) deepest = depth;
+        if (CFGetTypeID(value) == CFArrayGetTypeID()) {
+            auto array = static_cast<CFArrayRef>(value);
+            for (CFIndex i = 0; i < CFArrayGetCount(array); i++) pending.push_back({CFArrayGetValueAtIndex(array, i), depth + 1});
+        } else if (CFGetTypeID(value) == CFDictionaryGetTypeID()) {
+            auto dictionary = static_cast<CFDictionaryRef>(value);
+            std::vector<const void *> items(static_cast<size_t>(CFDictionaryGetCount(dictionary)));
+            CFDictionaryGetKeysAndValues(dictionary, nullptr, items.data());
+            for (const void *item : items) pending.push_back({item, depth + 1});
+        }
+    }
+    return deepest;
+}
+
+void CheckBinaryDepth(std::string_view bytes) {
+    if (!plistguard::IsBinary(bytes)) return;
+    CFPropertyListRef root = binaryplist::Decode(bytes);
+    if (root == nullptr) return;
+    if (ExpandedDepth(root) > plistguard::kMaxDepth) Fail("a binary plist read nests past the limit once expanded");
+    CFRelease(root);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (gPath.empty()) gPath = Setup();
     CheckXmlDepthAgrees(std::string_view(reinterpret_cast<const char *>(data), size));
+    CheckBinaryDepth(std::string_view(reinterpret_cast<const char *>(data), size));
     WriteFile(gPath, data, size);
     _CFPreferencesResetForTesting();
     const CFIndex live = _CFGetLiveObjectCount();

@@ -38,11 +38,13 @@ uint64_t Utf8Size(const unsigned char *units, uint64_t n) {
 }
 
 // One walk over the file both checks it and builds its objects. Shared
-// references cost nothing here, but any reader that copies what we hand out
-// (the JSON output, an XML write) expands each into a copy: the walk sums
-// the expanded tree as it goes, each shared object once, so that a small
-// file that would expand past a limit is refused in time linear in the
-// file.
+// references cost nothing here, but any reader that copies or walks what we
+// hand out (the JSON output, an XML write, a comparison) expands each into a
+// copy: the walk sums the expanded tree as it goes, each shared object once,
+// so that a small file that would expand past a limit is refused in time
+// linear in the file. Depth too: a shared object met again deeper down
+// nests its whole tree that much deeper, so each object keeps the height of
+// its tree.
 //
 // A fault in the structure (an offset, a length or a reference out of
 // range, a container inside itself) or a limit ends the walk there. A value
@@ -72,8 +74,10 @@ private:
     struct Reached {
         CFTypeRef object = nullptr;  // owned; NULL once the building has stopped
         uint32_t values = 0, text = 0;
-        bool onPath = true;  // until its tree is walked: meeting it again is a cycle
+        uint16_t height = 0;  // levels below it once expanded, at most kMaxDepth
+        bool onPath = true;   // until its tree is walked: meeting it again is a cycle
     };
+    static_assert(kMaxDepth < (1u << 16));
     static_assert(kMaxValues < (uint64_t{1} << 32) && kMaxExpandedText < (uint64_t{1} << 32));
 
     // A container's place in the file: where its references start, how many.
@@ -133,6 +137,7 @@ private:
         if (depth > kMaxDepth) return Problem::kPastDepth;
 
         uint64_t values = 1;
+        unsigned height = 0;
         std::vector<CFTypeRef> children;  // borrowed from reached_
         if (!damaged_) children.reserve(std::min(refs.count, kMaxValues));
         for (uint64_t i = 0; i < refs.count; i++) {
@@ -143,9 +148,10 @@ private:
                 if (Problem problem = Visit(child, depth + 1, childAt); problem != Problem::kNone) return problem;
             } else if (reached_[childAt].onPath) {
                 return Problem::kDamaged;
-            } else if (depth + 1 > kMaxDepth) {
-                damaged_ = true;  // a shared object is not handed out past the depth either
+            } else if (depth + 1 + reached_[childAt].height > kMaxDepth) {
+                return Problem::kPastDepth;  // met again deeper than where it was walked
             }
+            height = std::max(height, 1u + reached_[childAt].height);
             values += reached_[childAt].values;
             text += reached_[childAt].text;
             if (values > kMaxValues) return Problem::kPastValues;
@@ -155,6 +161,7 @@ private:
         Reached &done = reached_[at];
         done.values = static_cast<uint32_t>(values);
         done.text = static_cast<uint32_t>(text);
+        done.height = static_cast<uint16_t>(height);
         done.onPath = false;
         if (!damaged_) done.object = Build(marker, pos, length, children);
         damaged_ |= done.object == nullptr;

@@ -96,6 +96,18 @@ TEST_F(HostileTest, BinaryTextBombIsRefused) {
     ExpectUnreadableAndUntouched();
 }
 
+// Chains of arrays, each held by the innermost array of the next: none lies
+// deep in the file's order, yet 60,003 deep for whoever walks the values.
+TEST_F(HostileTest, NestingThroughSharedArraysIsRefusedAndTheLimitItselfIsRead) {
+    WriteFileBytes(UserListPath(), SharedChains(120, 500));
+    ExpectUnreadableAndUntouched();
+    WriteFileBytes(UserListPath(), SharedChains(509, 1));  // 512 deep
+    EXPECT_EQ(LoginItemsCount(kCFPreferencesCurrentUser), 1);
+    EXPECT_EQ(LoginItemsAppend(kCFPreferencesCurrentUser, "/x", 0), 1);
+    ResetService();
+    EXPECT_EQ(LoginItemsCount(kCFPreferencesCurrentUser), 2);
+}
+
 TEST_F(HostileTest, BinaryContainerHoldingItselfIsRefused) {
     std::string cycle = ReferenceBomb(3);
     cycle[8 + 3 + 1] = 0;  // the second array's references point back at the root

@@ -22,9 +22,9 @@ void Marker(std::string &out, unsigned kind, uint64_t count) {
     Put(out, count, 4);
 }
 
-// Objects given as their bytes, object 0 the top; 1-byte references, and
-// offsets of 1 byte while they fit, else 4.
-std::string Assemble(const std::vector<std::string> &objects) {
+// Objects given as their bytes, object 0 the top; references of refSize
+// bytes, and offsets of 1 byte while they fit, else 4.
+std::string Assemble(const std::vector<std::string> &objects, unsigned refSize = 1) {
     std::string body = "bplist00";
     std::vector<uint64_t> offsets;
     for (const std::string &object : objects) {
@@ -36,7 +36,7 @@ std::string Assemble(const std::vector<std::string> &objects) {
     for (uint64_t offset : offsets) Put(body, offset, offsetSize);
     std::string trailer(6, '\0');
     trailer += static_cast<char>(offsetSize);
-    trailer += '\x01';  // reference size
+    trailer += static_cast<char>(refSize);
     Put(trailer, objects.size(), 8);
     Put(trailer, 0, 8);  // top object
     Put(trailer, table, 8);
@@ -59,6 +59,45 @@ std::string ReferenceBomb(int n) {
         objects.push_back(array);
     }
     return Assemble(objects);
+}
+
+std::string SharedChains(int chains, int length) {
+    const unsigned refSize = 4;
+    auto ascii = [](const std::string &text) {
+        std::string object;
+        Marker(object, 0x5, text.size());
+        return object + text;
+    };
+    auto container = [&](unsigned kind, std::vector<uint64_t> refs) {
+        std::string object;
+        Marker(object, kind, kind == 0xD ? refs.size() / 2 : refs.size());
+        for (uint64_t ref : refs) Put(object, ref, refSize);
+        return object;
+    };
+    const uint64_t first = 10;  // the first chain's outermost array
+    std::vector<uint64_t> heads;
+    for (int c = 0; c < chains; c++) heads.push_back(first + uint64_t(c) * length);
+    std::vector<std::string> objects = {
+        container(0xD, {1, 2}),
+        ascii("AutoLaunchedApplicationDictionary"),
+        container(0xA, {3}),
+        container(0xD, {4, 5, 6, 7, 8, 9}),
+        ascii("Path"),
+        ascii("Hide"),
+        ascii("Extra"),
+        ascii("/a"),
+        std::string(1, '\x08'),  // false
+        container(0xA, heads),
+    };
+    for (int c = 0; c < chains; c++) {
+        for (int i = 0; i < length; i++) {
+            uint64_t at = heads[c] + i;
+            if (i + 1 < length) objects.push_back(container(0xA, {at + 1}));
+            else if (c > 0) objects.push_back(container(0xA, {heads[c - 1]}));
+            else objects.push_back(container(0xA, {}));
+        }
+    }
+    return Assemble(objects, refSize);
 }
 
 std::string SharedTextBomb(size_t outer, size_t inner, size_t length, char16_t unit) {

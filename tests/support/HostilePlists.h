@@ -11,6 +11,14 @@
 // a file of a few hundred bytes.
 std::string ReferenceBomb(int n);
 
+// A domain whose list holds one entry (path "/a") whose "Extra" is an
+// array of `chains` chains of `length` nested arrays, the innermost array of
+// each chain holding the outermost of the chain before it. Read in the
+// file's order no array lies more than length + 4 deep, yet once the shared
+// chains are expanded the arrays nest 3 + chains × length deep (the domain's
+// dictionary at depth 0), length × chains × (chains + 1) / 2 of them.
+std::string SharedChains(int chains, int length);
+
 // A domain whose login-item list holds `outer` references to one entry, a
 // dictionary whose "Extra" is an array of `inner` references to one string
 // of `length` times `unit`: outer × inner copies of the string once

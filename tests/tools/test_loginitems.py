@@ -59,28 +59,74 @@ def many_values_xml(count):
     return plistlib.dumps({KEY: []}).replace(b"<array/>", b"<array>" + b"<true/>" * count + b"</array>")
 
 
+def marker(kind, count):
+    """A binary plist object's marker with its count, past 14 as a 4-byte integer."""
+    if count < 15:
+        return bytes([kind << 4 | count])
+    return bytes([kind << 4 | 0xF, 0x12]) + count.to_bytes(4, "big")
+
+
+def ascii_object(text):
+    return marker(0x5, len(text)) + text
+
+
+def container(kind, refs, ref_size):
+    count = len(refs) // 2 if kind == 0xD else len(refs)
+    return marker(kind, count) + b"".join(r.to_bytes(ref_size, "big") for r in refs)
+
+
+def binary_plist(objects, ref_size=1):
+    """A binary plist of objects given as their bytes, object 0 the top."""
+    body, offsets = b"bplist00", []
+    for obj in objects:
+        offsets.append(len(body))
+        body += obj
+    trailer = (bytes(6) + bytes([4, ref_size]) + len(objects).to_bytes(8, "big") + bytes(8)
+               + len(body).to_bytes(8, "big"))
+    return body + b"".join(o.to_bytes(4, "big") for o in offsets) + trailer
+
+
 def shared_text_bomb(outer, inner, length):
     """A binary plist whose list holds `outer` references to one entry whose
     "Extra" is an array of `inner` references to one string of `length`
     bytes: a few kilobytes on disk, outer * inner * length bytes once the
     references are expanded (as list --json would print them)."""
-    def marker(kind, count):
-        if count < 15:
-            return bytes([kind << 4 | count])
-        return bytes([kind << 4 | 0xF, 0x12]) + count.to_bytes(4, "big")
+    return binary_plist([marker(0xD, 1) + b"\x01\x02", ascii_object(KEY.encode()),
+                         marker(0xA, outer) + b"\x03" * outer, marker(0xD, 1) + b"\x04\x05",
+                         ascii_object(b"Extra"), marker(0xA, inner) + b"\x06" * inner,
+                         ascii_object(b"x" * length)])
 
-    def ascii(text):
-        return marker(0x5, len(text)) + text
-    objects = [marker(0xD, 1) + b"\x01\x02", ascii(KEY.encode()),
-               marker(0xA, outer) + b"\x03" * outer, marker(0xD, 1) + b"\x04\x05", ascii(b"Extra"),
-               marker(0xA, inner) + b"\x06" * inner, ascii(b"x" * length)]
-    body, offsets = b"bplist00", []
-    for obj in objects:
-        offsets.append(len(body))
-        body += obj
-    trailer = (bytes(6) + bytes([4, 1]) + len(objects).to_bytes(8, "big") + bytes(8)
-               + len(body).to_bytes(8, "big"))
-    return body + b"".join(o.to_bytes(4, "big") for o in offsets) + trailer
+
+def entry_with_extra(extra):
+    """A binary list of one entry, /a, whose "Extra" is object 9: the first
+    of the objects extra(9) gives."""
+    r = 4
+    return binary_plist([container(0xD, [1, 2], r), ascii_object(KEY.encode()), container(0xA, [3], r),
+                         container(0xD, [4, 5, 6, 7, 8, 9], r), ascii_object(b"Path"), ascii_object(b"Hide"),
+                         ascii_object(b"Extra"), ascii_object(b"/a"), b"\x08"] + extra(9), r)
+
+
+def shared_chains(chains, length):
+    """An entry whose "Extra" holds `chains` chains of `length` nested
+    arrays, the innermost of each holding the outermost of the chain before:
+    no array more than length + 4 deep in the file's order, 3 + chains *
+    length deep once the shared chains are expanded."""
+    def extra(first):
+        heads = [first + 1 + c * length for c in range(chains)]
+        objects = [container(0xA, heads, 4)]
+        for c, head in enumerate(heads):
+            for i in range(length):
+                inner = [head + i + 1] if i + 1 < length else [heads[c - 1]] if c > 0 else []
+                objects.append(container(0xA, inner, 4))
+        return objects
+    return entry_with_extra(extra)
+
+
+def doubling_arrays(levels):
+    """An entry whose "Extra" is `levels` arrays, each holding the next
+    twice: 2 ** levels values once expanded, from a file of a few kilobytes."""
+    return entry_with_extra(lambda first: [container(0xA, [first + i + 1] * 2 if i + 1 < levels else [], 4)
+                                           for i in range(levels)])
 
 
 def file_state(path):
@@ -192,6 +238,11 @@ class Failures(CommandTestCase):
             ("too many values", many_values_xml(4_100_000), "it is past the limit of 4 million values"),
             ("expansion bomb", shared_text_bomb(1000, 1000, 4096),
              "it is past the limit of 64 MiB of text once expanded"),
+            ("doubling references", doubling_arrays(40), "it is past the limit of 4 million values"),
+            # Read in the file's order no array is deeper than 305 or 505.
+            ("shared chains 603 deep", shared_chains(2, 300), "it is past the limit of 512 nested containers"),
+            ("shared chains 60,003 deep", shared_chains(120, 500),
+             "it is past the limit of 512 nested containers"),
             ("past 64 MiB", None, "it is past the limit of 64 MiB"),
         ]
         os.makedirs(os.path.dirname(self.box.user_file))

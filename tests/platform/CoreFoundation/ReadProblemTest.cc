@@ -7,9 +7,12 @@
 
 #include <CoreFoundation/CFPreferencesFileOps.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <ostream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -98,6 +101,13 @@ INSTANTIATE_TEST_SUITE_P(
         CodecCase{"BinaryNested600Deep", [] { return BinaryChain(600); }, Problem::kPastDepth},
         CodecCase{"XmlOf4100000Values", [] { return ManyValues(4'100'000); }, Problem::kPastValues},
         CodecCase{"ReferenceBombOf2To40Values", [] { return ReferenceBomb(41); }, Problem::kPastValues},
+        // Arrays reached again through a shared reference nest as deep as
+        // every reader that walks them sees them: 3 + chains × length.
+        CodecCase{"SharedChains512Deep", [] { return SharedChains(509, 1); }, Problem::kNone},
+        CodecCase{"SharedChains513Deep", [] { return SharedChains(510, 1); }, Problem::kPastDepth},
+        CodecCase{"SharedChainsOf254Twice", [] { return SharedChains(2, 254); }, Problem::kNone},
+        CodecCase{"SharedChainsOf300Twice", [] { return SharedChains(2, 300); }, Problem::kPastDepth},
+        CodecCase{"SharedChains60003Deep", [] { return SharedChains(120, 500); }, Problem::kPastDepth},
         // 4 KiB referred to a million times: far below the count of values,
         // 4 GiB once expanded.
         CodecCase{"ThousandTimesThousandCopiesOf4KiB", [] { return SharedTextBomb(1000, 1000, 4096); },
@@ -151,6 +161,61 @@ TEST_F(ReadProblemTest, TheFilesContentsSayWhyTheyGiveNoValues) {
         SCOPED_TRACE(c.name);
         Put(c.bytes);
         EXPECT_EQ(Problem(), c.expected);
+    }
+}
+
+// The deepest level of arrays and dictionaries in value (0 for a scalar),
+// every shared value walked once for each place it is held.
+unsigned ExpandedDepth(CFTypeRef value) {
+    unsigned deepest = 0;
+    std::vector<std::pair<CFTypeRef, unsigned>> pending{{value, 0}};
+    while (!pending.empty()) {
+        auto [at, depth] = pending.back();
+        pending.pop_back();
+        deepest = std::max(deepest, depth);
+        if (CFGetTypeID(at) == CFArrayGetTypeID()) {
+            for (CFIndex i = 0; i < CFArrayGetCount(static_cast<CFArrayRef>(at)); i++)
+                pending.push_back({CFArrayGetValueAtIndex(static_cast<CFArrayRef>(at), i), depth + 1});
+        } else if (CFGetTypeID(at) == CFDictionaryGetTypeID()) {
+            auto dictionary = static_cast<CFDictionaryRef>(at);
+            std::vector<const void *> values(static_cast<size_t>(CFDictionaryGetCount(dictionary)));
+            CFDictionaryGetKeysAndValues(dictionary, nullptr, values.data());
+            for (const void *item : values) pending.push_back({item, depth + 1});
+        }
+    }
+    return deepest;
+}
+
+// Arrays that a binary file shares nest, for whoever reads the values (the
+// JSON output, a write, a comparison), as deep as every place they are held
+// puts them: past the limit, the list is refused as if written out in full.
+TEST_F(ReadProblemTest, NestingThroughSharedArraysCountsAsExpanded) {
+    const struct {
+        const char *name;
+        std::string bytes;
+        const char *expected;
+    } cases[] = {
+        {"512Deep", SharedChains(509, 1), "(none)"},
+        {"513Deep", SharedChains(510, 1), "it is past the limit of 512 nested containers"},
+        {"TwoChainsOf300", SharedChains(2, 300), "it is past the limit of 512 nested containers"},
+        {"60003Deep", SharedChains(120, 500), "it is past the limit of 512 nested containers"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Put(c.bytes);
+        CFPropertyListRef list = CFPreferencesCopyValue(CFSTR("AutoLaunchedApplicationDictionary"),
+                                                        CFSTR("loginwindow"), kCFPreferencesCurrentUser,
+                                                        kCFPreferencesAnyHost);
+        EXPECT_EQ(Problem(), c.expected);
+        if (std::string(c.expected) != "(none)") {
+            EXPECT_EQ(list, nullptr);
+            if (list != nullptr) CFRelease(list);
+            continue;
+        }
+        ASSERT_NE(list, nullptr);
+        // The list is 1 deep in the domain.
+        EXPECT_EQ(ExpandedDepth(list) + 1, 512u);
+        CFRelease(list);
     }
 }
 
