@@ -466,10 +466,12 @@ GtkWidget *ShowLoginItemsWindow() {
     gtk_box_pack_start(GTK_BOX(outer), scroller, TRUE, TRUE, 0);
     gtk_container_add(GTK_CONTAINER(window), outer);
 
-    gtk_widget_show_all(window);
+    gtk_widget_show_all(outer);
     gtk_widget_hide(gState->bar);
     for (bool allUsers : {false, true}) Watch(ParentFolder(ListFilePath(allUsers)));
     for (const std::string &folder : AutostartFolders()) Watch(folder);
+    // The window maps with its rows, not empty first.
     Reload();
+    gtk_widget_show(window);
     return window;
 }
