@@ -1,5 +1,7 @@
 #include "Window.h"
 
+#include "AllUsersControls.h"
+#include "AllUsersCommand.h"
 #include "AppChooser.h"
 #include "AutostartEntries.h"
 #include "ListEdit.h"
@@ -55,6 +57,8 @@ std::string Format(const char *format, const std::string &value) {
 void ShowMessage(GtkMessageType type, const std::string &text, bool undo) {
     gtk_label_set_text(GTK_LABEL(gState->barLabel), text.c_str());
     gtk_info_bar_set_message_type(GTK_INFO_BAR(gState->bar), type);
+    // The type names the bar for a screen reader ("Error"); it keeps its own.
+    NameAccessibly(gState->bar, _("Message"));
     gtk_widget_set_visible(gState->undo, undo);
     gtk_widget_show(gState->bar);
     gtk_info_bar_set_revealed(GTK_INFO_BAR(gState->bar), TRUE);
@@ -240,6 +244,9 @@ GtkWidget *ItemRow(const ShownItem &item, size_t index) {
             gtk_widget_set_sensitive(hide, FALSE);
         }
     }
+    if (item.source == ItemSource::kAllUsersList && !item.path.empty() && CanEditAllUsersList()) {
+        gtk_box_pack_start(GTK_BOX(box), AllUsersRemoveButton(item), FALSE, FALSE, 0);
+    }
     if (item.source == ItemSource::kOwnList) {
         GtkWidget *remove = gtk_button_new_from_icon_name("list-remove-symbolic", GTK_ICON_SIZE_BUTTON);
         gtk_widget_set_valign(remove, GTK_ALIGN_CENTER);
@@ -276,7 +283,7 @@ void Reload() {
     std::vector<std::string> problems;
     gState->items = CollectShownItems(&problems);
     for (GtkWidget *list : {gState->own, gState->allUsers, gState->autostart}) Clear(list);
-    bool anyAllUsers = false, anyAutostart = false;
+    bool anyAllUsers = CanEditAllUsersList(), anyAutostart = false;
     GtkWidget *refocus = nullptr;
     for (size_t i = 0; i < gState->items.size(); i++) {
         const ShownItem &item = gState->items[i];
@@ -302,6 +309,16 @@ void Reload() {
         for (const std::string &problem : problems) text += (text.empty() ? "" : "\n") + problem;
         ShowMessage(GTK_MESSAGE_WARNING, text, false);
     }
+}
+
+// How a change through pkexec ended; the file monitor sees the change too.
+void OnAllUsersChanged(GtkMessageType type, const std::string &text) {
+    if (type == GTK_MESSAGE_ERROR) {
+        ShowRefusal(text);
+    } else if (!text.empty()) {
+        ShowMessage(type, text, false);
+    }
+    ScheduleReload();
 }
 
 gboolean ReloadNow(gpointer) {
@@ -428,8 +445,16 @@ GtkWidget *ShowLoginItemsWindow() {
     g_object_set(content, "margin-start", 12, "margin-end", 12, "margin-bottom", 12, nullptr);
     GtkWidget *ownHeading = Heading(_("Your login items"));
     gState->own = List(_("Your login items"), ownHeading);
-    gState->allUsersHeading = Heading(_("For all users (read-only)"));
+    gState->allUsersHeading = Heading(CanEditAllUsersList() ? _("For all users") : _("For all users (read-only)"));
     gState->allUsers = List(_("Login items for all users"), gState->allUsersHeading);
+    if (CanEditAllUsersList()) {
+        // The buttons go under the heading, which is shown and hidden with them.
+        GtkWidget *heading = gState->allUsersHeading;
+        gState->allUsersHeading = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+        gtk_box_pack_start(GTK_BOX(gState->allUsersHeading), heading, FALSE, FALSE, 0);
+        gtk_box_pack_start(GTK_BOX(gState->allUsersHeading), AllUsersAddButtons(GTK_WINDOW(window), OnAllUsersChanged),
+                           FALSE, FALSE, 0);
+    }
     gState->autostartHeading = Heading(_("Started by the desktop (autostart, read-only)"));
     gState->autostart = List(_("Desktop autostart entries"), gState->autostartHeading);
     for (GtkWidget *widget : {ownHeading, gState->own, gState->allUsersHeading, gState->allUsers,
@@ -441,10 +466,12 @@ GtkWidget *ShowLoginItemsWindow() {
     gtk_box_pack_start(GTK_BOX(outer), scroller, TRUE, TRUE, 0);
     gtk_container_add(GTK_CONTAINER(window), outer);
 
-    gtk_widget_show_all(window);
+    gtk_widget_show_all(outer);
     gtk_widget_hide(gState->bar);
     for (bool allUsers : {false, true}) Watch(ParentFolder(ListFilePath(allUsers)));
     for (const std::string &folder : AutostartFolders()) Watch(folder);
+    // The window maps with its rows, not empty first.
     Reload();
+    gtk_widget_show(window);
     return window;
 }

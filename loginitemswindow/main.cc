@@ -7,12 +7,24 @@
 
 #include <clocale>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include <libintl.h>
+#include <unistd.h>
 
 int main(int argc, char *argv[]) {
     if (OpenClosedStandardDescriptors() == 0) return 1;
+    // As root the window would show and edit root's own list, and run a
+    // whole toolkit with root's rights; the all-users list is changed
+    // through pkexec instead. The variable only lifts this guard for root
+    // (the tests run as root); it gives nobody any right.
+    const char *allowRoot = std::getenv("LOGINITEMS_WINDOW_ALLOW_ROOT");
+    if (geteuid() == 0 && (allowRoot == nullptr || std::strcmp(allowRoot, "1") != 0)) {
+        std::fprintf(stderr, "loginitems-window: refusing to run as root: run it as yourself; changes to the "
+                             "all-users list ask for authorization through pkexec\n");
+        return 1;
+    }
     std::setlocale(LC_ALL, "");
     bindtextdomain("loginitems-window", LOGINITEMS_WINDOW_LOCALEDIR);
     bind_textdomain_codeset("loginitems-window", "UTF-8");

@@ -16,6 +16,9 @@ python3 "$root/bench/launch.py" "$BUILD_DIR" "$data" ${LOGINITEMS_BASELINE:+--ba
 python3 "$root/bench/add_many.py" "$BUILD_DIR" "$data"
 "$BUILD_DIR/bench/spawn_cost"
 if [[ -z "${DISPLAY:-}" ]]; then
-  exec xvfb-run -a -s "-screen 0 1280x800x24" python3 "$root/bench/run.py" "$BUILD_DIR" "$data"
+  xvfb-run -a -s "-screen 0 1280x800x24" python3 "$root/bench/run.py" "$BUILD_DIR" "$data"
+  # The Login Items window with 100 items against a bare GtkListBox window.
+  exec xvfb-run -a -s "-screen 0 1280x800x24" dbus-run-session -- python3 "$root/bench/window_map.py" "$BUILD_DIR"
 fi
 python3 "$root/bench/run.py" "$BUILD_DIR" "$data"
+dbus-run-session -- python3 "$root/bench/window_map.py" "$BUILD_DIR"

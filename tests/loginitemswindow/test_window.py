@@ -50,12 +50,13 @@ class WindowTest(unittest.TestCase):
         env.update(self.box.env())
         env.update(DISPLAY=self.x.display, GTK_USE_PORTAL="0", XDG_DATA_DIRS=self.data + ":/usr/local/share:/usr/share",
                    XDG_DATA_HOME=os.path.join(self.box.root, "data-home"), XDG_CURRENT_DESKTOP="Test",
-                   HOME=self.box.root, GSETTINGS_BACKEND="memory")
+                   HOME=self.box.root, GSETTINGS_BACKEND="memory",
+                   LOGINITEMS_WINDOW_ALLOW_ROOT="1")
         return env
 
-    def start(self):
+    def start(self, **popen):
         self.window = subprocess.Popen([ARGS.window], env=self.env(), stdout=subprocess.DEVNULL,
-                                       stderr=subprocess.PIPE)
+                                       stderr=subprocess.PIPE, **popen)
 
         def stop():
             self.window.terminate()

@@ -3,7 +3,8 @@
 autostart entry then goes to /etc) and another one: the whole bundle in the
 configured library folder, the command link reaching its executable through
 a relative path (so the tree can move as a whole), the man pages, the
-completion and the autostart entry.
+completion, the autostart entry and the polkit action naming the installed
+command.
 
     test_install_layout.py --build BUILD --libdir LIBDIR --sysconfdir SYSCONFDIR
                            [unittest args]
@@ -19,8 +20,12 @@ import subprocess
 import sys
 import tempfile
 import unittest
+import xml.etree.ElementTree as ElementTree
 
 BUILD = LIBDIR = SYSCONFDIR = None
+POLICY_DTD = "/usr/share/polkit-1/policyconfig-1.dtd"
+ACTION = "org.loginnotice.loginitems.all-users"
+XML_LANG = "{http://www.w3.org/XML/1998/namespace}lang"
 
 
 class Case:
@@ -87,6 +92,27 @@ class InstallLayout(unittest.TestCase):
                              "/share/bash-completion/completions/loginitems"]:
                     self.assertTrue(os.path.isfile(under(case.prefix + path)), path)
                 self.assertTrue(os.path.isfile(under(case.sysconfdir + "/xdg/autostart/loginitems-launch.desktop")))
+
+    def test_polkit_action_names_the_installed_command(self):
+        # A prefix with the characters XML escapes must still name the command.
+        for prefix in ["/usr", "/opt/login notice", "/opt/a&b <c>"]:
+            with self.subTest(prefix=prefix):
+                root = self.install(prefix)
+                policy = root + prefix + "/share/polkit-1/actions/org.loginnotice.loginitems.policy"
+                result = subprocess.run(["xmllint", "--noout", "--dtdvalid", POLICY_DTD, policy],
+                                        capture_output=True, text=True)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                actions = ElementTree.parse(policy).getroot().findall("action")
+                self.assertEqual([action.get("id") for action in actions], [ACTION])
+                action = actions[0]
+                annotations = {a.get("key"): a.text for a in action.findall("annotate")}
+                self.assertEqual(annotations, {"org.freedesktop.policykit.exec.path": prefix + "/bin/loginitems"})
+                self.assertTrue(os.path.isfile(root + annotations["org.freedesktop.policykit.exec.path"]))
+                # An administrator's password, remembered for a while.
+                self.assertEqual({d.tag: d.text for d in action.find("defaults")},
+                                 {kind: "auth_admin_keep" for kind in ("allow_any", "allow_inactive", "allow_active")})
+                for tag in ("description", "message"):
+                    self.assertEqual(sorted(str(e.get(XML_LANG)) for e in action.findall(tag)), ["None", "de", "fr"])
 
 
 def main():

@@ -117,7 +117,8 @@ class Packages(unittest.TestCase):
         wanted = {
             "loginitems": ["/usr/bin/loginitems", AUTOSTART, "/usr/share/man/man1/loginitems.1.gz",
                            "/usr/share/bash-completion/completions/loginitems",
-                           "/usr/share/doc/loginitems/copyright"],
+                           "/usr/share/doc/loginitems/copyright",
+                           "/usr/share/polkit-1/actions/org.loginnotice.loginitems.policy"],
             "loginnotice": ["/usr/bin/loginnotice", self.executable, self.bundle + "/Contents/Info.plist",
                             self.bundle + "/Contents/Resources/Regmain.ui",
                             self.bundle + "/Contents/Resources/en.lproj/Localizable.strings",

@@ -1,0 +1,106 @@
+#include "AllUsersControls.h"
+
+#include "AllUsersCommand.h"
+#include "AppChooser.h"
+#include "OneTimeNotice.h"
+
+#include <libintl.h>
+
+#include <vector>
+
+#define _(text) gettext(text)
+
+namespace {
+
+GtkWindow *gParent;
+AllUsersReport gReport;
+
+void NameAccessibly(GtkWidget *widget, const std::string &name) {
+    atk_object_set_name(gtk_widget_get_accessible(widget), name.c_str());
+}
+
+void OnChanged(AllUsersResult result, const std::string &message) {
+    gReport(result == AllUsersResult::kDone ? GTK_MESSAGE_INFO : GTK_MESSAGE_ERROR, message);
+}
+
+void Run(const std::vector<std::string> &arguments) {
+    if (!StartAllUsersCommand(arguments, OnChanged)) {
+        gReport(GTK_MESSAGE_WARNING, _("The previous change for all users is still waiting for authorization."));
+    }
+}
+
+// A one-time notice in the all-users list would show at every login of
+// every user; shown once to each user is what is usually meant.
+bool AskEachUser(const std::string &path) {
+    GtkWidget *dialog = gtk_message_dialog_new(gParent, GTK_DIALOG_MODAL, GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE,
+                                               _("%s is a one-time notice"), path.c_str());
+    gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s",
+                                             _("Show it once to each user, or at every login of every user?"));
+    gtk_dialog_add_buttons(GTK_DIALOG(dialog), _("At _Every Login"), GTK_RESPONSE_NO, _("_Once to Each User"),
+                           GTK_RESPONSE_YES, nullptr);
+    gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_YES);
+    bool eachUser = gtk_dialog_run(GTK_DIALOG(dialog)) == GTK_RESPONSE_YES;
+    gtk_widget_destroy(dialog);
+    return eachUser;
+}
+
+void Add(const std::string &path) { Run(AllUsersAddArguments(path, IsOneTimeNotice(path) && AskEachUser(path))); }
+
+void ChooseFile() {
+    GtkFileChooserNative *chooser = gtk_file_chooser_native_new(
+        _("Add a Program for All Users"), gParent, GTK_FILE_CHOOSER_ACTION_OPEN, _("_Add"), _("_Cancel"));
+    gtk_file_chooser_set_local_only(GTK_FILE_CHOOSER(chooser), TRUE);
+    if (gtk_native_dialog_run(GTK_NATIVE_DIALOG(chooser)) == GTK_RESPONSE_ACCEPT) {
+        gchar *file = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(chooser));
+        if (file != nullptr) Add(file);
+        g_free(file);
+    }
+    g_object_unref(chooser);
+}
+
+void ChooseInstalled() {
+    std::string entry;
+    if (ChooseApplication(gParent, &entry)) Add(entry);
+}
+
+// The dialog opens once the click has been answered, so that whoever
+// clicked (a screen reader's action included) is not kept waiting.
+GtkWidget *Button(const char *label, const char *accessible, void (*clicked)()) {
+    GtkWidget *button = gtk_button_new_with_mnemonic(label);
+    NameAccessibly(button, accessible);
+    g_signal_connect(button, "clicked", G_CALLBACK(+[](GtkButton *, gpointer run) {
+        g_idle_add(+[](gpointer function) {
+            reinterpret_cast<void (*)()>(function)();
+            return G_SOURCE_REMOVE;
+        }, run);
+    }), reinterpret_cast<gpointer>(clicked));
+    return button;
+}
+
+}  // namespace
+
+GtkWidget *AllUsersAddButtons(GtkWindow *parent, AllUsersReport report) {
+    gParent = parent;
+    gReport = report;
+    GtkWidget *buttons = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
+    g_object_set(buttons, "margin-bottom", 6, nullptr);
+    gtk_box_pack_start(GTK_BOX(buttons), Button(_("Add Program for All _Users…"),
+                                                _("Add a program for all users"), ChooseFile), FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(buttons), Button(_("Add Application for All U_sers…"),
+                                                _("Add an installed application for all users"), ChooseInstalled),
+                       FALSE, FALSE, 0);
+    return buttons;
+}
+
+GtkWidget *AllUsersRemoveButton(const ShownItem &item) {
+    GtkWidget *remove = gtk_button_new_from_icon_name("list-remove-symbolic", GTK_ICON_SIZE_BUTTON);
+    gtk_widget_set_valign(remove, GTK_ALIGN_CENTER);
+    gchar *name = g_strdup_printf(_("Remove %s for all users"), item.name.c_str());
+    NameAccessibly(remove, name);
+    gtk_widget_set_tooltip_text(remove, name);
+    g_free(name);
+    g_signal_connect_data(remove, "clicked", G_CALLBACK(+[](GtkButton *, gpointer path) {
+        Run(AllUsersRemoveArguments(static_cast<const char *>(path)));
+    }), g_strdup(item.path.c_str()), [](gpointer path, GClosure *) { g_free(path); }, GConnectFlags(0));
+    return remove;
+}

@@ -1,0 +1,24 @@
+// The controls an administrator changes the all-users list with; each
+// change runs the loginitems command through pkexec.
+#ifndef LOGINNOTICE_LOGINITEMSWINDOW_ALLUSERSCONTROLS_H
+#define LOGINNOTICE_LOGINITEMSWINDOW_ALLUSERSCONTROLS_H
+
+#include "ShownItems.h"
+
+#include <gtk/gtk.h>
+
+#include <string>
+
+// Shows how a change ended (text may be empty: nothing to say) and has the
+// window read the lists again.
+using AllUsersReport = void (*)(GtkMessageType type, const std::string &text);
+
+// The buttons that add to the all-users list: a program, script, desktop
+// entry or a bundle's executable through the file chooser, or an installed
+// application. A one-time notice is offered once to each user.
+GtkWidget *AllUsersAddButtons(GtkWindow *parent, AllUsersReport report);
+
+// The button that removes item from the all-users list.
+GtkWidget *AllUsersRemoveButton(const ShownItem &item);
+
+#endif

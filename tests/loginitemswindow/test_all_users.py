@@ -1,0 +1,158 @@
+#!/usr/bin/env python3
+"""The all-users list changed from the Login Items window by an
+administrator: the window runs the loginitems command through pkexec, here
+a stand-in that records its arguments and runs the built command (as root,
+as pkexec would). The window runs with the group sudo among its groups, as
+an administrator's does. Each case checks the all-users file with plistlib.
+
+  test_all_users.py --window PATH --binary LOGINITEMS --bindir BINDIR [unittest args]
+"""
+import argparse
+import grp
+import json
+import os
+import plistlib
+import subprocess
+import sys
+import unittest
+
+import test_window
+from support.atspisession import wait_for
+
+# Records its arguments, one JSON line per run; refuses as pkexec does, with
+# the status held in the file STAND_IN_REFUSE when there is one; else runs
+# the built command in place of the installed one.
+STAND_IN = """#!/usr/bin/python3
+import json, os, sys
+with open(os.environ["STAND_IN_LOG"], "a") as f:
+    f.write(json.dumps(sys.argv[1:]) + "\\n")
+refuse = os.environ["STAND_IN_REFUSE"]
+if os.path.exists(refuse):
+    sys.stderr.write("Error executing command as another user: Not authorized\\n")
+    with open(refuse) as f:
+        sys.exit(int(f.read()))
+os.execv(os.environ["STAND_IN_COMMAND"], [os.environ["STAND_IN_COMMAND"]] + sys.argv[2:])
+"""
+
+
+class AllUsersTest(test_window.WindowTest):
+    def setUp(self):
+        super().setUp()
+        self.stand_in = os.path.join(self.box.root, "pkexec")
+        with open(self.stand_in, "w") as f:
+            f.write(STAND_IN)
+        os.chmod(self.stand_in, 0o755)
+        self.log = os.path.join(self.box.root, "pkexec.log")
+        self.refuse = os.path.join(self.box.root, "refuse")
+        self.entry = os.path.join(self.data, "applications", "org.example.Backup.desktop")
+        with open(self.entry, "w") as f:
+            f.write("[Desktop Entry]\nType=Application\nName=Example Backup\nExec=/bin/true\n")
+
+    def env(self):
+        env = super().env()
+        env.update(LOGINITEMS_WINDOW_PKEXEC=self.stand_in, STAND_IN_LOG=self.log,
+                   STAND_IN_COMMAND=test_window.ARGS.binary, STAND_IN_REFUSE=self.refuse)
+        return env
+
+    def start_as_administrator(self):
+        sudo = grp.getgrnam("sudo").gr_gid
+        return self.start(preexec_fn=lambda: os.setgroups([sudo]))
+
+    def runs(self):
+        if not os.path.exists(self.log):
+            return []
+        with open(self.log) as f:
+            return [json.loads(line) for line in f]
+
+    def all_users_entries(self):
+        return self.box.read(all_users=True)
+
+    def command(self, *arguments):
+        return [os.path.join(ARGS.bindir, "loginitems"), "--all-users"] + list(arguments)
+
+    def add_installed_application(self):
+        self.atspi.click(self.button("Add an installed application for all users"))
+        applications = self.atspi.wait_for_one(self.app, "the applications", role="list box",
+                                               name="Installed applications")
+        choice = self.atspi.wait_for_one(applications, "Example Backup", role="list item", name="Example Backup")
+        applications.querySelection().selectChild(choice.getIndexInParent())
+        dialog = self.atspi.wait_for_one(self.app, "the application dialog", role="dialog",
+                                         name="Add an Application")
+        self.atspi.click(self.button("Add", dialog))
+
+    def test_an_administrator_adds_and_removes_through_pkexec(self):
+        self.box.write([], all_users=True)
+        self.start_as_administrator()
+        self.add_installed_application()
+        wait_for(lambda: self.all_users_entries() == [{"Hide": False, "Path": self.entry}],
+                 "the entry in the all-users file")
+        # Only arguments, no shell; the path after "--".
+        self.assertEqual(self.runs(), [self.command("add", "--", self.entry)])
+        self.row("Example Backup", "Login items for all users")
+        self.atspi.click(self.button("Remove Example Backup for all users"))
+        wait_for(lambda: self.all_users_entries() == [], "the entry removed from the all-users file")
+        self.assertEqual(self.runs()[1:], [self.command("remove-path", "--", self.entry)])
+        self.wait_for_message("removed 1 entry")
+        self.assertEqual(self.entries(), None)
+
+    def test_a_refused_authorization_changes_nothing(self):
+        program = self.script("backup")
+        self.box.write([{"Hide": False, "Path": program}], all_users=True)
+        with open(self.box.all_file, "rb") as f:
+            before = f.read()
+        self.start_as_administrator()
+        # 126: not authorized or the dialog dismissed; 127: no authentication.
+        for status in (126, 127):
+            with self.subTest(status=status):
+                with open(self.refuse, "w") as f:
+                    f.write(str(status))
+                runs = len(self.runs())
+                self.atspi.click(self.button("Remove backup for all users"))
+                wait_for(lambda: len(self.runs()) == runs + 1, "the stand-in run")
+                self.wait_for_message("not authorized")
+                self.assertEqual(self.runs()[-1], self.command("remove-path", "--", program))
+                with open(self.box.all_file, "rb") as f:
+                    self.assertEqual(f.read(), before)
+                self.row("backup", "Login items for all users")
+                self.atspi.click(self.button("Close the message"))
+
+    def test_without_an_administrator_group_the_list_stays_read_only(self):
+        self.box.write([{"Hide": False, "Path": self.script("backup")}], all_users=True)
+        self.start(preexec_fn=lambda: os.setgroups([]))
+        row = self.row("backup", "Login items for all users")
+        self.assertEqual(self.atspi.find(row, role="push button"), [])
+        self.assertEqual(self.atspi.find(self.frame, role="push button", contains="for all users"), [])
+        self.assertFalse(os.path.exists(self.log))
+
+
+class RootTest(unittest.TestCase):
+    def test_the_window_refuses_to_run_as_root(self):
+        env = {k: v for k, v in os.environ.items() if k != "LOGINITEMS_WINDOW_ALLOW_ROOT"}
+        for value in (None, "0", ""):
+            with self.subTest(value=value):
+                if value is not None:
+                    env["LOGINITEMS_WINDOW_ALLOW_ROOT"] = value
+                result = subprocess.run([ARGS.window], env=env, capture_output=True, text=True, timeout=60)
+                self.assertEqual(result.returncode, 1)
+                self.assertEqual(result.stderr.count("\n"), 1, result.stderr)
+                self.assertIn("loginitems-window: refusing to run as root", result.stderr)
+
+
+def load_tests(loader, tests, pattern):
+    """This file's own cases, not those AllUsersTest inherits."""
+    suite = unittest.TestSuite()
+    for case in (AllUsersTest, RootTest):
+        suite.addTests(case(name) for name in sorted(vars(case)) if name.startswith("test_"))
+    return suite
+
+
+if __name__ == "__main__":
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--window", required=True)
+    parser.add_argument("--binary", required=True)
+    parser.add_argument("--bindir", required=True)
+    ARGS, rest = parser.parse_known_args()
+    test_window.ARGS = ARGS
+    if os.geteuid() != 0:
+        sys.exit("test_all_users.py: runs as root, to start the window with other groups")
+    unittest.main(argv=[sys.argv[0]] + rest)
