@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string_view>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -29,17 +30,61 @@ void AppendPieces(const std::string &path, std::string *result) {
     if (result->empty()) *result = "/";
 }
 
-// The bundle whose executable real is (a real path), or "".
-std::string BundleOfExecutable(const std::string &real) {
+// The bundle whose executable real is (a real path), or "". known, when
+// not nullptr, is what stat says of real. The names come first: most
+// paths are in no Contents/MacOS and need no look at the disk.
+std::string BundleOfExecutable(const std::string &real, const struct stat *known) {
+    std::string macos = ParentFolder(real);
+    if (LastPathComponent(macos) != "MacOS") return "";
+    std::string contents = ParentFolder(macos), bundle = ParentFolder(contents);
+    if (LastPathComponent(contents) != "Contents" || bundle == "/") return "";
     struct stat st;
-    if (::stat(real.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return "";
-    std::string macos = ParentFolder(real), contents = ParentFolder(macos), bundle = ParentFolder(contents);
-    if (LastPathComponent(macos) != "MacOS" || LastPathComponent(contents) != "Contents" || bundle == "/") {
-        return "";
+    if (known == nullptr) {
+        if (::stat(real.c_str(), &st) != 0) return "";
+        known = &st;
     }
+    if (!S_ISREG(known->st_mode)) return "";
     std::string program, error;
     if (!FindBundleExecutable(bundle, &program, &error) || program != real) return "";
     return bundle;
+}
+
+// Splits an absolute path without empty, "." or trailing ".." pieces into
+// its folder and last piece; false for any other path, which realpath
+// alone resolves.
+bool SplitPlainPath(const std::string &absolute, std::string *folder, std::string *name) {
+    if (absolute.size() < 2 || absolute[0] != '/' || absolute.back() == '/') return false;
+    for (size_t start = 1; start <= absolute.size();) {
+        size_t end = absolute.find('/', start);
+        if (end == std::string::npos) end = absolute.size();
+        std::string_view piece(absolute.data() + start, end - start);
+        if (piece.empty() || piece == ".") return false;
+        if (end == absolute.size() && piece == "..") return false;
+        start = end + 1;
+    }
+    size_t slash = absolute.rfind('/');
+    *folder = slash == 0 ? "/" : absolute.substr(0, slash);
+    *name = absolute.substr(slash + 1);
+    return true;
+}
+
+// The real path of absolute when its last piece is not a link: its
+// folder's real path (looked up once per folder) and the piece. False when
+// realpath has to walk it all. *st is then what lstat says of absolute.
+bool RealPathInKnownFolder(const std::string &absolute, RealFolders *folders, std::string *real,
+                           struct stat *st) {
+    std::string folder, name;
+    if (folders == nullptr || !SplitPlainPath(absolute, &folder, &name)) return false;
+    if (::lstat(absolute.c_str(), st) != 0 || S_ISLNK(st->st_mode)) return false;
+    auto found = folders->known.find(folder);
+    if (found == folders->known.end()) {
+        char *resolved = ::realpath(folder.c_str(), nullptr);
+        if (resolved == nullptr) return false;
+        found = folders->known.emplace(folder, resolved).first;
+        std::free(resolved);
+    }
+    *real = found->second == "/" ? "/" + name : found->second + "/" + name;
+    return true;
 }
 
 }  // namespace
@@ -68,21 +113,32 @@ bool MakeAbsolutePath(const std::string &path, std::string *absolute, std::strin
 }
 
 bool MakeNormalItemPath(const std::string &path, std::string *normal, PathForm *form, std::string *error) {
+    return MakeNormalItemPath(path, nullptr, normal, form, error);
+}
+
+bool MakeNormalItemPath(const std::string &path, RealFolders *folders, std::string *normal, PathForm *form,
+                        std::string *error) {
     std::string absolute;
     if (!MakeAbsolutePath(path, &absolute, error)) return false;
-    char *real = ::realpath(absolute.c_str(), nullptr);
-    if (real == nullptr) {
-        // Nothing to resolve against: ".." stays, as a link it passes
-        // through may come into being later.
-        normal->clear();
-        AppendPieces(absolute, normal);
-        *form = PathForm::kLexical;
-        return true;
+    struct stat st;
+    const struct stat *known = nullptr;
+    if (RealPathInKnownFolder(absolute, folders, normal, &st)) {
+        known = &st;  // not a link: what lstat said is what stat says
+    } else {
+        char *real = ::realpath(absolute.c_str(), nullptr);
+        if (real == nullptr) {
+            // Nothing to resolve against: ".." stays, as a link it passes
+            // through may come into being later.
+            normal->clear();
+            AppendPieces(absolute, normal);
+            *form = PathForm::kLexical;
+            return true;
+        }
+        *normal = real;
+        std::free(real);
     }
-    *normal = real;
-    std::free(real);
     *form = PathForm::kRealPath;
-    std::string bundle = BundleOfExecutable(*normal);
+    std::string bundle = BundleOfExecutable(*normal, known);
     if (!bundle.empty()) {
         *normal = bundle;
         *form = PathForm::kBundle;

@@ -6,6 +6,7 @@
 #define LOGINNOTICE_LISTS_NORMALPATH_H
 
 #include <string>
+#include <unordered_map>
 
 // A relative path made absolute: the current folder, then the path's pieces
 // with empty and "." pieces left out. An absolute path is returned as given.
@@ -25,6 +26,18 @@ enum class PathForm {
 // bundle's Info.plist names it, as starting either starts the same program.
 // False, with *error set, when the current folder cannot be found.
 [[nodiscard]] bool MakeNormalItemPath(const std::string &path, std::string *normal /* out */,
+                                      PathForm *form /* out */, std::string *error);
+
+// The real paths of the folders that paths given together lie in, kept by
+// the caller across calls: a thousand files in one folder resolve that
+// folder once, and each file with a single look at itself.
+struct RealFolders {
+    std::unordered_map<std::string, std::string> known;  // folder as typed -> its real path
+};
+
+// As above; folders may be nullptr. A folder's real path is looked up once
+// per RealFolders, so keep one only for paths given at the same moment.
+[[nodiscard]] bool MakeNormalItemPath(const std::string &path, RealFolders *folders, std::string *normal /* out */,
                                       PathForm *form /* out */, std::string *error);
 
 // "the real path of", "the bundle of" or "the normal form of".

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 std::string DescribeStartProblem(const std::string &given, const std::string &path) {
     // Quoted, or passed on by a program, "~/x.app" reaches us as it was
@@ -17,5 +18,6 @@ std::string DescribeStartProblem(const std::string &given, const std::string &pa
     if (S_ISDIR(st.st_mode)) return FindBundleExecutable(path, &program, &why) ? "" : why;
     if (!S_ISREG(st.st_mode)) return "it is neither a file nor a folder";
     if (path.ends_with(".desktop")) return "";
-    return CheckExecutable(path, &why) ? "" : why;
+    // A regular file, as just seen: only whether we may run it is left.
+    return ::access(path.c_str(), X_OK) == 0 ? "" : "it is not executable";
 }
