@@ -34,10 +34,12 @@ void AppendPieces(const std::string &path, std::string *result) {
 // not nullptr, is what stat says of real. The names come first: most
 // paths are in no Contents/MacOS and need no look at the disk.
 std::string BundleOfExecutable(const std::string &real, const struct stat *known) {
-    std::string macos = ParentFolder(real);
-    if (LastPathComponent(macos) != "MacOS") return "";
-    std::string contents = ParentFolder(macos), bundle = ParentFolder(contents);
-    if (LastPathComponent(contents) != "Contents" || bundle == "/") return "";
+    size_t slash = real.rfind('/');
+    if (slash == std::string::npos || !std::string_view(real).substr(0, slash).ends_with("/MacOS")) return "";
+    std::string macos = ParentFolder(real), contents = ParentFolder(macos), bundle = ParentFolder(contents);
+    if (LastPathComponent(macos) != "MacOS" || LastPathComponent(contents) != "Contents" || bundle == "/") {
+        return "";
+    }
     struct stat st;
     if (known == nullptr) {
         if (::stat(real.c_str(), &st) != 0) return "";
@@ -52,18 +54,18 @@ std::string BundleOfExecutable(const std::string &real, const struct stat *known
 // Splits an absolute path without empty, "." or trailing ".." pieces into
 // its folder and last piece; false for any other path, which realpath
 // alone resolves.
-bool SplitPlainPath(const std::string &absolute, std::string *folder, std::string *name) {
+bool SplitPlainPath(std::string_view absolute, std::string_view *folder, std::string_view *name) {
     if (absolute.size() < 2 || absolute[0] != '/' || absolute.back() == '/') return false;
     for (size_t start = 1; start <= absolute.size();) {
         size_t end = absolute.find('/', start);
-        if (end == std::string::npos) end = absolute.size();
-        std::string_view piece(absolute.data() + start, end - start);
+        if (end == std::string_view::npos) end = absolute.size();
+        std::string_view piece = absolute.substr(start, end - start);
         if (piece.empty() || piece == ".") return false;
         if (end == absolute.size() && piece == "..") return false;
         start = end + 1;
     }
     size_t slash = absolute.rfind('/');
-    *folder = slash == 0 ? "/" : absolute.substr(0, slash);
+    *folder = slash == 0 ? std::string_view("/") : absolute.substr(0, slash);
     *name = absolute.substr(slash + 1);
     return true;
 }
@@ -73,17 +75,23 @@ bool SplitPlainPath(const std::string &absolute, std::string *folder, std::strin
 // realpath has to walk it all. *st is then what lstat says of absolute.
 bool RealPathInKnownFolder(const std::string &absolute, RealFolders *folders, std::string *real,
                            struct stat *st) {
-    std::string folder, name;
+    std::string_view folder, name;
     if (folders == nullptr || !SplitPlainPath(absolute, &folder, &name)) return false;
     if (::lstat(absolute.c_str(), st) != 0 || S_ISLNK(st->st_mode)) return false;
     auto found = folders->known.find(folder);
     if (found == folders->known.end()) {
-        char *resolved = ::realpath(folder.c_str(), nullptr);
+        std::string typed(folder);
+        char *resolved = ::realpath(typed.c_str(), nullptr);
         if (resolved == nullptr) return false;
-        found = folders->known.emplace(folder, resolved).first;
+        found = folders->known.emplace(std::move(typed), resolved).first;
         std::free(resolved);
     }
-    *real = found->second == "/" ? "/" + name : found->second + "/" + name;
+    const std::string &resolved = found->second;
+    real->clear();
+    real->reserve(resolved.size() + 1 + name.size());
+    if (resolved != "/") *real += resolved;
+    *real += '/';
+    *real += name;
     return true;
 }
 
@@ -113,13 +121,18 @@ bool MakeAbsolutePath(const std::string &path, std::string *absolute, std::strin
 }
 
 bool MakeNormalItemPath(const std::string &path, std::string *normal, PathForm *form, std::string *error) {
-    return MakeNormalItemPath(path, nullptr, normal, form, error);
+    return MakeNormalItemPath(path, nullptr, normal, form, nullptr, error);
 }
 
 bool MakeNormalItemPath(const std::string &path, RealFolders *folders, std::string *normal, PathForm *form,
-                        std::string *error) {
-    std::string absolute;
-    if (!MakeAbsolutePath(path, &absolute, error)) return false;
+                        SeenFile *file, std::string *error) {
+    if (file != nullptr) file->seen = false;
+    // An absolute path is its own absolute form: no copy.
+    std::string made;
+    if (path.empty() || path[0] != '/') {
+        if (!MakeAbsolutePath(path, &made, error)) return false;
+    }
+    const std::string &absolute = made.empty() ? path : made;
     struct stat st;
     const struct stat *known = nullptr;
     if (RealPathInKnownFolder(absolute, folders, normal, &st)) {
@@ -142,6 +155,9 @@ bool MakeNormalItemPath(const std::string &path, RealFolders *folders, std::stri
     if (!bundle.empty()) {
         *normal = bundle;
         *form = PathForm::kBundle;
+    } else if (known != nullptr && file != nullptr) {
+        file->seen = true;
+        file->st = *known;
     }
     return true;
 }

@@ -5,8 +5,12 @@
 #ifndef LOGINNOTICE_LISTS_NORMALPATH_H
 #define LOGINNOTICE_LISTS_NORMALPATH_H
 
+#include <functional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
+
+#include <sys/stat.h>
 
 // A relative path made absolute: the current folder, then the path's pieces
 // with empty and "." pieces left out. An absolute path is returned as given.
@@ -32,13 +36,26 @@ enum class PathForm {
 // the caller across calls: a thousand files in one folder resolve that
 // folder once, and each file with a single look at itself.
 struct RealFolders {
-    std::unordered_map<std::string, std::string> known;  // folder as typed -> its real path
+    struct Hash {
+        using is_transparent = void;
+        size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
+    };
+    // folder as typed -> its real path
+    std::unordered_map<std::string, std::string, Hash, std::equal_to<>> known;
+};
+
+// What the look at a path's last piece found, when it was made: a stat of
+// the normal form, which is no link.
+struct SeenFile {
+    bool seen = false;
+    struct stat st;
 };
 
 // As above; folders may be nullptr. A folder's real path is looked up once
 // per RealFolders, so keep one only for paths given at the same moment.
+// *file (optional) receives what was seen of the normal form on the way.
 [[nodiscard]] bool MakeNormalItemPath(const std::string &path, RealFolders *folders, std::string *normal /* out */,
-                                      PathForm *form /* out */, std::string *error);
+                                      PathForm *form /* out */, SeenFile *file /* out */, std::string *error);
 
 // "the real path of", "the bundle of" or "the normal form of".
 const char *DescribePathForm(PathForm form);

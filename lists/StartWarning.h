@@ -7,12 +7,17 @@
 
 #include <string>
 
+#include <sys/stat.h>
+
 // Why the item typed as given and stored as path (its normal form) cannot
 // start now, as a short phrase ("it does not exist", "it is not
 // executable", "it is a folder without Contents/Info.plist", "it was typed
 // with a '~' that no shell expanded", ...), or "" when nothing is seen to
 // stop it. An application bundle, an executable file and a desktop entry
 // (a file ending in ".desktop", which need not be executable) can start.
-std::string DescribeStartProblem(const std::string &given, const std::string &path);
+// seen, when not nullptr, is a stat of path taken moments before (as
+// MakeNormalItemPath leaves it): the file is then not looked at again.
+std::string DescribeStartProblem(const std::string &given, const std::string &path,
+                                 const struct stat *seen = nullptr);
 
 #endif

@@ -199,8 +199,9 @@ bool HoldsControlCharacter(const std::string &text) {
 // Only additions refuse control characters: an entry holding one that some
 // other tool wrote can still be removed by its path.
 [[nodiscard]] bool MakePathForms(const std::string &given, const char *verb, bool adding, RealFolders *folders,
-                                 std::string *typed, std::string *normal, PathForm *form, std::string *error) {
-    if (!MakeAbsolutePath(given, typed, error) || !MakeNormalItemPath(given, folders, normal, form, error)) {
+                                 std::string *typed, std::string *normal, PathForm *form, SeenFile *file,
+                                 std::string *error) {
+    if (!MakeAbsolutePath(given, typed, error) || !MakeNormalItemPath(given, folders, normal, form, file, error)) {
         return false;
     }
     if (!IsUtf8(*typed) || !IsUtf8(*normal)) {
@@ -218,6 +219,7 @@ bool HoldsControlCharacter(const std::string &text) {
 struct GivenPath {
     std::string given, typed, normal;
     PathForm form = PathForm::kLexical;
+    SeenFile file;  // normal, as seen when it was made
 };
 
 // The text of the "Path" of each entry that has one, by the first index
@@ -250,7 +252,8 @@ ExitStatus Add(const Scope &scope, const std::vector<std::string> &givens, bool 
     for (const std::string &given : givens) {
         GivenPath path;
         path.given = given;
-        if (!MakePathForms(given, "add", true, &folders, &path.typed, &path.normal, &path.form, &problem)) {
+        if (!MakePathForms(given, "add", true, &folders, &path.typed, &path.normal, &path.form, &path.file,
+                           &problem)) {
             return Fail(problem);
         }
         // Such an entry could be stored, but neither printed nor removed by
@@ -308,7 +311,7 @@ ExitStatus Add(const Scope &scope, const std::vector<std::string> &givens, bool 
                          DescribePathForm(path.form), ShownPath(path.given).c_str());
         }
         if (stored.empty()) WarnOfNoticeForEveryLogin(scope, path.normal, eachUser);
-        std::string why = DescribeStartProblem(path.given, path.normal);
+        std::string why = DescribeStartProblem(path.given, path.normal, path.file.seen ? &path.file.st : nullptr);
         if (!why.empty()) {
             std::fprintf(stderr, "loginitems: warning: %s cannot start now: %s\n", ShownPath(path.normal).c_str(),
                          why.c_str());
@@ -376,7 +379,9 @@ ExitStatus RemovePath(const Scope &scope, const std::vector<std::string> &givens
     for (const std::string &given : givens) {
         std::string typed, path;
         PathForm form;
-        if (!MakePathForms(given, "remove", false, &folders, &typed, &path, &form, &problem)) return Fail(problem);
+        if (!MakePathForms(given, "remove", false, &folders, &typed, &path, &form, nullptr, &problem)) {
+            return Fail(problem);
+        }
         PathRemoval removal;
         removal.forms = {path};
         if (typed != path) removal.forms.push_back(typed);

@@ -223,6 +223,28 @@ void ReleaseLock(Domain &d) {
 // An immutable equivalent of value (retained): mutable containers and
 // strings are copied, so a caller changing its object after setting it
 // cannot change what the service holds.
+CFTypeRef CreateFrozen(CFTypeRef value, unsigned depth);
+
+// The frozen form of each of items (n of them) into *frozen, or nothing
+// when none changes and the container is not mutable: a list of a thousand
+// immutable entries is then kept as it is, without a copy of each.
+bool FreezeItems(const void *const *items, size_t n, bool mutableObject, unsigned depth,
+                 std::vector<const void *> *frozen) {
+    for (size_t i = 0; i < n; i++) {
+        CFTypeRef item = CreateFrozen(items[i], depth + 1);
+        if (item == items[i] && frozen->empty() && !mutableObject) {
+            CFRelease(item);
+            continue;
+        }
+        if (frozen->empty()) {
+            frozen->reserve(n);
+            for (size_t j = 0; j < i; j++) frozen->push_back(CFRetain(items[j]));
+        }
+        frozen->push_back(item);
+    }
+    return !frozen->empty() || (mutableObject && n == 0);
+}
+
 CFTypeRef CreateFrozen(CFTypeRef value, unsigned depth) {
     CFTypeID type = CFGetTypeID(value);
     if (depth > 512) return CFRetain(value);  // the write will refuse it
@@ -230,38 +252,30 @@ CFTypeRef CreateFrozen(CFTypeRef value, unsigned depth) {
     if (type == kCFArrayTypeID) {
         auto *a = static_cast<const __CFArray *>(value);
         std::vector<const void *> items;
-        bool changed = a->mutableObject;
-        for (const void *item : a->values) {
-            CFTypeRef frozen = CreateFrozen(item, depth + 1);
-            changed |= frozen != item;
-            items.push_back(frozen);
-        }
-        CFTypeRef result = changed ? CFArrayCreate(nullptr, items.data(), static_cast<CFIndex>(items.size()),
-                                                   &kCFTypeArrayCallBacks)
-                                   : CFRetain(value);
+        if (!FreezeItems(a->values.data(), a->values.size(), a->mutableObject, depth, &items)) return CFRetain(value);
+        CFTypeRef result = CFArrayCreate(nullptr, items.data(), static_cast<CFIndex>(items.size()),
+                                         &kCFTypeArrayCallBacks);
         for (const void *item : items) CFRelease(item);
         return result;
     }
     if (type == kCFDictionaryTypeID) {
         auto *d = static_cast<const __CFDictionary *>(value);
-        std::vector<const void *> keys, values;
-        bool changed = d->mutableObject;
+        // Keys and values side by side: key i at 2i, its value at 2i + 1.
+        std::vector<const void *> flat, items;
+        flat.reserve(d->pairs.size() * 2);
         for (auto &[key, item] : d->pairs) {
-            CFTypeRef frozenKey = CreateFrozen(key, depth + 1);
-            CFTypeRef frozen = CreateFrozen(item, depth + 1);
-            changed |= frozenKey != key || frozen != item;
-            keys.push_back(frozenKey);
-            values.push_back(frozen);
+            flat.push_back(key);
+            flat.push_back(item);
         }
-        CFTypeRef result = changed ? CFDictionaryCreate(nullptr, keys.data(), values.data(),
-                                                        static_cast<CFIndex>(keys.size()),
-                                                        &kCFTypeDictionaryKeyCallBacks,
-                                                        &kCFTypeDictionaryValueCallBacks)
-                                   : CFRetain(value);
-        for (size_t i = 0; i < keys.size(); i++) {
-            CFRelease(keys[i]);
-            CFRelease(values[i]);
+        if (!FreezeItems(flat.data(), flat.size(), d->mutableObject, depth, &items)) return CFRetain(value);
+        std::vector<const void *> keys, values;
+        for (size_t i = 0; i < items.size(); i += 2) {
+            keys.push_back(items[i]);
+            values.push_back(items[i + 1]);
         }
+        CFTypeRef result = CFDictionaryCreate(nullptr, keys.data(), values.data(), static_cast<CFIndex>(keys.size()),
+                                              &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks);
+        for (const void *item : items) CFRelease(item);
         return result;
     }
     return CFRetain(value);

@@ -17,35 +17,48 @@ constexpr std::string_view kHead =
     "<plist version=\"1.0\">\n";
 constexpr std::string_view kTail = "</plist>\n";
 
-// libplist escapes only these three; a carriage return goes as a reference
-// so that XML readers do not turn it into LF.
-void AppendEscaped(const std::string &text, std::string &out) {
+// Appends text as libplist lays it out, which escapes only '&', '<' and
+// '>'; a carriage return goes as a reference so that XML readers do not
+// turn it into LF. False, in the same one pass, when XML cannot carry the
+// text (XmlCanCarry).
+bool AppendEscaped(const std::string &text, std::string &out) {
     size_t from = 0;
     for (size_t i = 0; i < text.size(); i++) {
-        if (static_cast<unsigned char>(text[i]) > '>') continue;  // most of any text
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c > '>' && c != 0xEF) continue;  // most of any text
         const char *entity;
-        switch (text[i]) {
+        switch (c) {
             case '&': entity = "&amp;"; break;
             case '<': entity = "&lt;"; break;
             case '>': entity = "&gt;"; break;
             case '\r': entity = "&#13;"; break;
-            default: continue;
+            case '\t':
+            case '\n': continue;
+            case 0xEF:
+                // U+FFFE and U+FFFF are EF BF BE and EF BF BF in UTF-8.
+                if (i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0xBF &&
+                    (static_cast<unsigned char>(text[i + 2]) & 0xFE) == 0xBE) {
+                    return false;
+                }
+                continue;
+            default:
+                if (c < 0x20) return false;
+                continue;
         }
         out.append(text, from, i - from);
         out += entity;
         from = i + 1;
     }
     out.append(text, from, std::string::npos);
+    return true;
 }
 
 PlainXml AppendText(const char *tag, CFTypeRef string, unsigned depth, std::string &out) {
-    const std::string &text = CFStringText(static_cast<CFStringRef>(string));
-    if (!XmlCanCarry(text)) return PlainXml::kRefused;
     out.append(depth, '\t');
     out += '<';
     out += tag;
     out += '>';
-    AppendEscaped(text, out);
+    if (!AppendEscaped(CFStringText(static_cast<CFStringRef>(string)), out)) return PlainXml::kRefused;
     out += "</";
     out += tag;
     out += ">\n";

@@ -20,7 +20,9 @@ enum class PlainXml {
 // as a whole XML document into out.
 PlainXml WritePlainXml(CFPropertyListRef value, std::string &out);
 
-// XmlCanCarry: whether XML 1.0 can carry text at all.
+// Whether XML 1.0 can carry text at all: its characters exclude the C0
+// controls but tab, LF and CR (even written as references), and U+FFFE and
+// U+FFFF. A NUL would also cut the text libplist is handed.
 bool XmlCanCarry(const std::string &text);
 
 }  // namespace plistcodec
