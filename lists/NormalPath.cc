@@ -157,7 +157,7 @@ bool MakeNormalItemPath(const std::string &path, RealFolders *folders, std::stri
         *form = PathForm::kBundle;
     } else if (known != nullptr && file != nullptr) {
         file->seen = true;
-        file->st = *known;
+        file->mode = known->st_mode;
     }
     return true;
 }

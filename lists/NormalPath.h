@@ -44,11 +44,11 @@ struct RealFolders {
     std::unordered_map<std::string, std::string, Hash, std::equal_to<>> known;
 };
 
-// What the look at a path's last piece found, when it was made: a stat of
-// the normal form, which is no link.
+// What the look at a path's last piece found, when it was made: the type
+// and mode stat gives of the normal form, which is no link.
 struct SeenFile {
     bool seen = false;
-    struct stat st;
+    mode_t mode = 0;
 };
 
 // As above; folders may be nullptr. A folder's real path is looked up once

@@ -8,13 +8,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-std::string DescribeStartProblem(const std::string &given, const std::string &path, const struct stat *seen) {
+std::string DescribeStartProblem(const std::string &given, const std::string &path, const mode_t *seenMode) {
     // Quoted, or passed on by a program, "~/x.app" reaches us as it was
     // typed and is stored as a folder named "~" under the current one.
     if (given.starts_with("~")) return "it was typed with a '~' that no shell expanded";
     struct stat st;
-    if (seen != nullptr) {
-        st = *seen;
+    if (seenMode != nullptr) {
+        st.st_mode = *seenMode;
     } else if (::stat(path.c_str(), &st) != 0) {
         return errno == ENOENT ? "it does not exist" : std::strerror(errno);
     }

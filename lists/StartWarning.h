@@ -15,9 +15,10 @@
 // with a '~' that no shell expanded", ...), or "" when nothing is seen to
 // stop it. An application bundle, an executable file and a desktop entry
 // (a file ending in ".desktop", which need not be executable) can start.
-// seen, when not nullptr, is a stat of path taken moments before (as
-// MakeNormalItemPath leaves it): the file is then not looked at again.
+// seenMode, when not nullptr, is the st_mode of a stat of path taken
+// moments before (as MakeNormalItemPath leaves it): the file's type is then
+// not looked up again.
 std::string DescribeStartProblem(const std::string &given, const std::string &path,
-                                 const struct stat *seen = nullptr);
+                                 const mode_t *seenMode = nullptr);
 
 #endif

@@ -277,10 +277,13 @@ ExitStatus Add(const Scope &scope, const std::vector<std::string> &givens, bool 
     std::vector<std::string> added;
     if (read) {
         std::unordered_map<std::string, CFIndex> listed = IndexOfPaths(list);
+        listed.reserve(listed.size() + paths.size());
+        listedAt.reserve(paths.size());
+        added.reserve(paths.size());
         CFIndex next = CountOf(list);
         for (const GivenPath &path : paths) {
             auto found = listed.find(path.normal);
-            if (found == listed.end()) found = listed.find(path.typed);
+            if (found == listed.end() && path.typed != path.normal) found = listed.find(path.typed);
             if (found != listed.end()) {
                 listedAt.emplace_back(found->second, found->first);
                 continue;
@@ -311,7 +314,7 @@ ExitStatus Add(const Scope &scope, const std::vector<std::string> &givens, bool 
                          DescribePathForm(path.form), ShownPath(path.given).c_str());
         }
         if (stored.empty()) WarnOfNoticeForEveryLogin(scope, path.normal, eachUser);
-        std::string why = DescribeStartProblem(path.given, path.normal, path.file.seen ? &path.file.st : nullptr);
+        std::string why = DescribeStartProblem(path.given, path.normal, path.file.seen ? &path.file.mode : nullptr);
         if (!why.empty()) {
             std::fprintf(stderr, "loginitems: warning: %s cannot start now: %s\n", ShownPath(path.normal).c_str(),
                          why.c_str());

@@ -260,22 +260,35 @@ CFTypeRef CreateFrozen(CFTypeRef value, unsigned depth) {
     }
     if (type == kCFDictionaryTypeID) {
         auto *d = static_cast<const __CFDictionary *>(value);
-        // Keys and values side by side: key i at 2i, its value at 2i + 1.
-        std::vector<const void *> flat, items;
-        flat.reserve(d->pairs.size() * 2);
-        for (auto &[key, item] : d->pairs) {
-            flat.push_back(key);
-            flat.push_back(item);
-        }
-        if (!FreezeItems(flat.data(), flat.size(), d->mutableObject, depth, &items)) return CFRetain(value);
+        // As FreezeItems: nothing is copied until something changes.
         std::vector<const void *> keys, values;
-        for (size_t i = 0; i < items.size(); i += 2) {
-            keys.push_back(items[i]);
-            values.push_back(items[i + 1]);
+        for (size_t i = 0; i < d->pairs.size(); i++) {
+            auto &[key, item] = d->pairs[i];
+            CFTypeRef frozenKey = CreateFrozen(key, depth + 1);
+            CFTypeRef frozen = CreateFrozen(item, depth + 1);
+            if (frozenKey == key && frozen == item && keys.empty() && !d->mutableObject) {
+                CFRelease(frozenKey);
+                CFRelease(frozen);
+                continue;
+            }
+            if (keys.empty()) {
+                keys.reserve(d->pairs.size());
+                values.reserve(d->pairs.size());
+                for (size_t j = 0; j < i; j++) {
+                    keys.push_back(CFRetain(d->pairs[j].first));
+                    values.push_back(CFRetain(d->pairs[j].second));
+                }
+            }
+            keys.push_back(frozenKey);
+            values.push_back(frozen);
         }
+        if (keys.empty() && !d->mutableObject) return CFRetain(value);
         CFTypeRef result = CFDictionaryCreate(nullptr, keys.data(), values.data(), static_cast<CFIndex>(keys.size()),
                                               &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks);
-        for (const void *item : items) CFRelease(item);
+        for (size_t i = 0; i < keys.size(); i++) {
+            CFRelease(keys[i]);
+            CFRelease(values[i]);
+        }
         return result;
     }
     return CFRetain(value);

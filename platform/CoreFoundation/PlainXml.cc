@@ -53,22 +53,24 @@ bool AppendEscaped(const std::string &text, std::string &out) {
     return true;
 }
 
-PlainXml AppendText(const char *tag, CFTypeRef string, unsigned depth, std::string &out) {
+// A key or a string: its tags, opening and closing.
+struct Tags {
+    std::string_view open, close;
+};
+constexpr Tags kKeyTags{"<key>", "</key>\n"}, kStringTags{"<string>", "</string>\n"};
+
+PlainXml AppendText(const Tags &tags, CFTypeRef string, unsigned depth, std::string &out) {
     out.append(depth, '\t');
-    out += '<';
-    out += tag;
-    out += '>';
+    out += tags.open;
     if (!AppendEscaped(CFStringText(static_cast<CFStringRef>(string)), out)) return PlainXml::kRefused;
-    out += "</";
-    out += tag;
-    out += ">\n";
+    out += tags.close;
     return PlainXml::kWritten;
 }
 
 PlainXml Append(CFTypeRef value, unsigned depth, std::string &out) {
     if (depth > plistguard::kMaxDepth) return PlainXml::kRefused;
     CFTypeID type = CFGetTypeID(value);
-    if (type == kCFStringTypeID) return AppendText("string", value, depth, out);
+    if (type == kCFStringTypeID) return AppendText(kStringTags, value, depth, out);
     if (type == kCFBooleanTypeID) {
         out.append(depth, '\t');
         out += CFBooleanGetValue(static_cast<CFBooleanRef>(value)) ? "<true/>\n" : "<false/>\n";
@@ -109,7 +111,7 @@ PlainXml Append(CFTypeRef value, unsigned depth, std::string &out) {
         out += "<dict>\n";
         for (auto &[key, item] : pairs) {
             if (CFGetTypeID(key) != kCFStringTypeID) return PlainXml::kRefused;
-            PlainXml written = AppendText("key", key, depth + 1, out);
+            PlainXml written = AppendText(kKeyTags, key, depth + 1, out);
             if (written == PlainXml::kWritten) written = Append(item, depth + 1, out);
             if (written != PlainXml::kWritten) return written;
         }

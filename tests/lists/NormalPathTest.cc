@@ -82,8 +82,7 @@ TEST_P(NormalPathTest, StoresTheSameFormWhenItsFolderIsKnown) {
     struct stat st;
     if (file.seen) {
         ASSERT_EQ(stat(normal.c_str(), &st), 0);
-        EXPECT_EQ(file.st.st_ino, st.st_ino);
-        EXPECT_EQ(file.st.st_mode, st.st_mode);
+        EXPECT_EQ(file.mode, st.st_mode);
     }
 }
 
