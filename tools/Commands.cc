@@ -204,11 +204,13 @@ bool HoldsControlCharacter(const std::string &text) {
     if (!MakeAbsolutePath(given, typed, error) || !MakeNormalItemPath(given, folders, normal, form, file, error)) {
         return false;
     }
-    if (!IsUtf8(*typed) || !IsUtf8(*normal)) {
+    // Most paths are typed in their normal form: one check serves both.
+    bool same = *typed == *normal;
+    if (!IsUtf8(*typed) || (!same && !IsUtf8(*normal))) {
         *error = std::string("cannot ") + verb + " " + ShownPath(given) + ": it is not valid UTF-8";
         return false;
     }
-    if (adding && (HoldsControlCharacter(*typed) || HoldsControlCharacter(*normal))) {
+    if (adding && (HoldsControlCharacter(*typed) || (!same && HoldsControlCharacter(*normal)))) {
         *error = std::string("cannot ") + verb + " " + ShownPath(given) + ": it holds a control character";
         return false;
     }
