@@ -9,6 +9,7 @@
 #include <memory>
 #include <string_view>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -72,30 +73,48 @@ bool SplitPlainPath(std::string_view absolute, std::string_view *folder, std::st
 
 // The real path of absolute when its last piece is not a link: its
 // folder's real path (looked up once per folder) and the piece. False when
-// realpath has to walk it all. *st is then what lstat says of absolute.
-bool RealPathInKnownFolder(const std::string &absolute, RealFolders *folders, std::string *real,
-                           struct stat *st) {
+// realpath has to walk it all. *st is then what lstat says of absolute,
+// *fd the folder's descriptor or -1.
+bool RealPathInKnownFolder(const std::string &absolute, RealFolders *folders, std::string *real, struct stat *st,
+                           int *fd) {
     std::string_view folder, name;
     if (folders == nullptr || !SplitPlainPath(absolute, &folder, &name)) return false;
-    if (::lstat(absolute.c_str(), st) != 0 || S_ISLNK(st->st_mode)) return false;
     auto found = folders->known.find(folder);
     if (found == folders->known.end()) {
         std::string typed(folder);
-        char *resolved = ::realpath(typed.c_str(), nullptr);
-        if (resolved == nullptr) return false;
-        found = folders->known.emplace(std::move(typed), resolved).first;
-        std::free(resolved);
+        RealFolders::Folder known;
+        if (char *resolved = ::realpath(typed.c_str(), nullptr)) {
+            known.real = resolved;
+            std::free(resolved);
+            if (folders->open < RealFolders::kMaxOpen) {
+                known.fd = ::open(typed.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+                if (known.fd >= 0) folders->open++;
+            }
+        }
+        found = folders->known.emplace(std::move(typed), std::move(known)).first;
     }
-    const std::string &resolved = found->second;
+    const RealFolders::Folder &known = found->second;
+    if (known.real.empty()) return false;
+    // name ends absolute, so it is a C string too.
+    const char *piece = absolute.c_str() + (absolute.size() - name.size());
+    int looked = known.fd >= 0 ? ::fstatat(known.fd, piece, st, AT_SYMLINK_NOFOLLOW) : ::lstat(absolute.c_str(), st);
+    if (looked != 0 || S_ISLNK(st->st_mode)) return false;
     real->clear();
-    real->reserve(resolved.size() + 1 + name.size());
-    if (resolved != "/") *real += resolved;
+    real->reserve(known.real.size() + 1 + name.size());
+    if (known.real != "/") *real += known.real;
     *real += '/';
     *real += name;
+    *fd = known.fd;
     return true;
 }
 
 }  // namespace
+
+RealFolders::~RealFolders() {
+    for (auto &[typed, folder] : known) {
+        if (folder.fd >= 0) ::close(folder.fd);
+    }
+}
 
 bool MakeAbsolutePath(const std::string &path, std::string *absolute, std::string *error) {
     if (!path.empty() && path[0] == '/') {
@@ -126,7 +145,7 @@ bool MakeNormalItemPath(const std::string &path, std::string *normal, PathForm *
 
 bool MakeNormalItemPath(const std::string &path, RealFolders *folders, std::string *normal, PathForm *form,
                         SeenFile *file, std::string *error) {
-    if (file != nullptr) file->seen = false;
+    if (file != nullptr) *file = SeenFile();
     // An absolute path is its own absolute form: no copy.
     std::string made;
     if (path.empty() || path[0] != '/') {
@@ -135,7 +154,8 @@ bool MakeNormalItemPath(const std::string &path, RealFolders *folders, std::stri
     const std::string &absolute = made.empty() ? path : made;
     struct stat st;
     const struct stat *known = nullptr;
-    if (RealPathInKnownFolder(absolute, folders, normal, &st)) {
+    int folderFd = -1;
+    if (RealPathInKnownFolder(absolute, folders, normal, &st, &folderFd)) {
         known = &st;  // not a link: what lstat said is what stat says
     } else {
         char *real = ::realpath(absolute.c_str(), nullptr);
@@ -158,6 +178,7 @@ bool MakeNormalItemPath(const std::string &path, RealFolders *folders, std::stri
     } else if (known != nullptr && file != nullptr) {
         file->seen = true;
         file->mode = known->st_mode;
+        file->folder = folderFd;
     }
     return true;
 }

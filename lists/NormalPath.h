@@ -34,21 +34,37 @@ enum class PathForm {
 
 // The real paths of the folders that paths given together lie in, kept by
 // the caller across calls: a thousand files in one folder resolve that
-// folder once, and each file with a single look at itself.
+// folder once, and each file with a single look at itself, made from the
+// folder (an O_PATH descriptor, held for the first kMaxOpen folders and
+// closed with the RealFolders) rather than by walking the whole path again.
 struct RealFolders {
     struct Hash {
         using is_transparent = void;
         size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
     };
-    // folder as typed -> its real path
-    std::unordered_map<std::string, std::string, Hash, std::equal_to<>> known;
+    struct Folder {
+        std::string real;  // "" when the folder cannot be resolved
+        int fd = -1;       // -1 when none is held
+    };
+    static constexpr int kMaxOpen = 32;
+
+    RealFolders() = default;
+    RealFolders(const RealFolders &) = delete;
+    RealFolders &operator=(const RealFolders &) = delete;
+    ~RealFolders();
+
+    // folder as typed -> what is known of it
+    std::unordered_map<std::string, Folder, Hash, std::equal_to<>> known;
+    int open = 0;
 };
 
 // What the look at a path's last piece found, when it was made: the type
-// and mode stat gives of the normal form, which is no link.
+// and mode stat gives of the normal form, which is no link, and the
+// descriptor of its folder (owned by the RealFolders; -1 for none).
 struct SeenFile {
     bool seen = false;
     mode_t mode = 0;
+    int folder = -1;
 };
 
 // As above; folders may be nullptr. A folder's real path is looked up once

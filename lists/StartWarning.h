@@ -5,9 +5,9 @@
 #ifndef LOGINNOTICE_LISTS_STARTWARNING_H
 #define LOGINNOTICE_LISTS_STARTWARNING_H
 
-#include <string>
+#include "NormalPath.h"
 
-#include <sys/stat.h>
+#include <string>
 
 // Why the item typed as given and stored as path (its normal form) cannot
 // start now, as a short phrase ("it does not exist", "it is not
@@ -15,10 +15,10 @@
 // with a '~' that no shell expanded", ...), or "" when nothing is seen to
 // stop it. An application bundle, an executable file and a desktop entry
 // (a file ending in ".desktop", which need not be executable) can start.
-// seenMode, when not nullptr, is the st_mode of a stat of path taken
-// moments before (as MakeNormalItemPath leaves it): the file's type is then
-// not looked up again.
+// seen, when not nullptr, is what MakeNormalItemPath saw of path moments
+// before: its type is then not looked up again, and whether it may be run
+// is asked of its folder when that folder is held open.
 std::string DescribeStartProblem(const std::string &given, const std::string &path,
-                                 const mode_t *seenMode = nullptr);
+                                 const SeenFile *seen = nullptr);
 
 #endif

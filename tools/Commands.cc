@@ -316,7 +316,7 @@ ExitStatus Add(const Scope &scope, const std::vector<std::string> &givens, bool 
                          DescribePathForm(path.form), ShownPath(path.given).c_str());
         }
         if (stored.empty()) WarnOfNoticeForEveryLogin(scope, path.normal, eachUser);
-        std::string why = DescribeStartProblem(path.given, path.normal, path.file.seen ? &path.file.mode : nullptr);
+        std::string why = DescribeStartProblem(path.given, path.normal, &path.file);
         if (!why.empty()) {
             std::fprintf(stderr, "loginitems: warning: %s cannot start now: %s\n", ShownPath(path.normal).c_str(),
                          why.c_str());

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <iterator>
 #include <fstream>
 #include <string>
 
@@ -117,5 +118,47 @@ INSTANTIATE_TEST_SUITE_P(
         NormalCase{"below_a_file", "{root}/lib/App.app/Contents/Info.plist/x",
                    "{root}/lib/App.app/Contents/Info.plist/x", PathForm::kLexical}),
     [](const ::testing::TestParamInfo<NormalCase> &info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+size_t OpenDescriptors() {
+    return static_cast<size_t>(std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator()));
+}
+
+// Paths in more folders than are held open resolve the same, and every
+// folder held is let go with the RealFolders.
+TEST(RealFoldersTest, ManyFoldersResolveAndAreLetGo) {
+    char pattern[] = "/tmp/real-folders-test-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    std::string root = pattern;
+    fs::create_directory(root + "/real");
+    fs::create_symlink("real", root + "/linked");
+    const int folders = RealFolders::kMaxOpen + 8;
+    for (int i = 0; i < folders; i++) {
+        fs::create_directory(root + "/real/" + std::to_string(i));
+        std::ofstream(root + "/real/" + std::to_string(i) + "/item") << "#!/bin/sh\n";
+    }
+    size_t before = OpenDescriptors();
+    {
+        RealFolders known;
+        for (int round = 0; round < 2; round++) {
+            for (int i = 0; i < folders; i++) {
+                std::string normal, problem;
+                PathForm form;
+                SeenFile file;
+                ASSERT_TRUE(MakeNormalItemPath(root + "/linked/" + std::to_string(i) + "/item", &known, &normal,
+                                               &form, &file, &problem));
+                EXPECT_EQ(normal, root + "/real/" + std::to_string(i) + "/item");
+                EXPECT_EQ(form, PathForm::kRealPath);
+                EXPECT_TRUE(file.seen && S_ISREG(file.mode));
+            }
+        }
+        EXPECT_LE(OpenDescriptors(), before + RealFolders::kMaxOpen + 1);  // + the listing's own
+    }
+    EXPECT_EQ(OpenDescriptors(), before);
+    fs::remove_all(root);
+}
 
 }  // namespace

@@ -8,7 +8,9 @@
 #include <fstream>
 #include <string>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -45,9 +47,15 @@ TEST_P(StartWarningTest, SaysWhyAsThingsStand) {
     ASSERT_EQ(chmod(path.c_str(), c.mode & 07777), 0);
     struct stat st;
     ASSERT_EQ(stat(path.c_str(), &st), 0);
+    int folder = open(root_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(folder, 0);
     if (c.removedAfterSeen) fs::remove(path);
-    EXPECT_EQ(DescribeStartProblem(path, path, &st.st_mode), c.why) << "with the type seen";
+    SeenFile seen{true, st.st_mode, -1};
+    EXPECT_EQ(DescribeStartProblem(path, path, &seen), c.why) << "with the type seen";
+    seen.folder = folder;
+    EXPECT_EQ(DescribeStartProblem(path, path, &seen), c.why) << "with the type seen and the folder held";
     EXPECT_EQ(DescribeStartProblem(path, path), c.why) << "looked up";
+    close(folder);
 }
 
 INSTANTIATE_TEST_SUITE_P(
