@@ -7,14 +7,20 @@ configuration tool would list them.
 
     add_many.py BUILD_DIR DATA_DIR
 
-Prints a Markdown table (mean and standard deviation in ms, and the ratio)."""
+Prints a Markdown table: mean and standard deviation in ms, the median in
+ms, and the ratio of the medians (the mean of a few runs slowed by other
+work on the machine moves more than the median). Then the two adds into an
+empty list once more, run alternately (ALTERNATE rounds, 60 unless set),
+so that a change in the machine's load falls on both alike."""
 import json
 import os
+import statistics
 import plistlib
 import shutil
 import subprocess
 import sys
 import tempfile
+import time
 
 build, data = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
 loginitems = os.path.join(build, "tools", "loginitems")
@@ -48,16 +54,31 @@ args = ["hyperfine", "--warmup", "3", "--min-runs", "30", "--style", "none", "-N
 for _, prepare, command in commands:
     args += ["--prepare", prepare]
 subprocess.run(args + [command for _, _, command in commands], check=True, capture_output=True, env=env)
-results = [(r["mean"] * 1000, r["stddev"] * 1000) for r in json.load(open(out))["results"]]
+results = [(r["mean"] * 1000, r["stddev"] * 1000, r["median"] * 1000) for r in json.load(open(out))["results"]]
+
+rounds = int(os.environ.get("ALTERNATE", "60"))
+alternate = {"one": [], "many": []}
+for round in range(rounds + 3):
+    for name, argv in (("one", [loginitems, "add", paths[0]]), ("many", [loginitems, "add"] + paths)):
+        if os.path.exists(listed):
+            os.remove(listed)
+        start = time.perf_counter()
+        subprocess.run(argv, check=True, env=env)
+        if round >= 3:  # the first rounds warm up
+            alternate[name].append((time.perf_counter() - start) * 1000)
 
 # What the last run left: every path, once, in order.
 with open(listed, "rb") as f:
     assert [e["Path"] for e in plistlib.load(f)["AutoLaunchedApplicationDictionary"]] == paths
 shutil.rmtree(root, True)
 
-many, many_sd = results[-1]
-print("| `loginitems add` | ms | against | ms | ratio |")
+many, many_sd, many_median = results[-1]
+print("| `loginitems add` | ms (median) | against | ms (median) | ratio of medians |")
 print("|---|---:|---|---:|---:|")
-for (name, _, _), (ms, sd) in zip(commands[:-1], results[:-1]):
-    print("| %s | %.2f ± %.2f | %s | %.2f ± %.2f | **%.2f×** |" % (commands[-1][0], many, many_sd, name, ms, sd,
-                                                                  many / ms))
+for (name, _, _), (ms, sd, median) in zip(commands[:-1], results[:-1]):
+    print("| %s | %.2f ± %.2f (%.2f) | %s | %.2f ± %.2f (%.2f) | **%.2f×** |" % (
+        commands[-1][0], many, many_sd, many_median, name, ms, sd, median, many_median / median))
+one, many = statistics.median(alternate["one"]), statistics.median(alternate["many"])
+print()
+print("Alternately, %d rounds: one path into an empty list %.2f ms, %d paths %.2f ms (medians): **%.2f×**"
+      % (rounds, one, COUNT, many, many / one))

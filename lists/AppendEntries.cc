@@ -20,26 +20,31 @@ bool AppendEntries(const Scope &scope, const CFOwned &list, const std::vector<st
     CFMutableArrayRef mutableItems = static_cast<CFMutableArrayRef>(const_cast<void *>(items.get()));
     for (const std::string &path : paths) {
         CFOwned text(CFStringCreateWithCString(nullptr, path.c_str(), kCFStringEncodingUTF8));
-        CFOwned entry(CFDictionaryCreateMutable(nullptr, 2, &kCFTypeDictionaryKeyCallBacks,
-                                                &kCFTypeDictionaryValueCallBacks));
-        if (!text || !entry) {
+        if (!text) {
             *error = "cannot make the entry for " + ShownPath(path);
             return false;
         }
-        CFMutableDictionaryRef fields = static_cast<CFMutableDictionaryRef>(const_cast<void *>(entry.get()));
-        // The keys in the order the store's append writes them.
-        CFDictionaryAddValue(fields, kLoginItemHideKey, hide ? kCFBooleanTrue : kCFBooleanFalse);
-        CFDictionaryAddValue(fields, kLoginItemPathKey, text.get());
+        // The keys in the order the store's append writes them. Made
+        // immutable, so that setting the list keeps each entry as it is
+        // rather than copying it.
+        const void *keys[4] = {kLoginItemHideKey, kLoginItemPathKey, kEachUserKey, kDeliveryIDKey};
+        const void *values[4] = {hide ? kCFBooleanTrue : kCFBooleanFalse, text.get(), kCFBooleanTrue, nullptr};
+        CFOwned id;
         if (eachUser) {
             gchar *uuid = g_uuid_string_random();
-            CFOwned id(CFStringCreateWithCString(nullptr, uuid, kCFStringEncodingUTF8));
+            id.reset(CFStringCreateWithCString(nullptr, uuid, kCFStringEncodingUTF8));
             g_free(uuid);
             if (!id) {
                 *error = "cannot make the entry for " + ShownPath(path);
                 return false;
             }
-            CFDictionaryAddValue(fields, kEachUserKey, kCFBooleanTrue);
-            CFDictionaryAddValue(fields, kDeliveryIDKey, id.get());
+            values[3] = id.get();
+        }
+        CFOwned entry(CFDictionaryCreate(nullptr, keys, values, eachUser ? 4 : 2, &kCFTypeDictionaryKeyCallBacks,
+                                         &kCFTypeDictionaryValueCallBacks));
+        if (!entry) {
+            *error = "cannot make the entry for " + ShownPath(path);
+            return false;
         }
         CFArrayAppendValue(mutableItems, entry.get());
     }

@@ -5,6 +5,8 @@
 #ifndef LOGINNOTICE_LISTS_STARTWARNING_H
 #define LOGINNOTICE_LISTS_STARTWARNING_H
 
+#include "NormalPath.h"
+
 #include <string>
 
 // Why the item typed as given and stored as path (its normal form) cannot
@@ -13,6 +15,10 @@
 // with a '~' that no shell expanded", ...), or "" when nothing is seen to
 // stop it. An application bundle, an executable file and a desktop entry
 // (a file ending in ".desktop", which need not be executable) can start.
-std::string DescribeStartProblem(const std::string &given, const std::string &path);
+// seen, when not nullptr, is what MakeNormalItemPath saw of path moments
+// before: its type is then not looked up again, and whether it may be run
+// is asked of its folder when that folder is held open.
+std::string DescribeStartProblem(const std::string &given, const std::string &path,
+                                 const SeenFile *seen = nullptr);
 
 #endif

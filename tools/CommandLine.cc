@@ -43,6 +43,7 @@ bool IsWholeNumber(const std::string &text) {
 bool ParseCommandLine(int argc, char *const argv[], CommandLine *line, std::string *error) {
     *line = CommandLine();
     std::vector<std::string> operands;
+    operands.reserve(static_cast<size_t>(argc));
     bool help = false, version = false;
     std::string badOption;
     bool optionsEnded = false;
@@ -51,7 +52,7 @@ bool ParseCommandLine(int argc, char *const argv[], CommandLine *line, std::stri
         // "-" alone is an operand, as usual; so is "-1", which can only be a
         // mistyped INDEX and should be told so.
         if (optionsEnded || word.size() < 2 || word[0] != '-' || (word[1] >= '0' && word[1] <= '9')) {
-            operands.push_back(word);
+            operands.push_back(std::move(word));
         } else if (word == "--") {
             optionsEnded = true;
         } else if (word == "-h" || word == "--help") {
@@ -115,7 +116,7 @@ bool ParseCommandLine(int argc, char *const argv[], CommandLine *line, std::stri
     if (line->allUsers && line->command == Command::kLaunch) {
         return Fail("--all-users does not go with 'launch', which starts the items of both lists", error);
     }
-    line->arguments.assign(operands.begin() + 1, operands.end());
+    line->arguments.assign(std::make_move_iterator(operands.begin() + 1), std::make_move_iterator(operands.end()));
     bool isIndex = chosen->operand != nullptr && std::string(chosen->operand) == "INDEX";
     for (const std::string &argument : line->arguments) {
         if (isIndex && !IsWholeNumber(argument)) {

@@ -180,6 +180,11 @@ ExitStatus Show(const Scope &scope, const std::string &indexText, bool json) {
 // valid UTF-8.)
 bool HoldsControlCharacter(const std::string &text) {
     for (size_t i = 0; i < text.size();) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x20 && c < 0x7F) {  // printable ASCII, most of any path
+            i++;
+            continue;
+        }
         uint32_t codePoint;
         size_t length = DecodeUtf8At(text, i, &codePoint);
         if (length == 0) return false;  // not reached: the text was checked
@@ -193,14 +198,19 @@ bool HoldsControlCharacter(const std::string &text) {
 // command has always used, *normal as the one form entries are stored in.
 // Only additions refuse control characters: an entry holding one that some
 // other tool wrote can still be removed by its path.
-[[nodiscard]] bool MakePathForms(const std::string &given, const char *verb, bool adding, std::string *typed,
-                                 std::string *normal, PathForm *form, std::string *error) {
-    if (!MakeAbsolutePath(given, typed, error) || !MakeNormalItemPath(given, normal, form, error)) return false;
-    if (!IsUtf8(*typed) || !IsUtf8(*normal)) {
+[[nodiscard]] bool MakePathForms(const std::string &given, const char *verb, bool adding, RealFolders *folders,
+                                 std::string *typed, std::string *normal, PathForm *form, SeenFile *file,
+                                 std::string *error) {
+    if (!MakeAbsolutePath(given, typed, error) || !MakeNormalItemPath(given, folders, normal, form, file, error)) {
+        return false;
+    }
+    // Most paths are typed in their normal form: one check serves both.
+    bool same = *typed == *normal;
+    if (!IsUtf8(*typed) || (!same && !IsUtf8(*normal))) {
         *error = std::string("cannot ") + verb + " " + ShownPath(given) + ": it is not valid UTF-8";
         return false;
     }
-    if (adding && (HoldsControlCharacter(*typed) || HoldsControlCharacter(*normal))) {
+    if (adding && (HoldsControlCharacter(*typed) || (!same && HoldsControlCharacter(*normal)))) {
         *error = std::string("cannot ") + verb + " " + ShownPath(given) + ": it holds a control character";
         return false;
     }
@@ -211,6 +221,7 @@ bool HoldsControlCharacter(const std::string &text) {
 struct GivenPath {
     std::string given, typed, normal;
     PathForm form = PathForm::kLexical;
+    SeenFile file;  // normal, as seen when it was made
 };
 
 // The text of the "Path" of each entry that has one, by the first index
@@ -237,11 +248,16 @@ std::unordered_map<std::string, CFIndex> IndexOfPaths(const CFOwned &list) {
 // its normal form or as typed, or given twice, is listed once.
 ExitStatus Add(const Scope &scope, const std::vector<std::string> &givens, bool hide, bool eachUser) {
     std::vector<GivenPath> paths;
+    paths.reserve(givens.size());
     std::string problem;
+    RealFolders folders;
     for (const std::string &given : givens) {
         GivenPath path;
         path.given = given;
-        if (!MakePathForms(given, "add", true, &path.typed, &path.normal, &path.form, &problem)) return Fail(problem);
+        if (!MakePathForms(given, "add", true, &folders, &path.typed, &path.normal, &path.form, &path.file,
+                           &problem)) {
+            return Fail(problem);
+        }
         // Such an entry could be stored, but neither printed nor removed by
         // path afterwards: the reads that the report and remove-path use
         // hold only this much.
@@ -263,10 +279,13 @@ ExitStatus Add(const Scope &scope, const std::vector<std::string> &givens, bool 
     std::vector<std::string> added;
     if (read) {
         std::unordered_map<std::string, CFIndex> listed = IndexOfPaths(list);
+        listed.reserve(listed.size() + paths.size());
+        listedAt.reserve(paths.size());
+        added.reserve(paths.size());
         CFIndex next = CountOf(list);
         for (const GivenPath &path : paths) {
             auto found = listed.find(path.normal);
-            if (found == listed.end()) found = listed.find(path.typed);
+            if (found == listed.end() && path.typed != path.normal) found = listed.find(path.typed);
             if (found != listed.end()) {
                 listedAt.emplace_back(found->second, found->first);
                 continue;
@@ -297,7 +316,7 @@ ExitStatus Add(const Scope &scope, const std::vector<std::string> &givens, bool 
                          DescribePathForm(path.form), ShownPath(path.given).c_str());
         }
         if (stored.empty()) WarnOfNoticeForEveryLogin(scope, path.normal, eachUser);
-        std::string why = DescribeStartProblem(path.given, path.normal);
+        std::string why = DescribeStartProblem(path.given, path.normal, &path.file);
         if (!why.empty()) {
             std::fprintf(stderr, "loginitems: warning: %s cannot start now: %s\n", ShownPath(path.normal).c_str(),
                          why.c_str());
@@ -361,10 +380,13 @@ struct PathRemoval {
 ExitStatus RemovePath(const Scope &scope, const std::vector<std::string> &givens) {
     std::vector<PathRemoval> removals;
     std::string problem;
+    RealFolders folders;
     for (const std::string &given : givens) {
         std::string typed, path;
         PathForm form;
-        if (!MakePathForms(given, "remove", false, &typed, &path, &form, &problem)) return Fail(problem);
+        if (!MakePathForms(given, "remove", false, &folders, &typed, &path, &form, nullptr, &problem)) {
+            return Fail(problem);
+        }
         PathRemoval removal;
         removal.forms = {path};
         if (typed != path) removal.forms.push_back(typed);

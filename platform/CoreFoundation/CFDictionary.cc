@@ -91,6 +91,7 @@ CFDictionaryRef CFDictionaryCreate(CFAllocatorRef, const void **keys, const void
                                    const CFDictionaryValueCallBacks *valueCallBacks) {
     if (numValues < 0 || (numValues > 0 && (keys == nullptr || values == nullptr))) return nullptr;
     auto *dict = new __CFDictionary(keyCallBacks, valueCallBacks);
+    dict->pairs.reserve(static_cast<size_t>(numValues));
     for (CFIndex i = 0; i < numValues; i++) {
         CFIndex at = dict->Find(keys[i]);
         if (at >= 0) dict->Replace(at, values[i]);

@@ -223,6 +223,28 @@ void ReleaseLock(Domain &d) {
 // An immutable equivalent of value (retained): mutable containers and
 // strings are copied, so a caller changing its object after setting it
 // cannot change what the service holds.
+CFTypeRef CreateFrozen(CFTypeRef value, unsigned depth);
+
+// The frozen form of each of items (n of them) into *frozen, or nothing
+// when none changes and the container is not mutable: a list of a thousand
+// immutable entries is then kept as it is, without a copy of each.
+bool FreezeItems(const void *const *items, size_t n, bool mutableObject, unsigned depth,
+                 std::vector<const void *> *frozen) {
+    for (size_t i = 0; i < n; i++) {
+        CFTypeRef item = CreateFrozen(items[i], depth + 1);
+        if (item == items[i] && frozen->empty() && !mutableObject) {
+            CFRelease(item);
+            continue;
+        }
+        if (frozen->empty()) {
+            frozen->reserve(n);
+            for (size_t j = 0; j < i; j++) frozen->push_back(CFRetain(items[j]));
+        }
+        frozen->push_back(item);
+    }
+    return !frozen->empty() || (mutableObject && n == 0);
+}
+
 CFTypeRef CreateFrozen(CFTypeRef value, unsigned depth) {
     CFTypeID type = CFGetTypeID(value);
     if (depth > 512) return CFRetain(value);  // the write will refuse it
@@ -230,34 +252,39 @@ CFTypeRef CreateFrozen(CFTypeRef value, unsigned depth) {
     if (type == kCFArrayTypeID) {
         auto *a = static_cast<const __CFArray *>(value);
         std::vector<const void *> items;
-        bool changed = a->mutableObject;
-        for (const void *item : a->values) {
-            CFTypeRef frozen = CreateFrozen(item, depth + 1);
-            changed |= frozen != item;
-            items.push_back(frozen);
-        }
-        CFTypeRef result = changed ? CFArrayCreate(nullptr, items.data(), static_cast<CFIndex>(items.size()),
-                                                   &kCFTypeArrayCallBacks)
-                                   : CFRetain(value);
+        if (!FreezeItems(a->values.data(), a->values.size(), a->mutableObject, depth, &items)) return CFRetain(value);
+        CFTypeRef result = CFArrayCreate(nullptr, items.data(), static_cast<CFIndex>(items.size()),
+                                         &kCFTypeArrayCallBacks);
         for (const void *item : items) CFRelease(item);
         return result;
     }
     if (type == kCFDictionaryTypeID) {
         auto *d = static_cast<const __CFDictionary *>(value);
+        // As FreezeItems: nothing is copied until something changes.
         std::vector<const void *> keys, values;
-        bool changed = d->mutableObject;
-        for (auto &[key, item] : d->pairs) {
+        for (size_t i = 0; i < d->pairs.size(); i++) {
+            auto &[key, item] = d->pairs[i];
             CFTypeRef frozenKey = CreateFrozen(key, depth + 1);
             CFTypeRef frozen = CreateFrozen(item, depth + 1);
-            changed |= frozenKey != key || frozen != item;
+            if (frozenKey == key && frozen == item && keys.empty() && !d->mutableObject) {
+                CFRelease(frozenKey);
+                CFRelease(frozen);
+                continue;
+            }
+            if (keys.empty()) {
+                keys.reserve(d->pairs.size());
+                values.reserve(d->pairs.size());
+                for (size_t j = 0; j < i; j++) {
+                    keys.push_back(CFRetain(d->pairs[j].first));
+                    values.push_back(CFRetain(d->pairs[j].second));
+                }
+            }
             keys.push_back(frozenKey);
             values.push_back(frozen);
         }
-        CFTypeRef result = changed ? CFDictionaryCreate(nullptr, keys.data(), values.data(),
-                                                        static_cast<CFIndex>(keys.size()),
-                                                        &kCFTypeDictionaryKeyCallBacks,
-                                                        &kCFTypeDictionaryValueCallBacks)
-                                   : CFRetain(value);
+        if (keys.empty() && !d->mutableObject) return CFRetain(value);
+        CFTypeRef result = CFDictionaryCreate(nullptr, keys.data(), values.data(), static_cast<CFIndex>(keys.size()),
+                                              &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks);
         for (size_t i = 0; i < keys.size(); i++) {
             CFRelease(keys[i]);
             CFRelease(values[i]);

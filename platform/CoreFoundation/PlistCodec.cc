@@ -4,6 +4,7 @@
 #include "CFContainers.h"
 #include "CFScalars.h"
 #include "CFStringInternal.h"
+#include "PlainXml.h"
 #include "PlistGuard.h"
 
 #include <plist/plist.h>
@@ -11,6 +12,7 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 namespace plistcodec {
@@ -159,21 +161,6 @@ CFTypeRef FromNode(plist_t node, unsigned depth, Budget &budget) {
     }
 }
 
-// Whether XML 1.0 can carry text at all: its characters exclude the C0
-// controls but tab, LF and CR (even written as references), and U+FFFE and
-// U+FFFF. A NUL would also cut the text libplist is handed.
-bool XmlCanCarry(const std::string &text) {
-    for (size_t i = 0; i < text.size(); i++) {
-        unsigned char c = static_cast<unsigned char>(text[i]);
-        if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') return false;
-        // U+FFFE and U+FFFF are EF BF BE and EF BF BF in UTF-8.
-        if (c == 0xEF && i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0xBF &&
-            (static_cast<unsigned char>(text[i + 2]) & 0xFE) == 0xBE)
-            return false;
-    }
-    return true;
-}
-
 plist_t ToNode(CFTypeRef value, unsigned depth) {
     if (depth > plistguard::kMaxDepth) return nullptr;
     CFTypeID type = CFGetTypeID(value);
@@ -284,11 +271,7 @@ CFPropertyListRef CreateFromBytes(std::string_view bytes, bool requireDictionary
     return CreateFromOwnedBytes(copy, requireDictionary, format, problem);
 }
 
-bool Serialize(CFPropertyListRef value, Format format, std::string &out) {
-    if (format == Format::kBinary) {
-        out.clear();
-        return binaryplist::Encode(value, out);
-    }
+bool SerializeThroughLibplist(CFPropertyListRef value, std::string &out) {
     plist_t root = ToNode(value, 0);
     if (root == nullptr) return false;
     PlistPtr owned(root, plist_free);
@@ -301,12 +284,31 @@ bool Serialize(CFPropertyListRef value, Format format, std::string &out) {
     // only LF and tabs, so every CR in its output is text.
     out.clear();
     out.reserve(length);
-    for (const char *c = bytes; c != bytes + length; c++) {
-        if (*c == '\r') out += "&#13;";
-        else out += *c;
+    std::string_view text(bytes, length);
+    for (size_t at = 0; at < text.size();) {
+        size_t cr = text.find('\r', at);
+        out.append(text.substr(at, cr == std::string_view::npos ? std::string_view::npos : cr - at));
+        if (cr == std::string_view::npos) break;
+        out += "&#13;";
+        at = cr + 1;
     }
     plist_to_xml_free(bytes);
     return true;
+}
+
+bool Serialize(CFPropertyListRef value, Format format, std::string &out) {
+    if (format == Format::kBinary) {
+        out.clear();
+        return binaryplist::Encode(value, out);
+    }
+    // A list of login items never needs libplist's tree: building it, laying
+    // it out and freeing it cost most of a large list's write.
+    switch (WritePlainXml(value, out)) {
+        case PlainXml::kWritten: return true;
+        case PlainXml::kRefused: return false;
+        case PlainXml::kOther: break;
+    }
+    return SerializeThroughLibplist(value, out);
 }
 
 }  // namespace plistcodec

@@ -33,6 +33,11 @@ CFPropertyListRef CreateFromOwnedBytes(std::string &bytes, bool requireDictionar
 // fails the serialization rather than giving a file XML readers refuse.
 bool Serialize(CFPropertyListRef value, Format format, std::string &out);
 
+// The XML of any property list through libplist's tree, as Serialize gives
+// it; Serialize writes the kinds a list holds itself (PlainXml.h), the
+// same bytes, and leaves reals, dates, data and UIDs to this.
+bool SerializeThroughLibplist(CFPropertyListRef value, std::string &out);
+
 }  // namespace plistcodec
 
 #endif

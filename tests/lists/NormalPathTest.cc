@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <iterator>
 #include <fstream>
 #include <string>
 
@@ -64,6 +65,28 @@ TEST_P(NormalPathTest, StoresOneForm) {
     EXPECT_EQ(form, c.form);
 }
 
+// Paths given together share what is known of their folders: every case
+// resolved once first, so that each folder is known, then again.
+TEST_P(NormalPathTest, StoresTheSameFormWhenItsFolderIsKnown) {
+    const NormalCase &c = GetParam();
+    ASSERT_EQ(chdir((root_ + "/work").c_str()), 0);
+    RealFolders folders;
+    std::string normal, problem;
+    PathForm form;
+    SeenFile file;
+    for (const std::string &typed : {Expand(c.typed), Expand(c.typed)}) {
+        ASSERT_TRUE(MakeNormalItemPath(typed, &folders, &normal, &form, &file, &problem)) << problem;
+        EXPECT_EQ(normal, Expand(c.expected));
+        EXPECT_EQ(form, c.form);
+    }
+    // What was seen on the way is the file stored.
+    struct stat st;
+    if (file.seen) {
+        ASSERT_EQ(stat(normal.c_str(), &st), 0);
+        EXPECT_EQ(file.mode, st.st_mode);
+    }
+}
+
 const std::string kApp = "{root}/lib/App.app";
 
 INSTANTIATE_TEST_SUITE_P(
@@ -84,7 +107,58 @@ INSTANTIATE_TEST_SUITE_P(
         // Nothing to resolve against: ".." stays as typed.
         NormalCase{"missing_with_dot_dot", "{root}/gone/../X.app", "{root}/gone/../X.app", PathForm::kLexical},
         NormalCase{"missing_relative", "./sub//Bar.app/", "{root}/work/sub/Bar.app", PathForm::kLexical},
-        NormalCase{"root", "//", "/", PathForm::kRealPath}),
+        NormalCase{"root", "//", "/", PathForm::kRealPath},
+        NormalCase{"a_file_in_the_root", "/etc", "/etc", PathForm::kRealPath},
+        NormalCase{"a_file_in_a_linked_folder", "{root}/linked/App.app/Contents/Info.plist",
+                   kApp + "/Contents/Info.plist", PathForm::kRealPath},
+        NormalCase{"a_link_as_the_last_piece", "{root}/linked", "{root}/lib", PathForm::kRealPath},
+        NormalCase{"ending_in_dot_dot", "{root}/lib/App.app/..", "{root}/lib", PathForm::kRealPath},
+        NormalCase{"missing_in_a_folder_that_exists", "{root}/lib/Gone.app", "{root}/lib/Gone.app",
+                   PathForm::kLexical},
+        NormalCase{"below_a_file", "{root}/lib/App.app/Contents/Info.plist/x",
+                   "{root}/lib/App.app/Contents/Info.plist/x", PathForm::kLexical}),
     [](const ::testing::TestParamInfo<NormalCase> &info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+size_t OpenDescriptors() {
+    return static_cast<size_t>(std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator()));
+}
+
+// Paths in more folders than are held open resolve the same, and every
+// folder held is let go with the RealFolders.
+TEST(RealFoldersTest, ManyFoldersResolveAndAreLetGo) {
+    char pattern[] = "/tmp/real-folders-test-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    std::string root = pattern;
+    fs::create_directory(root + "/real");
+    fs::create_symlink("real", root + "/linked");
+    const int folders = RealFolders::kMaxOpen + 8;
+    for (int i = 0; i < folders; i++) {
+        fs::create_directory(root + "/real/" + std::to_string(i));
+        std::ofstream(root + "/real/" + std::to_string(i) + "/item") << "#!/bin/sh\n";
+    }
+    size_t before = OpenDescriptors();
+    {
+        RealFolders known;
+        for (int round = 0; round < 2; round++) {
+            for (int i = 0; i < folders; i++) {
+                std::string normal, problem;
+                PathForm form;
+                SeenFile file;
+                ASSERT_TRUE(MakeNormalItemPath(root + "/linked/" + std::to_string(i) + "/item", &known, &normal,
+                                               &form, &file, &problem));
+                EXPECT_EQ(normal, root + "/real/" + std::to_string(i) + "/item");
+                EXPECT_EQ(form, PathForm::kRealPath);
+                EXPECT_TRUE(file.seen && S_ISREG(file.mode));
+            }
+        }
+        EXPECT_LE(OpenDescriptors(), before + RealFolders::kMaxOpen + 1);  // + the listing's own
+    }
+    EXPECT_EQ(OpenDescriptors(), before);
+    fs::remove_all(root);
+}
 
 }  // namespace
