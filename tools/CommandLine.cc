@@ -20,6 +20,8 @@ const CommandSpec kCommands[] = {
     {"add", Command::kAdd, "PATH", true},
     {"remove", Command::kRemove, "INDEX", false},
     {"remove-path", Command::kRemovePath, "PATH", true},
+    {"hide", Command::kHide, "PATH", true},
+    {"unhide", Command::kUnhide, "PATH", true},
     {"launch", Command::kLaunch, nullptr, false},
 };
 

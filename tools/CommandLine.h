@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-enum class Command { kHelp, kVersion, kList, kCount, kShow, kAdd, kRemove, kRemovePath, kLaunch };
+enum class Command { kHelp, kVersion, kList, kCount, kShow, kAdd, kRemove, kRemovePath, kHide, kUnhide, kLaunch };
 
 struct CommandLine {
     Command command = Command::kHelp;

@@ -1,6 +1,7 @@
 #include "Commands.h"
 
 #include "AppendEntries.h"
+#include "SetHideEntries.h"
 #include "EachUser.h"
 #include "ListJson.h"
 #include "LoginItemsNames.h"
@@ -367,52 +368,65 @@ CFIndex CountWithPaths(const CFOwned &list, const std::vector<std::string> &path
 
 // One PATH of remove-path: the forms whose entries go, and how messages
 // name them.
-struct PathRemoval {
+// The entries a typed PATH stands for: its normal form and, when it
+// differs, the typed form too, since lists written before paths were
+// normalised, or by other tools, hold what was typed.
+struct PathTarget {
     std::vector<std::string> forms;
     std::string named;
     CFIndex count = 0;  // its entries in the list read under the lock
 };
 
-// Entries are removed in their normal form and, when it differs, in the
-// typed form too: lists written before paths were normalised, or by other
-// tools, hold what was typed. Every PATH must have an entry, or nothing is
-// removed.
-ExitStatus RemovePath(const Scope &scope, const std::vector<std::string> &givens) {
-    std::vector<PathRemoval> removals;
-    std::string problem;
+// The targets of givens, each once, every one of them listed in the list
+// of scope as read now, and *listed every form that has entries there.
+// verb ("remove") says what the command does to them, for messages.
+[[nodiscard]] bool FindListedTargets(const Scope &scope, const std::vector<std::string> &givens, const char *verb,
+                                     std::vector<PathTarget> *targets, std::vector<std::string> *listed,
+                                     std::string *error) {
     RealFolders folders;
     for (const std::string &given : givens) {
         std::string typed, path;
         PathForm form;
-        if (!MakePathForms(given, "remove", false, &folders, &typed, &path, &form, nullptr, &problem)) {
-            return Fail(problem);
-        }
-        PathRemoval removal;
-        removal.forms = {path};
-        if (typed != path) removal.forms.push_back(typed);
-        removal.named = ShownPath(path) + (typed != path ? " or " + ShownPath(typed) : "");
+        if (!MakePathForms(given, verb, false, &folders, &typed, &path, &form, nullptr, error)) return false;
+        PathTarget target;
+        target.forms = {path};
+        if (typed != path) target.forms.push_back(typed);
+        target.named = ShownPath(path) + (typed != path ? " or " + ShownPath(typed) : "");
         bool again = false;
-        for (const PathRemoval &earlier : removals) again = again || earlier.forms == removal.forms;
-        if (!again) removals.push_back(std::move(removal));
+        for (const PathTarget &earlier : *targets) again = again || earlier.forms == target.forms;
+        if (!again) targets->push_back(std::move(target));
+    }
+    CFOwned list;
+    if (!CopyStoredList(scope, &list, error)) return false;
+    for (const PathTarget &target : *targets) {
+        if (CountWithPaths(list, target.forms) == 0) {
+            *error = "no entry in " + ListName(scope) + " has the path " + target.named;
+            return false;
+        }
+        for (const std::string &candidate : target.forms) {
+            if (CountWithPath(list, candidate) == 0) continue;
+            if (candidate.size() > kLongestPath) {
+                *error = std::string("cannot ") + verb + " the entries with the path " + ShownPath(candidate) +
+                         ": it is longer than " + std::to_string(kLongestPath) + " bytes";
+                return false;
+            }
+            listed->push_back(candidate);
+        }
+    }
+    return true;
+}
+
+// Every PATH must have an entry, or nothing is removed.
+ExitStatus RemovePath(const Scope &scope, const std::vector<std::string> &givens) {
+    std::vector<PathTarget> removals;
+    std::vector<std::string> listed;
+    std::string problem;
+    if (!FindListedTargets(scope, givens, "remove", &removals, &listed, &problem)) {
+        if (problem.ends_with(" bytes")) problem += "; remove them by INDEX";
+        return Fail(problem);
     }
     std::string what = removals.size() == 1 ? "remove the entries with the path " + removals[0].named
                                             : "remove the entries with " + std::to_string(removals.size()) + " paths";
-    CFOwned list;
-    if (!CopyStoredList(scope, &list, &problem)) return Fail(problem);
-    std::vector<std::string> listed;
-    for (const PathRemoval &removal : removals) {
-        if (CountWithPaths(list, removal.forms) == 0) {
-            return Fail("no entry in " + ListName(scope) + " has the path " + removal.named);
-        }
-        for (const std::string &candidate : removal.forms) {
-            if (CountWithPath(list, candidate) == 0) continue;
-            if (candidate.size() > kLongestPath) {
-                return Fail("cannot remove the entries with the path " + ShownPath(candidate) +
-                            ": it is longer than " + std::to_string(kLongestPath) + " bytes; remove them by INDEX");
-            }
-            listed.push_back(candidate);
-        }
-    }
 
     // One lock over every removal and the save after them. A removal whose
     // save failed stays pending in this process, built on the list it read;
@@ -420,7 +434,7 @@ ExitStatus RemovePath(const Scope &scope, const std::vector<std::string> &givens
     if (!_CFPreferencesLockDomain(kLoginItemsDomain, scope.user, scope.host)) return SaveFailure(scope, what);
     CFOwned locked;
     if (CopyStoredList(scope, &locked, &problem)) {
-        for (PathRemoval &removal : removals) removal.count = CountWithPaths(locked, removal.forms);
+        for (PathTarget &removal : removals) removal.count = CountWithPaths(locked, removal.forms);
     }
     int removed = 1;
     for (const std::string &candidate : listed) {
@@ -435,16 +449,45 @@ ExitStatus RemovePath(const Scope &scope, const std::vector<std::string> &givens
     _CFPreferencesUnlockDomain(kLoginItemsDomain, scope.user, scope.host);
     if (!read) return Fail(problem);
     if (removed == 0 || !saved) return SaveFailure(scope, what);
-    for (const PathRemoval &removal : removals) {
+    for (const PathTarget &removal : removals) {
         CFIndex left = CountWithPaths(after, removal.forms);
         if (left != 0) {
             return Fail("cannot remove every entry with the path " + removal.named + ": " + Entries(left) +
                         " left in " + ListName(scope));
         }
     }
-    for (const PathRemoval &removal : removals) {
+    for (const PathTarget &removal : removals) {
         std::fprintf(stderr, "loginitems: removed %s with the path %s\n", Entries(removal.count).c_str(),
                      removal.named.c_str());
+    }
+    return kExitSuccess;
+}
+
+// Sets "Hide" on every entry with a PATH, in one write under the list's
+// lock; every PATH must have an entry, or nothing is changed. Other keys of
+// the entries stay as they are.
+ExitStatus SetHide(const Scope &scope, const std::vector<std::string> &givens, bool hide) {
+    const char *verb = hide ? "hide" : "unhide";
+    std::vector<PathTarget> targets;
+    std::vector<std::string> listed;
+    std::string problem;
+    if (!FindListedTargets(scope, givens, verb, &targets, &listed, &problem)) return Fail(problem);
+    std::string what = std::string(verb) + (targets.size() == 1 ? " the entries with the path " + targets[0].named
+                                                               : " the entries with " +
+                                                                     std::to_string(targets.size()) + " paths");
+    if (!_CFPreferencesLockDomain(kLoginItemsDomain, scope.user, scope.host)) return SaveFailure(scope, what);
+    CFOwned locked;
+    bool read = CopyStoredList(scope, &locked, &problem);
+    bool saved = read && SetHideWithPaths(scope, locked, listed, hide, &problem);
+    if (read) {
+        for (PathTarget &target : targets) target.count = CountWithPaths(locked, target.forms);
+    }
+    _CFPreferencesUnlockDomain(kLoginItemsDomain, scope.user, scope.host);
+    if (!read) return Fail(problem);
+    if (!saved) return problem.empty() ? SaveFailure(scope, what) : Fail("cannot " + what + ": " + problem);
+    for (const PathTarget &target : targets) {
+        std::fprintf(stderr, "loginitems: set \"Hide\" to %s on %s with the path %s\n", hide ? "true" : "false",
+                     Entries(target.count).c_str(), target.named.c_str());
     }
     return kExitSuccess;
 }
@@ -454,7 +497,8 @@ ExitStatus RemovePath(const Scope &scope, const std::vector<std::string> &givens
 ExitStatus RunCommand(const CommandLine &line) {
     Scope scope = ScopeFor(line.allUsers);
     bool edits = line.command == Command::kAdd || line.command == Command::kRemove ||
-                 line.command == Command::kRemovePath;
+                 line.command == Command::kRemovePath || line.command == Command::kHide ||
+                 line.command == Command::kUnhide;
     if (edits && scope.allUsers) {
         // A change would merge into a list someone else can rewrite, and
         // saving it as root would make that list look like root's own.
@@ -471,6 +515,8 @@ ExitStatus RunCommand(const CommandLine &line) {
         case Command::kAdd: return Add(scope, line.arguments, line.hide, line.eachUser);
         case Command::kRemove: return Remove(scope, line.arguments[0]);
         case Command::kRemovePath: return RemovePath(scope, line.arguments);
+        case Command::kHide: return SetHide(scope, line.arguments, true);
+        case Command::kUnhide: return SetHide(scope, line.arguments, false);
         case Command::kLaunch: return RunLoginWindow(line.dryRun);
         case Command::kHelp:
         case Command::kVersion: break;

@@ -27,6 +27,8 @@ const char kHelp[] =
     "                         login it is copied into their own list, which\n"
     "                         starts it until the item removes it\n"
     "  remove INDEX           remove the entry at INDEX\n"
+    "  hide PATH...           set the Hide flag of every entry whose path is a PATH\n"
+    "  unhide PATH...         clear it; both in one change\n"
     "  remove-path PATH...    remove every entry whose path is exactly a PATH,\n"
     "                         all in one change\n"
     "  launch [--dry-run]     start the items of the all-users list, then your\n"

@@ -168,6 +168,8 @@ class UsageErrors(CommandTestCase):
         (["remove", "0", "--hide"], r"--hide goes only with 'add'"),
         (["add", ""], r"PATH must not be empty"),
         (["remove-path", ""], r"PATH must not be empty"),
+        (["hide"], r"missing PATH for 'hide'"),
+        (["unhide", "--json", "/a.app"], r"--json goes only with"),
     ] + [
         (["show", index], r"INDEX must be a whole number from 0 up, not '%s'" % re.escape(index))
         for index in ["-1", "abc", "1.5", "+1", " 1", "1 ", "0x1", "", "١"]
@@ -868,6 +870,45 @@ class SeveralPaths(CommandTestCase):
                 self.box.write(before)
                 self.check(args, 0, stdout="", stderr=said, after=after)
 
+    def test_hide_and_unhide_set_the_flag_of_every_entry_with_a_path(self):
+        one, two, three = self.paths
+        link = os.path.join(self.box.work, "link")
+        extra = {"Hide": False, "Path": two, "EachUser": True, "DeliveryID": "id-2"}
+
+        def said(flag, count, named):
+            return r'^loginitems: set "Hide" to %s on %s with the path %s\n$' % (
+                flag, "1 entry" if count == 1 else "%d entries" % count, re.escape(named))
+
+        cases = [
+            # Every entry with the path, other keys kept, other entries alone.
+            (["hide", one], self.entries(one, three, one), self.entries(one, hide=True) + self.entries(three) +
+             self.entries(one, hide=True), [said("true", 2, one)]),
+            (["hide", two, three], [extra] + self.entries(three, one),
+             [dict(extra, Hide=True)] + self.entries(three, hide=True) + self.entries(one),
+             [said("true", 1, two), said("true", 1, three)]),
+            (["unhide", one], self.entries(one, hide=True) + self.entries(two, hide=True),
+             self.entries(one) + self.entries(two, hide=True), [said("false", 1, one)]),
+            # Already as asked: still said, and the file keeps that value.
+            (["unhide", three], self.entries(three), self.entries(three), [said("false", 1, three)]),
+            # The normal form and the typed form, as remove-path finds them.
+            (["hide", "link"], self.entries(link, one), self.entries(link, one, hide=True),
+             [said("true", 2, "%s or %s" % (one, link))]),
+        ]
+        for args, before, after, lines in cases:
+            with self.subTest(args=args, before=before):
+                self.box.write(before)
+                self.check(args, 0, stdout="", stderr=lines, after=after)
+
+    def test_hide_of_a_path_not_listed_changes_nothing(self):
+        one, two, _ = self.paths
+        self.box.write(self.entries(one))
+        before = file_state(self.box.user_file)
+        for args in (["hide", one, "/Unlisted.app"], ["unhide", "/Unlisted.app"]):
+            with self.subTest(args=args):
+                self.check(args, 1, stdout="", stderr=r"^loginitems: no entry in your login-item list \(.*\) "
+                                                      r"has the path /Unlisted.app\n$")
+                self.assertEqual(file_state(self.box.user_file), before)
+
     def test_a_list_locked_by_another_process_is_left_alone(self):
         # The lock is waited for (10 s) before the command gives up.
         one, two, _ = self.paths
@@ -914,7 +955,7 @@ class AllUsersTrust(CommandTestCase):
         ]
         for name, change, reason in cases:
             for args in (["--all-users", "add", "/a.app"], ["--all-users", "remove", "0"],
-                         ["--all-users", "remove-path", "/attacker"]):
+                         ["--all-users", "remove-path", "/attacker"], ["--all-users", "hide", "/attacker"]):
                 with self.subTest(name=name, args=args):
                     shutil.rmtree(self.box.etc)
                     os.mkdir(self.box.etc)
