@@ -11,8 +11,9 @@ watched the same way, in a session bus of their own (GtkApplication
 registers on it, as on a desktop). A third program, the bare dialog
 showing the notice's texts and its caution icon, tells what the notice's
 content costs apart from the program. Prints each program's median, its
-ratio to the bare dialog's median and the raw times (ms); the first two
-rounds warm the caches and are dropped. --before adds an earlier build's program (its
+ratio to the bare dialog's median, the median of its ratios to the bare
+dialog round by round, and the raw times (ms); the first two rounds warm
+the caches and are dropped. --before adds an earlier build's program (its
 bundle's Contents/MacOS/LoginNotice) to the same alternation."""
 import argparse
 import json
@@ -225,7 +226,11 @@ def main():
     bare = medians["bare GTK 3 dialog"]
     print(f"{args.server}, {args.runs} runs each, window mapped after start:")
     for name, median in medians.items():
-        print(f"  {name}: median {median:.1f} ms, {median / bare:.2f}x the bare dialog")
+        # Each round's own ratio too: a round's programs run within a second
+        # of each other, under much the same load.
+        paired = statistics.median(a / b for a, b in zip(times[name], times["bare GTK 3 dialog"]))
+        print(f"  {name}: median {median:.1f} ms, {median / bare:.2f}x the bare dialog's median; "
+              f"median of the rounds' ratios {paired:.2f}x")
     for name, values in times.items():
         print(f"  {name} (ms): " + " ".join(f"{v:.1f}" for v in values))
 
