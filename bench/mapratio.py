@@ -190,12 +190,37 @@ class Sway:
         shutil.rmtree(self.folder, ignore_errors=True)
 
 
+def count_instructions(server, compared, server_name):
+    """The instructions each program runs from start until its window is
+    mapped, when it is ended: the work before the map, whatever the load.
+    The second of two runs counts, the first warms the caches."""
+    folder = tempfile.mkdtemp(prefix="loginnotice-bench-cg-")
+    counts = {}
+    try:
+        for name, command in compared:
+            for run in range(2):
+                out = os.path.join(folder, f"callgrind.{len(counts)}.{run}")
+                server.time_map(["valgrind", "--tool=callgrind", "--callgrind-out-file=" + out] + command)
+                time.sleep(0.5)  # valgrind writes its file as the program ends
+            with open(out) as f:
+                counts[name] = next(int(line.split()[1]) for line in f
+                                    if line.startswith(("summary:", "totals:")))
+    finally:
+        shutil.rmtree(folder)
+    bare = counts["bare GTK 3 dialog"]
+    print(f"{server_name}, instructions until the window is mapped:")
+    for name, count in counts.items():
+        print(f"  {name}: {count / 1e6:.1f} M, {count / bare:.2f}x the bare dialog")
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("build")
     parser.add_argument("server", choices=["x11", "sway"])
     parser.add_argument("--runs", type=int, default=21)
     parser.add_argument("--before")
+    parser.add_argument("--instructions", action="store_true",
+                        help="count each program's instructions until the map instead (valgrind's callgrind)")
     args = parser.parse_args()
     if os.geteuid() == 0 and os.nice(0) == 0:
         # Ahead of other work on the machine (builds, as a rule), which
@@ -209,6 +234,13 @@ def main():
     env = dict(os.environ, XDG_CONFIG_HOME=empty, XDG_CONFIG_DIRS=empty + "/etc", NO_AT_BRIDGE="1")
     server = (X11 if args.server == "x11" else Sway)(args.build, env)
     compared = programs(args.build, args.before)
+    if args.instructions:
+        try:
+            count_instructions(server, compared, args.server)
+        finally:
+            server.close()
+            shutil.rmtree(empty)
+        return
     times = {name: [] for name, _ in compared}
     try:
         for round_number in range(args.runs + WARMUP):
