@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the Release benchmarks and prints the table of figures against the
 # peers (plistutil, python3's plistlib, a bare GTK 3 dialog, zenity). Starts
-# Xvfb for the window figures when there is no display.
+# Xvfb for the window figures when there is no display; the notice against
+# the bare dialog runs in servers of its own (X11 and sway).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/install-deps.sh" "$root/scripts/bench-packages.txt"
@@ -15,6 +16,12 @@ python3 "$root/bench/launch.py" "$BUILD_DIR" "$data" ${LOGINITEMS_BASELINE:+--ba
 # 1,000 paths added in one command against one.
 python3 "$root/bench/add_many.py" "$BUILD_DIR" "$data"
 "$BUILD_DIR/bench/spawn_cost"
+# The notice's window on screen against a bare GTK 3 dialog, under X11 (Xvfb
+# and openbox) and under a headless sway, each in a server of its own;
+# NOTICE_BASELINE names an earlier build's LoginNotice program to run alongside.
+for server in x11 sway; do
+  python3 "$root/bench/mapratio.py" "$BUILD_DIR" "$server" ${NOTICE_BASELINE:+--before "$NOTICE_BASELINE"}
+done
 if [[ -z "${DISPLAY:-}" ]]; then
   xvfb-run -a -s "-screen 0 1280x800x24" python3 "$root/bench/run.py" "$BUILD_DIR" "$data"
   # The Login Items window with 100 items against a bare GtkListBox window.

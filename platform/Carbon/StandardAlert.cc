@@ -8,6 +8,8 @@
 #include "X11Keyboard.h"
 #include "X11OtherAlerts.h"
 
+#include <algorithm>
+
 struct OpaqueDialogPtr {
     GtkWidget *dialog;
     UInt16 position;
@@ -127,6 +129,12 @@ void PlaceOnMainScreen(GtkWindow *window, UInt16 position, ModalRun *run) {
     StepAwayFromOtherAlerts(window, run);
 }
 
+gboolean SetIconOnceMapped(GtkWidget *widget, GdkEvent *, gpointer name) {
+    g_signal_handlers_disconnect_by_func(widget, reinterpret_cast<gpointer>(SetIconOnceMapped), name);
+    gtk_window_set_icon_name(GTK_WINDOW(widget), static_cast<const char *>(name));
+    return FALSE;
+}
+
 const char *IconName(AlertType type) {
     switch (type) {
         case kAlertStopAlert: return "dialog-error";
@@ -193,6 +201,12 @@ OSStatus CreateStandardAlert(AlertType alertType, CFStringRef error, CFStringRef
         // GTK 3 message dialogs no longer draw an icon of their own.
         G_GNUC_BEGIN_IGNORE_DEPRECATIONS
         GtkWidget *image = gtk_image_new_from_icon_name(icon, GTK_ICON_SIZE_DIALOG);
+        // Its size told in pixels, the image needs the icon theme only to
+        // draw, not to be measured before the window is shown.
+        gint width = 0, height = 0;
+        if (gtk_icon_size_lookup(GTK_ICON_SIZE_DIALOG, &width, &height)) {
+            gtk_image_set_pixel_size(GTK_IMAGE(image), std::max(width, height));
+        }
         gtk_message_dialog_set_image(GTK_MESSAGE_DIALOG(dialog), image);
         gtk_widget_show(image);
         G_GNUC_END_IGNORE_DEPRECATIONS
@@ -207,8 +221,11 @@ OSStatus CreateStandardAlert(AlertType alertType, CFStringRef error, CFStringRef
     gtk_window_set_skip_taskbar_hint(window, FALSE);
     gtk_window_set_skip_pager_hint(window, FALSE);
     gtk_window_set_decorated(window, param->movable ? TRUE : FALSE);
-    // Task lists show the alert's own kind, not a generic window.
-    if (const char *icon = IconName(alertType)) gtk_window_set_icon_name(window, icon);
+    // Task lists show the alert's own kind, not a generic window; the icon
+    // goes on once the window is on screen, its lookup out of the way.
+    if (const char *icon = IconName(alertType)) {
+        g_signal_connect(window, "map-event", G_CALLBACK(SetIconOnceMapped), const_cast<char *>(icon));
+    }
     // An alert waits to be brought to the front, asking for attention,
     // rather than taking the keyboard from whatever the user is typing in.
     // Under X11 this maps it with a user time of 0.

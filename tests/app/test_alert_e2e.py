@@ -178,6 +178,42 @@ class AlertTest(unittest.TestCase):
                        {"LANGUAGE": "en", "LANG": "C.UTF-8"}, "Escape", read_texts(ARGS.bundle, "en"),
                        switch_away=False)
 
+    def start_session_bus(self):
+        """A private session bus, as a desktop session has; its address."""
+        bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
+                               stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        self.addCleanup(lambda: (bus.terminate(), bus.wait(), bus.stdout.close()))
+        address = bus.stdout.readline().strip()
+        if not address:
+            raise AssertionError("dbus-daemon gave no address (exit status %s)" % bus.poll())
+        return address
+
+    def test_menu_bar_is_published_on_the_session_bus(self):
+        """Desktops with application menus find the nib's menu bar through
+        the window's properties on the session bus, while the alert shows."""
+        bundle = os.path.realpath(ARGS.bundle)
+        self.seed(bundle)
+        bus = self.start_session_bus()
+
+        def menu_bar_published(x, app, alert):
+            def utf8(name):
+                line = x.xprop("-id", str(alert), name)
+                return line.split(" = ", 1)[1].strip().strip('"') if " = " in line else None
+            name, path = utf8("_GTK_UNIQUE_BUS_NAME"), utf8("_GTK_MENUBAR_OBJECT_PATH")
+            self.assertIsNotNone(name, "the window names no bus connection")
+            self.assertIsNotNone(path, "the window names no menu bar")
+            menus = subprocess.run(["gdbus", "call", "--session", "--dest", name, "--object-path", path,
+                                    "--method", "org.gtk.Menus.Start", "[0, 1]"],
+                                   env=dict(x.env, DBUS_SESSION_BUS_ADDRESS=bus), capture_output=True,
+                                   text=True, timeout=60)
+            self.assertEqual(menus.returncode, 0, menus.stderr)
+            self.assertIn("'LoginNotice'", menus.stdout)
+            self.assertIn("'About LoginNotice'", menus.stdout)
+
+        self.run_alert([os.path.join(bundle, "Contents", "MacOS", "LoginNotice")], bundle,
+                       {"LANGUAGE": "en", "LANG": "C.UTF-8", "DBUS_SESSION_BUS_ADDRESS": bus}, "Return",
+                       read_texts(ARGS.bundle, "en"), switch_away=False, while_shown=menu_bar_published)
+
     def test_missing_nib_gives_its_status_and_still_removes(self):
         bundle = self.copy_bundle(self.root)
         os.remove(os.path.join(bundle, "Contents", "Resources", "Regmain.ui"))
