@@ -55,6 +55,9 @@ std::string Format(const char *format, const std::string &value) {
 void ShowMessage(GtkMessageType type, const std::string &text, bool undo) {
     gtk_label_set_text(GTK_LABEL(gState->barLabel), text.c_str());
     gtk_info_bar_set_message_type(GTK_INFO_BAR(gState->bar), type);
+    // The bar names itself after its type ("Error", "Warning"); a screen
+    // reader finds it under one name whatever it says.
+    NameAccessibly(gState->bar, _("Message"));
     gtk_widget_set_visible(gState->undo, undo);
     gtk_widget_show(gState->bar);
     gtk_info_bar_set_revealed(GTK_INFO_BAR(gState->bar), TRUE);
@@ -112,12 +115,13 @@ struct HideChange {
 
 // Saved once the toggle has been handled: the save may wait for another
 // writer's lock, and whoever toggled (a screen reader's action included)
-// is answered first.
+// is answered first. Each toggle saves the switch's state as it is then,
+// not a change from the items shown: those are only read again once the
+// rows are rebuilt, and a toggle may come before that.
 void OnHideToggled(GtkSwitch *toggle, GParamSpec *, gpointer at) {
     size_t index = GPOINTER_TO_SIZE(at) - 1;
     if (index >= gState->items.size()) return;
     bool hide = gtk_switch_get_active(toggle);
-    if (hide == gState->items[index].hide) return;
     g_idle_add(+[](gpointer data) {
         std::unique_ptr<HideChange> change(static_cast<HideChange *>(data));
         std::string error;

@@ -106,10 +106,14 @@ class WindowTest(unittest.TestCase):
         entry = self.atspi.wait_for_one(chooser, "the location entry", role="text")
         entry.queryEditableText().setTextContents(path)
         wait_for(lambda: entry.queryText().getText(0, -1) == path, "the typed path")
+        # The chooser takes Return (its Add button) once it has looked the
+        # typed location up; until then the button is off and Return does
+        # nothing.
+        add = self.button("Add", chooser)
+        wait_for(lambda: add.getState().contains(self.atspi.pyatspi.STATE_SENSITIVE), "the chooser's Add button on")
         self.x.run("xdotool", "key", "--clearmodifiers", "Return")
 
-    # Not yet passing: the typed location is not accepted (see the report).
-    def pending_add_a_program_through_the_file_chooser(self):
+    def test_add_a_program_through_the_file_chooser(self):
         program = self.script("notes-sync")
         self.start()
         self.choose_file(program)
@@ -138,22 +142,21 @@ class WindowTest(unittest.TestCase):
         row = self.row("Example Notes")
         wait_for(lambda: row.description == "Starts at login", "the state of the added application")
 
-    # Not yet passing since the rows are rebuilt after the handler: the second
-    # toggle is not saved (see the report).
-    def pending_toggle_hide(self):
+    def test_toggle_hide(self):
         program = self.script("clock")
-        self.box.write([{"Hide": False, "Path": program}, {"Hide": True, "Path": "/usr/bin/env"}])
+        other = {"Hide": True, "Path": "/usr/bin/env"}
+        self.box.write([{"Hide": False, "Path": program}, other])
         self.start()
         self.row("clock")
-        switch = self.atspi.wait_for_one(self.frame, "the Hide switch", name="Hide clock")
-        self.atspi.click(switch)
-        self.wait_for_entries([{"Hide": True, "Path": program}, {"Hide": True, "Path": "/usr/bin/env"}], "hidden")
-        # The rows are rebuilt after a change: the switch is looked up afresh.
         checked = self.atspi.pyatspi.STATE_CHECKED
-        switch = wait_for(lambda: next((w for w in self.atspi.find(self.frame, name="Hide clock")
-                                        if w.getState().contains(checked)), None), "the switch on")
-        self.atspi.click(switch)
-        self.wait_for_entries([{"Hide": False, "Path": program}, {"Hide": True, "Path": "/usr/bin/env"}], "shown")
+        # Each toggle is saved, however soon it follows the last one: the
+        # rows are rebuilt after a change, so the switch is looked up afresh.
+        for hide in (True, False, True):
+            switch = wait_for(lambda: next((w for w in self.atspi.find(self.frame, name="Hide clock")
+                                            if w.getState().contains(checked) != hide), None),
+                              "the switch " + ("off" if hide else "on"))
+            self.atspi.click(switch)
+            self.wait_for_entries([{"Hide": hide, "Path": program}, other], "hidden" if hide else "shown")
 
     def test_remove_and_undo(self):
         first, second, third = self.script("first"), self.script("second"), self.script("third")
@@ -222,8 +225,7 @@ class WindowTest(unittest.TestCase):
         tray = self.row("Tray", "Desktop autostart entries")
         wait_for(lambda: "not for this desktop" in tray.description, "the autostart entry's state")
 
-    # Not yet passing: the message bar is not seen while the lock is held.
-    def pending_a_refused_change_is_shown_and_nothing_is_lost(self):
+    def test_a_refused_change_is_shown_and_nothing_is_lost(self):
         program = self.script("agent")
         listed = [{"Hide": False, "Path": program}]
         self.box.write(listed)
