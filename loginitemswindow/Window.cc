@@ -148,12 +148,25 @@ gboolean OnListKey(GtkWidget *list, GdkEventKey *event, gpointer) {
     return TRUE;
 }
 
+std::string Format2(const char *format, const std::string &first, const std::string &second) {
+    gchar *text = g_strdup_printf(format, first.c_str(), second.c_str());
+    std::string result = text;
+    g_free(text);
+    return result;
+}
+
 void Add(const std::string &path) {
-    std::string stored, error;
-    if (!AddListedItem(path, &stored, &error)) {
+    std::string stored, warning, error;
+    if (!AddListedItem(path, &stored, &warning, &error)) {
         ShowRefusal(error);
+    } else if (!warning.empty()) {
+        // Added all the same, as the command adds it: the item may be
+        // installed later, or its flaw mended.
+        gState->removed.reset();
+        ShowMessage(GTK_MESSAGE_WARNING, Format2(_("Added %s, but it cannot start now: %s."), stored, warning), false);
     } else if (stored != path) {
         // As the command says it: the entry is not what was chosen.
+        gState->removed.reset();
         ShowMessage(GTK_MESSAGE_INFO, Format(_("Added %s."), stored), false);
     } else {
         HideMessage();

@@ -125,6 +125,32 @@ class WindowTest(unittest.TestCase):
         self.wait_for_message("is already listed at index 0")
         self.assertEqual(self.entries(), [{"Hide": False, "Path": program}])
 
+    def test_an_item_listed_as_typed_is_not_listed_again(self):
+        program = self.script("indexer")
+        link = os.path.join(self.box.work, "indexer-link")
+        os.symlink(program, link)
+        listed = [{"Hide": False, "Path": link}]
+        self.box.write(listed)
+        self.start()
+        self.row("indexer-link")
+        # The command's rule: the path as typed is listed, though the entry
+        # would be stored as its real path.
+        self.choose_file(link)
+        self.wait_for_message(link + " is already listed at index 0")
+        self.assertEqual(self.entries(), listed)
+
+    def test_an_item_that_cannot_start_is_added_with_a_warning(self):
+        plain = os.path.join(self.box.work, "notes.txt")
+        with open(plain, "w") as f:
+            f.write("not a program\n")
+        self.start()
+        self.choose_file(plain)
+        self.wait_for_entries([{"Hide": False, "Path": plain}], "added all the same")
+        text = self.wait_for_message("cannot start now")
+        self.assertIn("it is not executable", text)
+        dry_run = self.box.run(["launch", "--dry-run"])
+        self.assertIn(("skipped %s: it is not executable" % plain).encode(), dry_run.stderr)
+
     def test_add_an_installed_application(self):
         entry = os.path.join(self.data, "applications", "org.example.Notes.desktop")
         with open(entry, "w") as f:
