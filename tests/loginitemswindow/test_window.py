@@ -208,6 +208,80 @@ class WindowTest(unittest.TestCase):
         self.atspi.click(self.button("Undo"))
         self.wait_for_entries(listed, "put back")
 
+    def key(self, *keys):
+        for key in keys:
+            self.x.run("xdotool", "key", "--clearmodifiers", key)
+
+    def wait_for_focus(self, name):
+        focused = self.atspi.pyatspi.STATE_FOCUSED
+        return wait_for(lambda: next((w for w in self.atspi.find(self.frame, name=name)
+                                      if w.getState().contains(focused)), None), name + " focused")
+
+    def test_keyboard_only(self):
+        first, second = self.script("first"), self.script("second")
+        self.box.write([{"Hide": False, "Path": first}])
+        self.start()
+        self.row("first")
+        # Add: the button's mnemonic, the chooser's location, Return.
+        self.key("alt+p")
+        chooser = self.atspi.wait_for_one(self.app, "the file chooser", role="file chooser")
+        wait_for(lambda: chooser.getState().contains(self.atspi.pyatspi.STATE_ACTIVE), "the file chooser focused")
+        self.key("ctrl+l")
+        entry = self.atspi.wait_for_one(chooser, "the location entry", role="text")
+        self.x.run("xdotool", "type", "--clearmodifiers", second)
+        wait_for(lambda: entry.queryText().getText(0, -1) == second, "the typed path")
+        add = self.button("Add", chooser)
+        wait_for(lambda: add.getState().contains(self.atspi.pyatspi.STATE_SENSITIVE), "the chooser's Add button on")
+        self.key("Return")
+        added = [{"Hide": False, "Path": first}, {"Hide": False, "Path": second}]
+        self.wait_for_entries(added, "added")
+        self.row("second")
+        # Escape closes a dialog without a change.
+        self.key("alt+a")
+        self.atspi.wait_for_one(self.app, "the application dialog", role="dialog", name="Add an Application")
+        self.key("Escape")
+        wait_for(lambda: not self.atspi.find(self.app, role="dialog", name="Add an Application"),
+                 "the application dialog closed")
+        # Hide: the list's mnemonic, Tab to the row's switch, space; the
+        # switch keeps the focus as the rows are rebuilt.
+        self.key("alt+y")
+        self.wait_for_focus("first")
+        self.key("Tab")
+        self.wait_for_focus("Hide first")
+        self.key("space")
+        self.wait_for_entries([dict(added[0], Hide=True), added[1]], "hidden")
+        self.wait_for_focus("Hide first")
+        self.key("space")
+        self.wait_for_entries(added, "shown again")
+        # Remove with Delete, put back with ctrl+Z.
+        self.wait_for_focus("Hide first")
+        self.key("Delete")
+        self.wait_for_entries(added[1:], "removed")
+        self.wait_for_message("Removed first.")
+        self.key("ctrl+z")
+        self.wait_for_entries(added, "put back")
+        self.wait_for_message("Put first back.")
+
+    def test_every_control_has_a_name(self):
+        self.box.write([{"Hide": False, "Path": self.script("first")}])
+        self.box.write([{"Hide": False, "Path": "/usr/bin/env"}], all_users=True)
+        autostart = os.path.join(self.box.home, "autostart")
+        os.makedirs(autostart)
+        with open(os.path.join(autostart, "tray.desktop"), "w") as f:
+            f.write("[Desktop Entry]\nType=Application\nName=Tray\nExec=/bin/true\n")
+        self.start()
+        self.row("first")
+        self.row("Tray", "Desktop autostart entries")
+        # With the message bar shown too: its Undo and close buttons.
+        self.atspi.click(self.button("Remove first"))
+        self.wait_for_message("Removed first.")
+        focusable = self.atspi.pyatspi.STATE_FOCUSABLE
+        controls = self.atspi.find(self.frame, showing=True)
+        controls = [c for c in controls if c.getState().contains(focusable)]
+        self.assertGreater(len(controls), 5)
+        unnamed = [c.getRoleName() for c in controls if not (c.name or "").strip()]
+        self.assertEqual(unnamed, [])
+
     def test_a_missing_item_says_why_as_the_dry_run_does(self):
         missing = os.path.join(self.box.work, "gone.app")
         not_executable = os.path.join(self.box.work, "plain")
