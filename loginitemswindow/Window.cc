@@ -539,7 +539,7 @@ GtkWidget *ShowLoginItemsWindow() {
     g_object_set(content, "margin-start", 12, "margin-end", 12, "margin-bottom", 12, nullptr);
     GtkWidget *ownHeading = Heading(_("_Your login items"));
     gState->own = List(_("Your login items"), ownHeading);
-    gState->allUsersHeading = Heading(_("For all _users (read-only)"));
+    gState->allUsersHeading = Heading(_("_For all users (read-only)"));
     gState->allUsers = List(_("Login items for all users"), gState->allUsersHeading);
     gState->autostartHeading = Heading(_("Started by the _desktop (autostart, read-only)"));
     gState->autostart = List(_("Desktop autostart entries"), gState->autostartHeading);

@@ -4,7 +4,7 @@
 session bus and the accessibility bus, over temporary XDG folders. Each case
 checks the list file with plistlib afterwards.
 
-  test_window.py --window PATH --binary LOGINITEMS [unittest args]
+  test_window.py --window PATH --binary LOGINITEMS --catalogs LOCALEDIR [unittest args]
 """
 import argparse
 import fcntl
@@ -15,7 +15,7 @@ import sys
 import unittest
 
 from support.atspisession import AtspiSession, wait_for
-from support.sandbox import Sandbox
+from support.sandbox import Sandbox, utf8_locale
 from support.xsession import XSession
 
 ARGS = None
@@ -50,11 +50,11 @@ class WindowTest(unittest.TestCase):
         env.update(self.box.env())
         env.update(DISPLAY=self.x.display, GTK_USE_PORTAL="0", XDG_DATA_DIRS=self.data + ":/usr/local/share:/usr/share",
                    XDG_DATA_HOME=os.path.join(self.box.root, "data-home"), XDG_CURRENT_DESKTOP="Test",
-                   HOME=self.box.root, GSETTINGS_BACKEND="memory")
+                   HOME=self.box.root, GSETTINGS_BACKEND="memory", LOGINITEMS_WINDOW_LOCALEDIR=ARGS.catalogs)
         return env
 
-    def start(self):
-        self.window = subprocess.Popen([ARGS.window], env=self.env(), stdout=subprocess.DEVNULL,
+    def start(self, title="Login Items", **env):
+        self.window = subprocess.Popen([ARGS.window], env=dict(self.env(), **env), stdout=subprocess.DEVNULL,
                                        stderr=subprocess.PIPE)
 
         def stop():
@@ -62,7 +62,7 @@ class WindowTest(unittest.TestCase):
             self.window.wait(timeout=30)
         self.addCleanup(stop)
         self.app = self.atspi.application(self.window.pid)
-        self.frame = self.atspi.wait_for_one(self.app, "the window", role="frame", name="Login Items")
+        self.frame = self.atspi.wait_for_one(self.app, "the window", role="frame", name=title)
         # Keys typed go to the window, as they would for a keyboard user.
         self.x.run("xdotool", "windowactivate", "--sync", str(self.x.wait_for_window_of(self.window)))
         return self.app
@@ -282,6 +282,30 @@ class WindowTest(unittest.TestCase):
         unnamed = [c.getRoleName() for c in controls if not (c.name or "").strip()]
         self.assertEqual(unnamed, [])
 
+    def test_texts_in_german_and_french(self):
+        program = self.script("sync")
+        missing = os.path.join(self.box.work, "gone")
+        self.box.write([{"Hide": False, "Path": program}, {"Hide": False, "Path": missing}])
+        cases = [
+            ("de", "de_DE", "Anmeldeobjekte", "Ihre Anmeldeobjekte", "Startet bei der Anmeldung",
+             "Startet nicht: ", "sync ausblenden", "Eine installierte Anwendung hinzufügen"),
+            ("fr", "fr_FR", "Éléments de connexion", "Vos éléments de connexion", "Démarre à la connexion",
+             "Ne démarre pas : ", "Masquer sync", "Ajouter une application installée"),
+        ]
+        for language, locale, title, own, starts, does_not, hide, add in cases:
+            with self.subTest(language=language):
+                self.start(title, LANGUAGE=language, **utf8_locale(locale))
+                row = self.row("sync", own)
+                wait_for(lambda: row.description == starts, "the translated state")
+                # The reason itself is the planner's, in English, as the
+                # dry run prints it.
+                gone = self.row("gone", own)
+                self.assertEqual(gone.description, does_not + "it does not exist")
+                self.atspi.wait_for_one(self.frame, "the translated switch", name=hide)
+                self.button(add)
+                self.window.terminate()
+                self.window.wait(timeout=30)
+
     def test_a_missing_item_says_why_as_the_dry_run_does(self):
         missing = os.path.join(self.box.work, "gone.app")
         not_executable = os.path.join(self.box.work, "plain")
@@ -355,5 +379,6 @@ if __name__ == "__main__":
     parser = argparse.ArgumentParser()
     parser.add_argument("--window", required=True)
     parser.add_argument("--binary", required=True)
+    parser.add_argument("--catalogs", required=True)
     ARGS, rest = parser.parse_known_args()
     unittest.main(argv=[sys.argv[0]] + rest)
