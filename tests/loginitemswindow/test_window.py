@@ -4,7 +4,7 @@
 session bus and the accessibility bus, over temporary XDG folders. Each case
 checks the list file with plistlib afterwards.
 
-  test_window.py --window PATH --binary LOGINITEMS --catalogs LOCALEDIR [unittest args]
+  test_window.py --window PATH --binary LOGINITEMS --catalogs LOCALEDIR [--screenshot PNG] [unittest args]
 """
 import argparse
 import fcntl
@@ -335,19 +335,23 @@ class WindowTest(unittest.TestCase):
         self.assertEqual(self.entries(), [{"Hide": False, "Path": program}])
 
     def test_all_users_and_autostart_items_are_shown_read_only(self):
-        program = self.script("backup")
-        self.box.write([{"Hide": False, "Path": program}], all_users=True)
+        self.box.write([{"Hide": False, "Path": "/usr/bin/env"}, {"Hide": True, "Path": "/opt/Notes.app"}])
+        self.box.write([{"Hide": False, "Path": "/usr/bin/true"}], all_users=True)
         autostart = os.path.join(self.box.home, "autostart")
         os.makedirs(autostart)
         with open(os.path.join(autostart, "tray.desktop"), "w") as f:
             f.write("[Desktop Entry]\nType=Application\nName=Tray\nExec=/bin/true\nOnlyShowIn=Other;\n")
         self.start()
-        row = self.row("backup", "Login items for all users")
+        row = self.row("true", "Login items for all users")
         self.assertEqual(self.atspi.find(row, role="push button"), [])
-        switch = self.atspi.wait_for_one(row, "its Hide switch", name="Hide backup")
+        switch = self.atspi.wait_for_one(row, "its Hide switch", name="Hide true")
         self.assertFalse(switch.getState().contains(self.atspi.pyatspi.STATE_SENSITIVE))
         tray = self.row("Tray", "Desktop autostart entries")
         wait_for(lambda: "not for this desktop" in tray.description, "the autostart entry's state")
+        notes = self.row("Notes.app")
+        wait_for(lambda: "it does not exist" in notes.description, "the missing item's state")
+        if ARGS.screenshot:
+            self.x.run("import", "-window", str(self.x.wait_for_window_of(self.window)), ARGS.screenshot)
 
     def test_a_refused_change_is_shown_and_nothing_is_lost(self):
         program = self.script("agent")
@@ -380,5 +384,6 @@ if __name__ == "__main__":
     parser.add_argument("--window", required=True)
     parser.add_argument("--binary", required=True)
     parser.add_argument("--catalogs", required=True)
+    parser.add_argument("--screenshot", help="where a picture of the window with each kind of item goes")
     ARGS, rest = parser.parse_known_args()
     unittest.main(argv=[sys.argv[0]] + rest)
