@@ -4,6 +4,7 @@
 #include "LoginItemsNames.h"
 #include "NormalPath.h"
 #include "SaveProblem.h"
+#include "StartWarning.h"
 #include "ShownText.h"
 #include "StoredList.h"
 
@@ -99,14 +100,15 @@ bool HoldsControlCharacter(const std::string &text) {
 
 }  // namespace
 
-bool AddListedItem(const std::string &given, std::string *stored, std::string *error) {
+bool AddListedItem(const std::string &given, std::string *stored, std::string *warning, std::string *error) {
     PathForm form;
-    if (!MakeNormalItemPath(given, stored, &form, error)) return false;
-    if (!IsUtf8(*stored)) {
+    std::string typed;
+    if (!MakeAbsolutePath(given, &typed, error) || !MakeNormalItemPath(given, stored, &form, error)) return false;
+    if (!IsUtf8(typed) || !IsUtf8(*stored)) {
         *error = "cannot add the path: it is not valid UTF-8";
         return false;
     }
-    if (HoldsControlCharacter(*stored)) {
+    if (HoldsControlCharacter(typed) || HoldsControlCharacter(*stored)) {
         *error = "cannot add " + ShownPath(given) + ": it holds a control character";
         return false;
     }
@@ -115,11 +117,15 @@ bool AddListedItem(const std::string &given, std::string *stored, std::string *e
         return false;
     }
     const std::string path = *stored;
-    return EditList("add " + ShownPath(path), [&](CFMutableArrayRef list, std::string *why) {
-        CFIndex listed = FindListed(list, path);
-        if (listed >= 0) {
-            *why = ShownPath(path) + " is already listed at index " + std::to_string(listed);
-            return false;
+    bool added = EditList("add " + ShownPath(path), [&](CFMutableArrayRef list, std::string *why) {
+        // As the command decides it: the item is listed when its normal
+        // form or the path as typed is.
+        for (CFIndex i = 0; i < CFArrayGetCount(list); i++) {
+            std::string listed = PathOf(CFArrayGetValueAtIndex(list, i));
+            if (!listed.empty() && (listed == path || listed == typed)) {
+                *why = ShownPath(listed) + " is already listed at index " + std::to_string(i);
+                return false;
+            }
         }
         CFOwned text(CFStringCreateWithCString(nullptr, path.c_str(), kCFStringEncodingUTF8));
         CFOwned entry(CFDictionaryCreateMutable(nullptr, 0, &kCFTypeDictionaryKeyCallBacks,
@@ -134,6 +140,8 @@ bool AddListedItem(const std::string &given, std::string *stored, std::string *e
         CFArrayAppendValue(list, entry.get());
         return true;
     }, error);
+    if (added) *warning = DescribeStartProblem(given, path);
+    return added;
 }
 
 bool RemoveListedItem(CFIndex index, const std::string &path, CFOwned *removed, std::string *error) {

@@ -9,11 +9,15 @@
 #include <string>
 
 // Adds the item at given in the normal form `loginitems add` stores
-// (MakeNormalItemPath), flagged Hide as hide, at the end of the list.
-// *stored receives the path stored. False with *error: the path cannot be
-// stored (not UTF-8, a control character, too long), it is already listed
-// ("... is already listed at index N"), or the list cannot be read or saved.
-[[nodiscard]] bool AddListedItem(const std::string &given, std::string *stored /* out */, std::string *error);
+// (MakeNormalItemPath), not hidden, at the end of the list. *stored
+// receives the path stored, and *warning why the item cannot start now
+// (DescribeStartProblem; "" when nothing stops it): it is added all the
+// same, as the command adds it. False with *error: the path cannot be
+// stored (not UTF-8, a control character, too long), its normal form or
+// the path as typed is already listed ("... is already listed at index
+// N"), or the list cannot be read or saved.
+[[nodiscard]] bool AddListedItem(const std::string &given, std::string *stored /* out */,
+                                 std::string *warning /* out */, std::string *error);
 
 // Removes the entry at index, which must still hold path. *removed receives
 // the entry as it was, for RestoreListedItem.

@@ -9,6 +9,7 @@
 #include "PathText.h"
 #include "ShownItems.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,6 +34,8 @@ struct State {
     GtkWidget *own, *allUsers, *autostart;  // the three lists
     GtkWidget *allUsersHeading, *autostartHeading;
     std::vector<ShownItem> items;
+    std::vector<GtkWidget *> hideSwitches;  // by item, nullptr where a row has none
+    bool built = false;                     // the rows were built once
     std::unique_ptr<Removed> removed;  // what Undo puts back
     std::vector<GFileMonitor *> monitors;
     guint reload = 0;
@@ -57,7 +60,8 @@ std::string Format(const char *format, const std::string &value) {
 void ShowMessage(GtkMessageType type, const std::string &text, bool undo) {
     gtk_label_set_text(GTK_LABEL(gState->barLabel), text.c_str());
     gtk_info_bar_set_message_type(GTK_INFO_BAR(gState->bar), type);
-    // The type names the bar for a screen reader ("Error"); it keeps its own.
+    // The bar names itself after its type ("Error", "Warning"); a screen
+    // reader finds it under one name whatever it says.
     NameAccessibly(gState->bar, _("Message"));
     gtk_widget_set_visible(gState->undo, undo);
     gtk_widget_show(gState->bar);
@@ -116,12 +120,13 @@ struct HideChange {
 
 // Saved once the toggle has been handled: the save may wait for another
 // writer's lock, and whoever toggled (a screen reader's action included)
-// is answered first.
+// is answered first. Each toggle saves the switch's state as it is then,
+// not a change from the items shown: those are only read again once the
+// rows are rebuilt, and a toggle may come before that.
 void OnHideToggled(GtkSwitch *toggle, GParamSpec *, gpointer at) {
     size_t index = GPOINTER_TO_SIZE(at) - 1;
     if (index >= gState->items.size()) return;
     bool hide = gtk_switch_get_active(toggle);
-    if (hide == gState->items[index].hide) return;
     g_idle_add(+[](gpointer data) {
         std::unique_ptr<HideChange> change(static_cast<HideChange *>(data));
         std::string error;
@@ -148,12 +153,25 @@ gboolean OnListKey(GtkWidget *list, GdkEventKey *event, gpointer) {
     return TRUE;
 }
 
+std::string Format2(const char *format, const std::string &first, const std::string &second) {
+    gchar *text = g_strdup_printf(format, first.c_str(), second.c_str());
+    std::string result = text;
+    g_free(text);
+    return result;
+}
+
 void Add(const std::string &path) {
-    std::string stored, error;
-    if (!AddListedItem(path, &stored, &error)) {
+    std::string stored, warning, error;
+    if (!AddListedItem(path, &stored, &warning, &error)) {
         ShowRefusal(error);
+    } else if (!warning.empty()) {
+        // Added all the same, as the command adds it: the item may be
+        // installed later, or its flaw mended.
+        gState->removed.reset();
+        ShowMessage(GTK_MESSAGE_WARNING, Format2(_("Added %s, but it cannot start now: %s."), stored, warning), false);
     } else if (stored != path) {
         // As the command says it: the entry is not what was chosen.
+        gState->removed.reset();
         ShowMessage(GTK_MESSAGE_INFO, Format(_("Added %s."), stored), false);
     } else {
         HideMessage();
@@ -235,9 +253,11 @@ GtkWidget *ItemRow(const ShownItem &item, size_t index) {
         gtk_switch_set_active(GTK_SWITCH(hide), item.hide);
         gtk_widget_set_valign(hide, GTK_ALIGN_CENTER);
         NameAccessibly(hide, Format(_("Hide %s"), item.name));
+        g_object_set_data(G_OBJECT(hide), "part", const_cast<char *>("hide"));
         gtk_box_pack_start(GTK_BOX(hideBox), hideLabel, FALSE, FALSE, 0);
         gtk_box_pack_start(GTK_BOX(hideBox), hide, FALSE, FALSE, 0);
         gtk_box_pack_start(GTK_BOX(box), hideBox, FALSE, FALSE, 0);
+        gState->hideSwitches[index] = hide;
         if (item.source == ItemSource::kOwnList && !item.path.empty()) {
             g_signal_connect(hide, "notify::active", G_CALLBACK(OnHideToggled), at);
         } else {
@@ -252,6 +272,7 @@ GtkWidget *ItemRow(const ShownItem &item, size_t index) {
         gtk_widget_set_valign(remove, GTK_ALIGN_CENTER);
         gtk_widget_set_tooltip_text(remove, _("Remove (Delete)"));
         NameAccessibly(remove, Format(_("Remove %s"), item.name));
+        g_object_set_data(G_OBJECT(remove), "part", const_cast<char *>("remove"));
         g_signal_connect(remove, "clicked", G_CALLBACK(OnRemoveClicked), at);
         gtk_box_pack_start(GTK_BOX(box), remove, FALSE, FALSE, 0);
     }
@@ -267,21 +288,86 @@ void Clear(GtkWidget *list) {
     g_list_free(children);
 }
 
-// Builds the rows afresh from the lists as they are now; the row that had
-// the focus keeps it.
+void ShowProblems(const std::vector<std::string> &problems) {
+    if (problems.empty()) return;
+    std::string text;
+    for (const std::string &problem : problems) text += (text.empty() ? "" : "\n") + problem;
+    ShowMessage(GTK_MESSAGE_WARNING, text, false);
+}
+
+// Whether fresh shows the same rows as shown, but for their Hide flags.
+bool OnlyHideDiffers(const std::vector<ShownItem> &shown, const std::vector<ShownItem> &fresh) {
+    if (shown.size() != fresh.size()) return false;
+    for (size_t i = 0; i < shown.size(); i++) {
+        const ShownItem &a = shown[i], &b = fresh[i];
+        if (a.source != b.source || a.index != b.index || a.path != b.path || a.name != b.name || a.icon != b.icon ||
+            a.starts != b.starts || a.state != b.state) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The control of row whose "part" is part, or the row itself.
+GtkWidget *PartOfRow(GtkWidget *row, const std::string &part) {
+    if (part.empty()) return row;
+    GtkWidget *found = nullptr;
+    std::vector<GtkWidget *> pending{row};
+    while (!pending.empty() && found == nullptr) {
+        GtkWidget *widget = pending.back();
+        pending.pop_back();
+        const char *mark = static_cast<const char *>(g_object_get_data(G_OBJECT(widget), "part"));
+        if (mark != nullptr && part == mark) found = widget;
+        if (GTK_IS_CONTAINER(widget)) {
+            GList *children = gtk_container_get_children(GTK_CONTAINER(widget));
+            for (GList *node = children; node != nullptr; node = node->next) pending.push_back(GTK_WIDGET(node->data));
+            g_list_free(children);
+        }
+    }
+    return found != nullptr ? found : row;
+}
+
+// Builds the rows afresh from the lists as they are now. A keyboard user
+// keeps their place: the control that had the focus keeps it, and when its
+// row is gone (removed) the row now in its place, or the last, gets it.
 void Reload() {
-    std::string focused;
+    std::string focused, focusedPart;
     int focusedSource = -1;
+    GtkWidget *focusedList = nullptr;
+    int focusedIndex = -1;
     GtkWidget *focus = gtk_window_get_focus(GTK_WINDOW(gState->window));
+    if (focus != nullptr) {
+        const char *mark = static_cast<const char *>(g_object_get_data(G_OBJECT(focus), "part"));
+        if (mark != nullptr) focusedPart = mark;
+    }
     while (focus != nullptr && !GTK_IS_LIST_BOX_ROW(focus)) focus = gtk_widget_get_parent(focus);
     if (focus != nullptr) {
         if (const ShownItem *item = ItemOfRow(focus)) {
             focused = item->path;
             focusedSource = static_cast<int>(item->source);
+            focusedList = gtk_widget_get_parent(focus);
+            focusedIndex = gtk_list_box_row_get_index(GTK_LIST_BOX_ROW(focus));
         }
     }
     std::vector<std::string> problems;
-    gState->items = CollectShownItems(&problems);
+    std::vector<ShownItem> fresh = CollectShownItems(&problems);
+    if (gState->built && OnlyHideDiffers(gState->items, fresh)) {
+        // The rows stay: a switch being toggled (it moves before it turns)
+        // and the focus are kept.
+        for (size_t i = 0; i < fresh.size(); i++) {
+            GtkWidget *toggle = gState->hideSwitches[i];
+            if (toggle == nullptr || gtk_switch_get_active(GTK_SWITCH(toggle)) == fresh[i].hide) continue;
+            g_signal_handlers_block_by_func(toggle, reinterpret_cast<gpointer>(OnHideToggled), GSIZE_TO_POINTER(i + 1));
+            gtk_switch_set_active(GTK_SWITCH(toggle), fresh[i].hide);
+            g_signal_handlers_unblock_by_func(toggle, reinterpret_cast<gpointer>(OnHideToggled), GSIZE_TO_POINTER(i + 1));
+        }
+        gState->items = std::move(fresh);
+        ShowProblems(problems);
+        return;
+    }
+    gState->items = std::move(fresh);
+    gState->hideSwitches.assign(gState->items.size(), nullptr);
+    gState->built = true;
     for (GtkWidget *list : {gState->own, gState->allUsers, gState->autostart}) Clear(list);
     bool anyAllUsers = CanEditAllUsersList(), anyAutostart = false;
     GtkWidget *refocus = nullptr;
@@ -303,12 +389,18 @@ void Reload() {
     gtk_widget_set_visible(gState->allUsersHeading, anyAllUsers);
     gtk_widget_set_visible(gState->autostart, anyAutostart);
     gtk_widget_set_visible(gState->autostartHeading, anyAutostart);
-    if (refocus != nullptr) gtk_widget_grab_focus(refocus);
-    if (!problems.empty()) {
-        std::string text;
-        for (const std::string &problem : problems) text += (text.empty() ? "" : "\n") + problem;
-        ShowMessage(GTK_MESSAGE_WARNING, text, false);
+    if (refocus != nullptr) {
+        gtk_widget_grab_focus(PartOfRow(refocus, focusedPart));
+    } else if (focusedList != nullptr && gtk_widget_get_visible(focusedList)) {
+        GList *rows = gtk_container_get_children(GTK_CONTAINER(focusedList));
+        int count = static_cast<int>(g_list_length(rows));
+        g_list_free(rows);
+        if (count > 0) {
+            GtkListBoxRow *row = gtk_list_box_get_row_at_index(GTK_LIST_BOX(focusedList), std::min(focusedIndex, count - 1));
+            gtk_widget_grab_focus(GTK_WIDGET(row));
+        }
     }
+    ShowProblems(problems);
 }
 
 // How a change through pkexec ended; the file monitor sees the change too.
@@ -353,7 +445,7 @@ void Watch(const std::string &folder) {
 GtkWidget *Heading(const char *text) {
     GtkWidget *label = gtk_label_new(nullptr);
     gchar *markup = g_markup_printf_escaped("<b>%s</b>", text);
-    gtk_label_set_markup(GTK_LABEL(label), markup);
+    gtk_label_set_markup_with_mnemonic(GTK_LABEL(label), markup);
     g_free(markup);
     gtk_label_set_xalign(GTK_LABEL(label), 0);
     g_object_set(label, "margin-top", 8, "margin-bottom", 4, nullptr);
@@ -365,6 +457,14 @@ GtkWidget *List(const char *name, GtkWidget *heading) {
     gtk_list_box_set_selection_mode(GTK_LIST_BOX(list), GTK_SELECTION_NONE);
     NameAccessibly(list, name);
     if (heading != nullptr) {
+        gtk_label_set_mnemonic_widget(GTK_LABEL(heading), list);
+        // The heading's mnemonic goes to the list's first row, where the
+        // arrows, Tab and Delete work.
+        g_signal_connect(list, "mnemonic-activate", G_CALLBACK(+[](GtkWidget *box, gboolean, gpointer) -> gboolean {
+            GtkListBoxRow *first = gtk_list_box_get_row_at_index(GTK_LIST_BOX(box), 0);
+            if (first != nullptr) gtk_widget_grab_focus(GTK_WIDGET(first));
+            return TRUE;
+        }), nullptr);
         AtkObject *object = gtk_widget_get_accessible(list);
         atk_object_add_relationship(object, ATK_RELATION_LABELLED_BY, gtk_widget_get_accessible(heading));
     }
@@ -405,6 +505,14 @@ GtkWidget *ShowLoginItemsWindow() {
     gtk_window_set_default_size(GTK_WINDOW(window), 640, 560);
     gtk_window_set_icon_name(GTK_WINDOW(window), "preferences-system");
     g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
+    // Ctrl+Z puts back what was removed, while the bar offers its Undo.
+    g_signal_connect(window, "key-press-event", G_CALLBACK(+[](GtkWidget *, GdkEventKey *event, gpointer) -> gboolean {
+        bool z = event->keyval == GDK_KEY_z || event->keyval == GDK_KEY_Z;
+        if (!z || (event->state & gtk_accelerator_get_default_mod_mask()) != GDK_CONTROL_MASK) return FALSE;
+        if (!gState->removed) return FALSE;
+        OnUndo();
+        return TRUE;
+    }), nullptr);
 
     GtkWidget *outer = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
     gState->bar = gtk_info_bar_new();
@@ -441,11 +549,12 @@ GtkWidget *ShowLoginItemsWindow() {
 
     GtkWidget *scroller = gtk_scrolled_window_new(nullptr, nullptr);
     gtk_widget_set_vexpand(scroller, TRUE);
+    NameAccessibly(scroller, _("Login items"));
     GtkWidget *content = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
     g_object_set(content, "margin-start", 12, "margin-end", 12, "margin-bottom", 12, nullptr);
-    GtkWidget *ownHeading = Heading(_("Your login items"));
+    GtkWidget *ownHeading = Heading(_("_Your login items"));
     gState->own = List(_("Your login items"), ownHeading);
-    gState->allUsersHeading = Heading(CanEditAllUsersList() ? _("For all users") : _("For all users (read-only)"));
+    gState->allUsersHeading = Heading(CanEditAllUsersList() ? _("_For all users") : _("_For all users (read-only)"));
     gState->allUsers = List(_("Login items for all users"), gState->allUsersHeading);
     if (CanEditAllUsersList()) {
         // The buttons go under the heading, which is shown and hidden with them.
@@ -455,7 +564,7 @@ GtkWidget *ShowLoginItemsWindow() {
         gtk_box_pack_start(GTK_BOX(gState->allUsersHeading), AllUsersAddButtons(GTK_WINDOW(window), OnAllUsersChanged),
                            FALSE, FALSE, 0);
     }
-    gState->autostartHeading = Heading(_("Started by the desktop (autostart, read-only)"));
+    gState->autostartHeading = Heading(_("Started by the _desktop (autostart, read-only)"));
     gState->autostart = List(_("Desktop autostart entries"), gState->autostartHeading);
     for (GtkWidget *widget : {ownHeading, gState->own, gState->allUsersHeading, gState->allUsers,
                               gState->autostartHeading, gState->autostart}) {

@@ -26,7 +26,10 @@ int main(int argc, char *argv[]) {
         return 1;
     }
     std::setlocale(LC_ALL, "");
-    bindtextdomain("loginitems-window", LOGINITEMS_WINDOW_LOCALEDIR);
+    // The catalogs are looked for where they are installed, unless told
+    // otherwise (the tests point at the build's own).
+    const char *catalogs = std::getenv("LOGINITEMS_WINDOW_LOCALEDIR");
+    bindtextdomain("loginitems-window", catalogs != nullptr && *catalogs != '\0' ? catalogs : LOGINITEMS_WINDOW_LOCALEDIR);
     bind_textdomain_codeset("loginitems-window", "UTF-8");
     textdomain("loginitems-window");
     if (!gtk_init_check(&argc, &argv)) {

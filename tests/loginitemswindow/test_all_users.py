@@ -56,7 +56,7 @@ class AllUsersTest(test_window.WindowTest):
 
     def start_as_administrator(self):
         sudo = grp.getgrnam("sudo").gr_gid
-        return self.start(preexec_fn=lambda: os.setgroups([sudo]))
+        return self.start(popen={"preexec_fn": lambda: os.setgroups([sudo])})
 
     def runs(self):
         if not os.path.exists(self.log):
@@ -118,7 +118,7 @@ class AllUsersTest(test_window.WindowTest):
 
     def test_without_an_administrator_group_the_list_stays_read_only(self):
         self.box.write([{"Hide": False, "Path": self.script("backup")}], all_users=True)
-        self.start(preexec_fn=lambda: os.setgroups([]))
+        self.start(popen={"preexec_fn": lambda: os.setgroups([])})
         row = self.row("backup", "Login items for all users")
         self.assertEqual(self.atspi.find(row, role="push button"), [])
         self.assertEqual(self.atspi.find(self.frame, role="push button", contains="for all users"), [])
@@ -151,6 +151,7 @@ if __name__ == "__main__":
     parser.add_argument("--window", required=True)
     parser.add_argument("--binary", required=True)
     parser.add_argument("--bindir", required=True)
+    parser.add_argument("--catalogs", required=True)
     ARGS, rest = parser.parse_known_args()
     test_window.ARGS = ARGS
     if os.geteuid() != 0:

@@ -4,7 +4,7 @@
 session bus and the accessibility bus, over temporary XDG folders. Each case
 checks the list file with plistlib afterwards.
 
-  test_window.py --window PATH --binary LOGINITEMS [unittest args]
+  test_window.py --window PATH --binary LOGINITEMS --catalogs LOCALEDIR [--screenshot PNG] [unittest args]
 """
 import argparse
 import fcntl
@@ -15,7 +15,7 @@ import sys
 import unittest
 
 from support.atspisession import AtspiSession, wait_for
-from support.sandbox import Sandbox
+from support.sandbox import Sandbox, utf8_locale
 from support.xsession import XSession
 
 ARGS = None
@@ -50,20 +50,20 @@ class WindowTest(unittest.TestCase):
         env.update(self.box.env())
         env.update(DISPLAY=self.x.display, GTK_USE_PORTAL="0", XDG_DATA_DIRS=self.data + ":/usr/local/share:/usr/share",
                    XDG_DATA_HOME=os.path.join(self.box.root, "data-home"), XDG_CURRENT_DESKTOP="Test",
-                   HOME=self.box.root, GSETTINGS_BACKEND="memory",
+                   HOME=self.box.root, GSETTINGS_BACKEND="memory", LOGINITEMS_WINDOW_LOCALEDIR=ARGS.catalogs,
                    LOGINITEMS_WINDOW_ALLOW_ROOT="1")
         return env
 
-    def start(self, **popen):
-        self.window = subprocess.Popen([ARGS.window], env=self.env(), stdout=subprocess.DEVNULL,
-                                       stderr=subprocess.PIPE, **popen)
+    def start(self, title="Login Items", popen=None, **env):
+        self.window = subprocess.Popen([ARGS.window], env=dict(self.env(), **env), stdout=subprocess.DEVNULL,
+                                       stderr=subprocess.PIPE, **(popen or {}))
 
         def stop():
             self.window.terminate()
             self.window.wait(timeout=30)
         self.addCleanup(stop)
         self.app = self.atspi.application(self.window.pid)
-        self.frame = self.atspi.wait_for_one(self.app, "the window", role="frame", name="Login Items")
+        self.frame = self.atspi.wait_for_one(self.app, "the window", role="frame", name=title)
         # Keys typed go to the window, as they would for a keyboard user.
         self.x.run("xdotool", "windowactivate", "--sync", str(self.x.wait_for_window_of(self.window)))
         return self.app
@@ -107,10 +107,14 @@ class WindowTest(unittest.TestCase):
         entry = self.atspi.wait_for_one(chooser, "the location entry", role="text")
         entry.queryEditableText().setTextContents(path)
         wait_for(lambda: entry.queryText().getText(0, -1) == path, "the typed path")
+        # The chooser takes Return (its Add button) once it has looked the
+        # typed location up; until then the button is off and Return does
+        # nothing.
+        add = self.button("Add", chooser)
+        wait_for(lambda: add.getState().contains(self.atspi.pyatspi.STATE_SENSITIVE), "the chooser's Add button on")
         self.x.run("xdotool", "key", "--clearmodifiers", "Return")
 
-    # Not yet passing: the typed location is not accepted (see the report).
-    def pending_add_a_program_through_the_file_chooser(self):
+    def test_add_a_program_through_the_file_chooser(self):
         program = self.script("notes-sync")
         self.start()
         self.choose_file(program)
@@ -121,6 +125,32 @@ class WindowTest(unittest.TestCase):
         self.choose_file(self.box.work + "/./notes-sync")
         self.wait_for_message("is already listed at index 0")
         self.assertEqual(self.entries(), [{"Hide": False, "Path": program}])
+
+    def test_an_item_listed_as_typed_is_not_listed_again(self):
+        program = self.script("indexer")
+        link = os.path.join(self.box.work, "indexer-link")
+        os.symlink(program, link)
+        listed = [{"Hide": False, "Path": link}]
+        self.box.write(listed)
+        self.start()
+        self.row("indexer-link")
+        # The command's rule: the path as typed is listed, though the entry
+        # would be stored as its real path.
+        self.choose_file(link)
+        self.wait_for_message(link + " is already listed at index 0")
+        self.assertEqual(self.entries(), listed)
+
+    def test_an_item_that_cannot_start_is_added_with_a_warning(self):
+        plain = os.path.join(self.box.work, "notes.txt")
+        with open(plain, "w") as f:
+            f.write("not a program\n")
+        self.start()
+        self.choose_file(plain)
+        self.wait_for_entries([{"Hide": False, "Path": plain}], "added all the same")
+        text = self.wait_for_message("cannot start now")
+        self.assertIn("it is not executable", text)
+        dry_run = self.box.run(["launch", "--dry-run"])
+        self.assertIn(("skipped %s: it is not executable" % plain).encode(), dry_run.stderr)
 
     def test_add_an_installed_application(self):
         entry = os.path.join(self.data, "applications", "org.example.Notes.desktop")
@@ -139,22 +169,21 @@ class WindowTest(unittest.TestCase):
         row = self.row("Example Notes")
         wait_for(lambda: row.description == "Starts at login", "the state of the added application")
 
-    # Not yet passing since the rows are rebuilt after the handler: the second
-    # toggle is not saved (see the report).
-    def pending_toggle_hide(self):
+    def test_toggle_hide(self):
         program = self.script("clock")
-        self.box.write([{"Hide": False, "Path": program}, {"Hide": True, "Path": "/usr/bin/env"}])
+        other = {"Hide": True, "Path": "/usr/bin/env"}
+        self.box.write([{"Hide": False, "Path": program}, other])
         self.start()
         self.row("clock")
-        switch = self.atspi.wait_for_one(self.frame, "the Hide switch", name="Hide clock")
-        self.atspi.click(switch)
-        self.wait_for_entries([{"Hide": True, "Path": program}, {"Hide": True, "Path": "/usr/bin/env"}], "hidden")
-        # The rows are rebuilt after a change: the switch is looked up afresh.
         checked = self.atspi.pyatspi.STATE_CHECKED
-        switch = wait_for(lambda: next((w for w in self.atspi.find(self.frame, name="Hide clock")
-                                        if w.getState().contains(checked)), None), "the switch on")
-        self.atspi.click(switch)
-        self.wait_for_entries([{"Hide": False, "Path": program}, {"Hide": True, "Path": "/usr/bin/env"}], "shown")
+        # Each toggle is saved, however soon it follows the last one: the
+        # rows are rebuilt after a change, so the switch is looked up afresh.
+        for hide in (True, False, True):
+            switch = wait_for(lambda: next((w for w in self.atspi.find(self.frame, name="Hide clock")
+                                            if w.getState().contains(checked) != hide), None),
+                              "the switch " + ("off" if hide else "on"))
+            self.atspi.click(switch)
+            self.wait_for_entries([{"Hide": hide, "Path": program}, other], "hidden" if hide else "shown")
 
     def test_remove_and_undo(self):
         first, second, third = self.script("first"), self.script("second"), self.script("third")
@@ -179,6 +208,104 @@ class WindowTest(unittest.TestCase):
         self.wait_for_entries(listed[:2], "removed by Delete")
         self.atspi.click(self.button("Undo"))
         self.wait_for_entries(listed, "put back")
+
+    def key(self, *keys):
+        for key in keys:
+            self.x.run("xdotool", "key", "--clearmodifiers", key)
+
+    def wait_for_focus(self, name):
+        focused = self.atspi.pyatspi.STATE_FOCUSED
+        return wait_for(lambda: next((w for w in self.atspi.find(self.frame, name=name)
+                                      if w.getState().contains(focused)), None), name + " focused")
+
+    def test_keyboard_only(self):
+        first, second = self.script("first"), self.script("second")
+        self.box.write([{"Hide": False, "Path": first}])
+        self.start()
+        self.row("first")
+        # Add: the button's mnemonic, the chooser's location, Return.
+        self.key("alt+p")
+        chooser = self.atspi.wait_for_one(self.app, "the file chooser", role="file chooser")
+        wait_for(lambda: chooser.getState().contains(self.atspi.pyatspi.STATE_ACTIVE), "the file chooser focused")
+        self.key("ctrl+l")
+        entry = self.atspi.wait_for_one(chooser, "the location entry", role="text")
+        self.x.run("xdotool", "type", "--clearmodifiers", second)
+        wait_for(lambda: entry.queryText().getText(0, -1) == second, "the typed path")
+        add = self.button("Add", chooser)
+        wait_for(lambda: add.getState().contains(self.atspi.pyatspi.STATE_SENSITIVE), "the chooser's Add button on")
+        self.key("Return")
+        added = [{"Hide": False, "Path": first}, {"Hide": False, "Path": second}]
+        self.wait_for_entries(added, "added")
+        self.row("second")
+        # Escape closes a dialog without a change.
+        self.key("alt+a")
+        self.atspi.wait_for_one(self.app, "the application dialog", role="dialog", name="Add an Application")
+        self.key("Escape")
+        wait_for(lambda: not self.atspi.find(self.app, role="dialog", name="Add an Application"),
+                 "the application dialog closed")
+        # Hide: the list's mnemonic, Tab to the row's switch, space; the
+        # switch keeps the focus as the rows are rebuilt.
+        self.key("alt+y")
+        self.wait_for_focus("first")
+        self.key("Tab")
+        self.wait_for_focus("Hide first")
+        self.key("space")
+        self.wait_for_entries([dict(added[0], Hide=True), added[1]], "hidden")
+        self.wait_for_focus("Hide first")
+        self.key("space")
+        self.wait_for_entries(added, "shown again")
+        # Remove with Delete, put back with ctrl+Z.
+        self.wait_for_focus("Hide first")
+        self.key("Delete")
+        self.wait_for_entries(added[1:], "removed")
+        self.wait_for_message("Removed first.")
+        self.key("ctrl+z")
+        self.wait_for_entries(added, "put back")
+        self.wait_for_message("Put first back.")
+
+    def test_every_control_has_a_name(self):
+        self.box.write([{"Hide": False, "Path": self.script("first")}])
+        self.box.write([{"Hide": False, "Path": "/usr/bin/env"}], all_users=True)
+        autostart = os.path.join(self.box.home, "autostart")
+        os.makedirs(autostart)
+        with open(os.path.join(autostart, "tray.desktop"), "w") as f:
+            f.write("[Desktop Entry]\nType=Application\nName=Tray\nExec=/bin/true\n")
+        self.start()
+        self.row("first")
+        self.row("Tray", "Desktop autostart entries")
+        # With the message bar shown too: its Undo and close buttons.
+        self.atspi.click(self.button("Remove first"))
+        self.wait_for_message("Removed first.")
+        focusable = self.atspi.pyatspi.STATE_FOCUSABLE
+        controls = self.atspi.find(self.frame, showing=True)
+        controls = [c for c in controls if c.getState().contains(focusable)]
+        self.assertGreater(len(controls), 5)
+        unnamed = [c.getRoleName() for c in controls if not (c.name or "").strip()]
+        self.assertEqual(unnamed, [])
+
+    def test_texts_in_german_and_french(self):
+        program = self.script("sync")
+        missing = os.path.join(self.box.work, "gone")
+        self.box.write([{"Hide": False, "Path": program}, {"Hide": False, "Path": missing}])
+        cases = [
+            ("de", "de_DE", "Anmeldeobjekte", "Ihre Anmeldeobjekte", "Startet bei der Anmeldung",
+             "Startet nicht: ", "sync ausblenden", "Eine installierte Anwendung hinzufügen"),
+            ("fr", "fr_FR", "Éléments de connexion", "Vos éléments de connexion", "Démarre à la connexion",
+             "Ne démarre pas : ", "Masquer sync", "Ajouter une application installée"),
+        ]
+        for language, locale, title, own, starts, does_not, hide, add in cases:
+            with self.subTest(language=language):
+                self.start(title, LANGUAGE=language, **utf8_locale(locale))
+                row = self.row("sync", own)
+                wait_for(lambda: row.description == starts, "the translated state")
+                # The reason itself is the planner's, in English, as the
+                # dry run prints it.
+                gone = self.row("gone", own)
+                self.assertEqual(gone.description, does_not + "it does not exist")
+                self.atspi.wait_for_one(self.frame, "the translated switch", name=hide)
+                self.button(add)
+                self.window.terminate()
+                self.window.wait(timeout=30)
 
     def test_a_missing_item_says_why_as_the_dry_run_does(self):
         missing = os.path.join(self.box.work, "gone.app")
@@ -209,22 +336,25 @@ class WindowTest(unittest.TestCase):
         self.assertEqual(self.entries(), [{"Hide": False, "Path": program}])
 
     def test_all_users_and_autostart_items_are_shown_read_only(self):
-        program = self.script("backup")
-        self.box.write([{"Hide": False, "Path": program}], all_users=True)
+        self.box.write([{"Hide": False, "Path": "/usr/bin/env"}, {"Hide": True, "Path": "/opt/Notes.app"}])
+        self.box.write([{"Hide": False, "Path": "/usr/bin/true"}], all_users=True)
         autostart = os.path.join(self.box.home, "autostart")
         os.makedirs(autostart)
         with open(os.path.join(autostart, "tray.desktop"), "w") as f:
             f.write("[Desktop Entry]\nType=Application\nName=Tray\nExec=/bin/true\nOnlyShowIn=Other;\n")
         self.start()
-        row = self.row("backup", "Login items for all users")
+        row = self.row("true", "Login items for all users")
         self.assertEqual(self.atspi.find(row, role="push button"), [])
-        switch = self.atspi.wait_for_one(row, "its Hide switch", name="Hide backup")
+        switch = self.atspi.wait_for_one(row, "its Hide switch", name="Hide true")
         self.assertFalse(switch.getState().contains(self.atspi.pyatspi.STATE_SENSITIVE))
         tray = self.row("Tray", "Desktop autostart entries")
         wait_for(lambda: "not for this desktop" in tray.description, "the autostart entry's state")
+        notes = self.row("Notes.app")
+        wait_for(lambda: "it does not exist" in notes.description, "the missing item's state")
+        if ARGS.screenshot:
+            self.x.run("import", "-window", str(self.x.wait_for_window_of(self.window)), ARGS.screenshot)
 
-    # Not yet passing: the message bar is not seen while the lock is held.
-    def pending_a_refused_change_is_shown_and_nothing_is_lost(self):
+    def test_a_refused_change_is_shown_and_nothing_is_lost(self):
         program = self.script("agent")
         listed = [{"Hide": False, "Path": program}]
         self.box.write(listed)
@@ -254,5 +384,7 @@ if __name__ == "__main__":
     parser = argparse.ArgumentParser()
     parser.add_argument("--window", required=True)
     parser.add_argument("--binary", required=True)
+    parser.add_argument("--catalogs", required=True)
+    parser.add_argument("--screenshot", help="where a picture of the window with each kind of item goes")
     ARGS, rest = parser.parse_known_args()
     unittest.main(argv=[sys.argv[0]] + rest)

@@ -89,7 +89,11 @@ class InstallLayout(unittest.TestCase):
 
                 for path in ["/bin/loginitems", "/share/man/man1/loginitems.1", "/share/man/man1/loginnotice.1",
                              "/bin/loginnotice-new", "/share/man/man1/loginnotice-new.1",
-                             "/share/bash-completion/completions/loginitems"]:
+                             "/share/bash-completion/completions/loginitems",
+                             "/bin/loginitems-window", "/share/man/man1/loginitems-window.1",
+                             "/share/applications/loginitems-window.desktop",
+                             "/share/locale/de/LC_MESSAGES/loginitems-window.mo",
+                             "/share/locale/fr/LC_MESSAGES/loginitems-window.mo"]:
                     self.assertTrue(os.path.isfile(under(case.prefix + path)), path)
                 self.assertTrue(os.path.isfile(under(case.sysconfdir + "/xdg/autostart/loginitems-launch.desktop")))
 

@@ -118,11 +118,17 @@ class Packages(unittest.TestCase):
             "loginitems": ["/usr/bin/loginitems", AUTOSTART, "/usr/share/man/man1/loginitems.1.gz",
                            "/usr/share/bash-completion/completions/loginitems",
                            "/usr/share/doc/loginitems/copyright",
-                           "/usr/share/polkit-1/actions/org.loginnotice.loginitems.policy"],
+                           "/usr/share/polkit-1/actions/org.loginnotice.loginitems.policy",
+                           # the Login Items window, its entry in the desktop's menus and its texts
+                           "/usr/bin/loginitems-window", "/usr/share/man/man1/loginitems-window.1.gz",
+                           "/usr/share/applications/loginitems-window.desktop",
+                           "/usr/share/locale/de/LC_MESSAGES/loginitems-window.mo",
+                           "/usr/share/locale/fr/LC_MESSAGES/loginitems-window.mo"],
             "loginnotice": ["/usr/bin/loginnotice", self.executable, self.bundle + "/Contents/Info.plist",
                             self.bundle + "/Contents/Resources/Regmain.ui",
                             self.bundle + "/Contents/Resources/en.lproj/Localizable.strings",
                             "/usr/share/man/man1/loginnotice.1.gz", "/usr/share/doc/loginnotice/copyright",
+                            "/usr/share/applications/org.loginnotice.LoginNotice.desktop",
                             "/usr/bin/loginnotice-new", "/usr/share/man/man1/loginnotice-new.1.gz",
                             # the walkthrough the man pages point to
                             "/usr/share/doc/loginnotice/tell-every-user.md"],
@@ -132,13 +138,11 @@ class Packages(unittest.TestCase):
                 with self.subTest(package=package, path=path):
                     self.assertIn(path, listed[package])
                     self.assertTrue(os.path.lexists(path))
-        # Whatever the build installs for the login window or the
-        # application's desktop entry goes with its package.
-        for folder, package in [("/usr/libexec/loginitems", "loginitems"),
-                                ("/usr/share/applications", "loginnotice")]:
-            for path in listed["loginitems"] | listed["loginnotice"]:
-                if path.startswith(folder + "/"):
-                    self.assertIn(path, listed[package])
+        # Whatever the build installs for the login window goes with its
+        # package.
+        for path in listed["loginitems"] | listed["loginnotice"]:
+            if path.startswith("/usr/libexec/loginitems/"):
+                self.assertIn(path, listed["loginitems"])
         self.assertEqual(run("dpkg-query", "-W", "-f", "${Conffiles}", "loginitems").stdout.split()[0], AUTOSTART)
         self.assertEqual(os.path.realpath("/usr/bin/loginnotice"), self.executable)
         self.assertTrue(os.access(self.executable, os.X_OK))

@@ -105,7 +105,23 @@ class AtspiSession:
                 return not showing or node.getState().contains(pyatspi.STATE_SHOWING)
             except Exception:
                 return False
-        return pyatspi.findAllDescendants(root, matches)
+        found = []
+
+        # A window rebuilds its rows while it is walked: a child that is gone
+        # by the time it is asked for is skipped, not an error.
+        def walk(node):
+            try:
+                children = [node.getChildAtIndex(i) for i in range(node.childCount)]
+            except Exception:
+                return
+            for child in children:
+                if child is None:
+                    continue
+                if matches(child):
+                    found.append(child)
+                walk(child)
+        walk(root)
+        return found
 
     def wait_for_one(self, root, what, **criteria):
         return wait_for(lambda: (self.find(root, **criteria) or [None])[0], what)

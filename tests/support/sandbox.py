@@ -53,6 +53,21 @@ def iso_8859_1_locale():
     return dict(_ISO_8859_1)
 
 
+_UTF8_LOCALES = {}
+
+
+def utf8_locale(name):
+    """The environment for the UTF-8 locale name (such as "de_DE"), built
+    once with localedef in a private LOCPATH folder."""
+    if name not in _UTF8_LOCALES:
+        folder = tempfile.mkdtemp(prefix="loginitems-locale-")
+        atexit.register(shutil.rmtree, folder, ignore_errors=True)
+        subprocess.run(["localedef", "-i", name, "-f", "UTF-8", os.path.join(folder, name + ".UTF-8")],
+                       check=True, capture_output=True)
+        _UTF8_LOCALES[name] = {"LOCPATH": folder, "LC_ALL": name + ".UTF-8"}
+    return dict(_UTF8_LOCALES[name])
+
+
 class Sandbox:
     """Fresh XDG folders: home/ for the current user, etc/ for all users; run
     runs the loginitems command at binary over them."""
