@@ -96,6 +96,10 @@ std::vector<std::string> AllUsersAddArguments(const std::string &path, bool each
 
 std::vector<std::string> AllUsersRemoveArguments(const std::string &path) { return {"remove-path", "--", path}; }
 
+std::vector<std::string> AllUsersHideArguments(const std::string &path, bool hide) {
+    return {hide ? "hide" : "unhide", "--", path};
+}
+
 bool StartAllUsersCommand(const std::vector<std::string> &arguments, AllUsersDone done) {
     if (gRunning) return false;
     // The installed command, by the path the polkit action names.

@@ -16,6 +16,7 @@ bool CanEditAllUsersList();
 // The arguments after the command's path, paths after "--".
 std::vector<std::string> AllUsersAddArguments(const std::string &path, bool eachUser);
 std::vector<std::string> AllUsersRemoveArguments(const std::string &path);
+std::vector<std::string> AllUsersHideArguments(const std::string &path, bool hide);
 
 // How a change ended: kDone with the command's messages (warnings, say),
 // kRefused when authorization was refused or cancelled (nothing changed),

@@ -84,13 +84,15 @@ GtkWidget *AllUsersAddButtons(GtkWindow *parent, AllUsersReport report) {
     gReport = report;
     GtkWidget *buttons = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
     g_object_set(buttons, "margin-bottom", 6, nullptr);
-    gtk_box_pack_start(GTK_BOX(buttons), Button(_("Add Program for All _Users…"),
+    gtk_box_pack_start(GTK_BOX(buttons), Button(_("Add P_rogram for All Users…"),
                                                 _("Add a program for all users"), ChooseFile), FALSE, FALSE, 0);
-    gtk_box_pack_start(GTK_BOX(buttons), Button(_("Add Application for All U_sers…"),
+    gtk_box_pack_start(GTK_BOX(buttons), Button(_("Add Applica_tion for All Users…"),
                                                 _("Add an installed application for all users"), ChooseInstalled),
                        FALSE, FALSE, 0);
     return buttons;
 }
+
+void SetAllUsersHide(const ShownItem &item, bool hide) { Run(AllUsersHideArguments(item.path, hide)); }
 
 GtkWidget *AllUsersRemoveButton(const ShownItem &item) {
     GtkWidget *remove = gtk_button_new_from_icon_name("list-remove-symbolic", GTK_ICON_SIZE_BUTTON);

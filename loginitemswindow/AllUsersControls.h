@@ -21,4 +21,9 @@ GtkWidget *AllUsersAddButtons(GtkWindow *parent, AllUsersReport report);
 // The button that removes item from the all-users list.
 GtkWidget *AllUsersRemoveButton(const ShownItem &item);
 
+// Sets or clears the Hide flag of the all-users entries with item's path.
+// The switch that asked is put back by the reload that follows when the
+// change is refused or fails.
+void SetAllUsersHide(const ShownItem &item, bool hide);
+
 #endif

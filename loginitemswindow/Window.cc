@@ -136,6 +136,11 @@ void OnHideToggled(GtkSwitch *toggle, GParamSpec *, gpointer at) {
     }, new HideChange{gState->items[index], hide});
 }
 
+void OnAllUsersHideToggled(GtkSwitch *toggle, GParamSpec *, gpointer at) {
+    size_t index = GPOINTER_TO_SIZE(at) - 1;
+    if (index < gState->items.size()) SetAllUsersHide(gState->items[index], gtk_switch_get_active(toggle));
+}
+
 void OnRemoveClicked(GtkButton *, gpointer at) {
     size_t index = GPOINTER_TO_SIZE(at) - 1;
     if (index < gState->items.size()) RemoveItem(ShownItem(gState->items[index]));
@@ -260,6 +265,8 @@ GtkWidget *ItemRow(const ShownItem &item, size_t index) {
         gState->hideSwitches[index] = hide;
         if (item.source == ItemSource::kOwnList && !item.path.empty()) {
             g_signal_connect(hide, "notify::active", G_CALLBACK(OnHideToggled), at);
+        } else if (item.source == ItemSource::kAllUsersList && !item.path.empty() && CanEditAllUsersList()) {
+            g_signal_connect(hide, "notify::active", G_CALLBACK(OnAllUsersHideToggled), at);
         } else {
             gtk_widget_set_sensitive(hide, FALSE);
         }
@@ -357,9 +364,14 @@ void Reload() {
         for (size_t i = 0; i < fresh.size(); i++) {
             GtkWidget *toggle = gState->hideSwitches[i];
             if (toggle == nullptr || gtk_switch_get_active(GTK_SWITCH(toggle)) == fresh[i].hide) continue;
-            g_signal_handlers_block_by_func(toggle, reinterpret_cast<gpointer>(OnHideToggled), GSIZE_TO_POINTER(i + 1));
+            // Put as stored, which asks for no change of its own.
+            for (auto handler : {reinterpret_cast<gpointer>(OnHideToggled), reinterpret_cast<gpointer>(OnAllUsersHideToggled)}) {
+                g_signal_handlers_block_by_func(toggle, handler, GSIZE_TO_POINTER(i + 1));
+            }
             gtk_switch_set_active(GTK_SWITCH(toggle), fresh[i].hide);
-            g_signal_handlers_unblock_by_func(toggle, reinterpret_cast<gpointer>(OnHideToggled), GSIZE_TO_POINTER(i + 1));
+            for (auto handler : {reinterpret_cast<gpointer>(OnHideToggled), reinterpret_cast<gpointer>(OnAllUsersHideToggled)}) {
+                g_signal_handlers_unblock_by_func(toggle, handler, GSIZE_TO_POINTER(i + 1));
+            }
         }
         gState->items = std::move(fresh);
         ShowProblems(problems);

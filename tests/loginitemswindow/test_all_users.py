@@ -116,6 +116,33 @@ class AllUsersTest(test_window.WindowTest):
                 self.row("backup", "Login items for all users")
                 self.atspi.click(self.button("Close the message"))
 
+    def test_an_administrator_toggles_hide_through_pkexec(self):
+        program = self.script("backup")
+        other = {"Hide": True, "Path": "/usr/bin/env", "EachUser": True, "DeliveryID": "kept"}
+        self.box.write([{"Hide": False, "Path": program}, other], all_users=True)
+        self.start_as_administrator()
+        self.row("backup", "Login items for all users")
+        checked = self.atspi.pyatspi.STATE_CHECKED
+
+        def switch(showing):
+            return wait_for(lambda: next((w for w in self.atspi.find(self.frame, name="Hide backup")
+                                          if w.getState().contains(checked) == showing), None),
+                            "the switch " + ("on" if showing else "off"))
+
+        for hide in (True, False):
+            self.atspi.click(switch(not hide))
+            wait_for(lambda: self.all_users_entries() == [{"Hide": hide, "Path": program}, other],
+                     "the flag in the all-users file")
+            self.assertEqual(self.runs()[-1], self.command("hide" if hide else "unhide", "--", program))
+        # Refused: the file stays, and the switch goes back to what is stored.
+        with open(self.refuse, "w") as f:
+            f.write("126")
+        self.atspi.click(switch(False))
+        self.wait_for_message("not authorized")
+        switch(False)
+        self.assertEqual(self.all_users_entries(), [{"Hide": False, "Path": program}, other])
+        self.assertEqual(self.runs()[-1], self.command("hide", "--", program))
+
     def test_without_an_administrator_group_the_list_stays_read_only(self):
         self.box.write([{"Hide": False, "Path": self.script("backup")}], all_users=True)
         self.start(popen={"preexec_fn": lambda: os.setgroups([])})

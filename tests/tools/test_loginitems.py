@@ -990,7 +990,8 @@ class Completion(CommandTestCase):
             self.skipTest("no bash")
         self.box.write([EXAMPLE, {"Hide": True, "Path": "/opt/With Space.app"}])
         cases = [
-            (["loginitems", ""], ["add", "count", "launch", "list", "remove", "remove-path", "show"]),
+            (["loginitems", ""], ["add", "count", "hide", "launch", "list", "remove", "remove-path", "show",
+                                  "unhide"]),
             (["loginitems", "re"], ["remove", "remove-path"]),
             (["loginitems", "list", "--j"], ["--json"]),
             (["loginitems", "count", "--j"], ["--json"]),
@@ -1003,6 +1004,8 @@ class Completion(CommandTestCase):
             (["loginitems", "show", ""], ["0", "1"]),
             (["loginitems", "remove-path", ""], ["/Applications/Example.app", r"/opt/With\ Space.app"]),
             (["loginitems", "remove-path", "/Applications/Example.app", "/o"], [r"/opt/With\ Space.app"]),
+            (["loginitems", "hide", "/A"], ["/Applications/Example.app"]),
+            (["loginitems", "unhide", "/Applications/Example.app", "/o"], [r"/opt/With\ Space.app"]),
             (["loginitems", "--all-users", "show", ""], []),
         ]
         for words, expected in cases:
