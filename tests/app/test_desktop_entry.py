@@ -62,7 +62,8 @@ class DesktopEntryTest(unittest.TestCase):
             identifier = plistlib.load(f)["CFBundleIdentifier"]
 
         folder = os.path.join(prefix, "share", "applications")
-        self.assertEqual(os.listdir(folder), [identifier + ".desktop"])
+        # The application's entry, beside the Login Items window's.
+        self.assertEqual(sorted(os.listdir(folder)), sorted([identifier + ".desktop", "loginitems-window.desktop"]))
         path = os.path.join(folder, identifier + ".desktop")
         if shutil.which("desktop-file-validate"):
             result = subprocess.run(["desktop-file-validate", path], capture_output=True, text=True)
