@@ -35,10 +35,13 @@ struct State {
     GtkWidget *allUsersHeading, *autostartHeading;
     std::vector<ShownItem> items;
     std::vector<GtkWidget *> hideSwitches;  // by item, nullptr where a row has none
+    std::vector<GtkWidget *> rows;          // by item, nullptr until built
     bool built = false;                     // the rows were built once
     std::unique_ptr<Removed> removed;  // what Undo puts back
     std::vector<GFileMonitor *> monitors;
     guint reload = 0;
+    size_t rowsBuilt = 0;   // items[0..rowsBuilt) have their rows
+    guint moreRows = 0;     // builds the rest once the window is up
 };
 
 State *gState;
@@ -334,6 +337,25 @@ GtkWidget *PartOfRow(GtkWidget *row, const std::string &part) {
     return found != nullptr ? found : row;
 }
 
+constexpr size_t kRowsBeforeMap = 16;
+
+GtkWidget *ListOf(const ShownItem &item) {
+    return item.source == ItemSource::kOwnList       ? gState->own
+           : item.source == ItemSource::kAllUsersList ? gState->allUsers
+                                                      : gState->autostart;
+}
+
+// Adds the rows of items[rowsBuilt..end) to their lists.
+void AddRows(size_t end) {
+    for (size_t i = gState->rowsBuilt; i < end; i++) {
+        GtkWidget *row = ItemRow(gState->items[i], i);
+        gtk_widget_show_all(row);
+        gtk_container_add(GTK_CONTAINER(ListOf(gState->items[i])), row);
+        gState->rows[i] = row;
+    }
+    gState->rowsBuilt = std::max(gState->rowsBuilt, end);
+}
+
 // Builds the rows afresh from the lists as they are now. A keyboard user
 // keeps their place: the control that had the focus keeps it, and when its
 // row is gone (removed) the row now in its place, or the last, gets it.
@@ -379,24 +401,34 @@ void Reload() {
     }
     gState->items = std::move(fresh);
     gState->hideSwitches.assign(gState->items.size(), nullptr);
+    gState->rows.assign(gState->items.size(), nullptr);
     gState->built = true;
+    if (gState->moreRows != 0) g_source_remove(gState->moreRows);
+    gState->moreRows = 0;
     for (GtkWidget *list : {gState->own, gState->allUsers, gState->autostart}) Clear(list);
     bool anyAllUsers = CanEditAllUsersList(), anyAutostart = false;
-    GtkWidget *refocus = nullptr;
-    for (size_t i = 0; i < gState->items.size(); i++) {
-        const ShownItem &item = gState->items[i];
-        GtkWidget *list = item.source == ItemSource::kOwnList       ? gState->own
-                          : item.source == ItemSource::kAllUsersList ? gState->allUsers
-                                                                     : gState->autostart;
+    for (const ShownItem &item : gState->items) {
         anyAllUsers = anyAllUsers || item.source == ItemSource::kAllUsersList;
         anyAutostart = anyAutostart || item.source == ItemSource::kAutostart;
-        GtkWidget *row = ItemRow(item, i);
-        gtk_container_add(GTK_CONTAINER(list), row);
-        if (refocus == nullptr && item.path == focused && static_cast<int>(item.source) == focusedSource) refocus = row;
     }
-    gtk_widget_show_all(gState->own);
-    gtk_widget_show_all(gState->allUsers);
-    gtk_widget_show_all(gState->autostart);
+    // Before the window first maps, only the rows a screen shows: a long
+    // list's other rows would keep it from showing, and come right after.
+    size_t now = gtk_widget_get_mapped(gState->window) ? gState->items.size()
+                                                       : std::min(gState->items.size(), kRowsBeforeMap);
+    gState->rowsBuilt = 0;
+    AddRows(now);
+    GtkWidget *refocus = nullptr;
+    for (size_t i = 0; i < gState->rowsBuilt && refocus == nullptr; i++) {
+        const ShownItem &item = gState->items[i];
+        if (item.path == focused && static_cast<int>(item.source) == focusedSource) refocus = gState->rows[i];
+    }
+    if (gState->rowsBuilt < gState->items.size()) {
+        gState->moreRows = g_idle_add(+[](gpointer) {
+            gState->moreRows = 0;
+            AddRows(gState->items.size());
+            return G_SOURCE_REMOVE;
+        }, nullptr);
+    }
     gtk_widget_set_visible(gState->allUsers, anyAllUsers);
     gtk_widget_set_visible(gState->allUsersHeading, anyAllUsers);
     gtk_widget_set_visible(gState->autostart, anyAutostart);

@@ -209,6 +209,23 @@ class WindowTest(unittest.TestCase):
         self.atspi.click(self.button("Undo"))
         self.wait_for_entries(listed, "put back")
 
+    def test_a_long_list_shows_every_row_in_order(self):
+        # More rows than a screen holds: the ones below come once the
+        # window is up, and work as the first ones do.
+        listed = [{"Hide": False, "Path": self.script(f"item{i:02d}")} for i in range(40)]
+        self.box.write(listed)
+        self.start()
+        lists = self.atspi.wait_for_one(self.frame, "your list", role="list box", name="Your login items")
+        names = [f"item{i:02d}" for i in range(40)]
+        wait_for(lambda: [lists.getChildAtIndex(i).name for i in range(lists.childCount)] == names,
+                 "every row, in the list's order")
+        below = lambda name: self.atspi.wait_for_one(lists, name, name=name, showing=False)  # noqa: E731
+        self.atspi.click(below("Remove item39"))
+        self.wait_for_entries(listed[:39], "the last row's item removed by its button")
+        self.atspi.click(below("Hide item38"))
+        listed[38]["Hide"] = True
+        self.wait_for_entries(listed[:39], "the next-to-last row's item hidden by its switch")
+
     def key(self, *keys):
         for key in keys:
             self.x.run("xdotool", "key", "--clearmodifiers", key)
