@@ -52,18 +52,6 @@ void NameProgram(CFBundleRef bundle) {
     if (!name.empty()) g_set_application_name(name.c_str());
 }
 
-// The connection stays for the life of the process, as the application's
-// does; without a bus there is nothing to keep.
-void KeepSessionBus(GObject *, GAsyncResult *result, gpointer) {
-    static GDBusConnection *kept = nullptr;
-    GDBusConnection *bus = g_bus_get_finish(result, nullptr);
-    if (kept == nullptr) {
-        kept = bus;
-    } else if (bus != nullptr) {
-        g_object_unref(bus);
-    }
-}
-
 }  // namespace
 
 std::string CarbonText(CFStringRef string) {
@@ -84,16 +72,12 @@ OSStatus CarbonStart() {
         gStartState = StartState::kFailed;
         return kCarbonNoDisplayErr;
     }
-    // The session bus connects on GDBus's own thread while GTK loads its
-    // theme, which registering would otherwise do only after waiting for
-    // the bus. Only a bus the environment names: GDBus would otherwise try
-    // to start one, and registering would try again.
-    const char *bus = g_getenv("DBUS_SESSION_BUS_ADDRESS");
-    if (bus != nullptr && *bus != '\0') g_bus_get(G_BUS_TYPE_SESSION, nullptr, KeepSessionBus, nullptr);
     gtk_settings_get_default();
     std::string id = InfoString(bundle, "CFBundleIdentifier");
     gApplication = gtk_application_new(g_application_id_is_valid(id.c_str()) ? id.c_str() : nullptr,
                                        G_APPLICATION_NON_UNIQUE);
+    // Registering connects to the session bus itself. Connecting ahead on
+    // a thread of its own while GTK starts cost more than it saved.
     // Without a session bus the application still works; only desktops that
     // read the menu bar from the bus lose it.
     g_application_register(G_APPLICATION(gApplication), nullptr, nullptr);
