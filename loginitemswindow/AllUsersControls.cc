@@ -2,6 +2,7 @@
 
 #include "AllUsersCommand.h"
 #include "AppChooser.h"
+#include "Controls.h"
 #include "OneTimeNotice.h"
 
 #include <libintl.h>
@@ -14,10 +15,6 @@ namespace {
 
 GtkWindow *gParent;
 AllUsersReport gReport;
-
-void NameAccessibly(GtkWidget *widget, const std::string &name) {
-    atk_object_set_name(gtk_widget_get_accessible(widget), name.c_str());
-}
 
 void OnChanged(AllUsersResult result, const std::string &message) {
     gReport(result == AllUsersResult::kDone ? GTK_MESSAGE_INFO : GTK_MESSAGE_ERROR, message);
@@ -63,20 +60,6 @@ void ChooseInstalled() {
     if (ChooseApplication(gParent, &entry)) Add(entry);
 }
 
-// The dialog opens once the click has been answered, so that whoever
-// clicked (a screen reader's action included) is not kept waiting.
-GtkWidget *Button(const char *label, const char *accessible, void (*clicked)()) {
-    GtkWidget *button = gtk_button_new_with_mnemonic(label);
-    NameAccessibly(button, accessible);
-    g_signal_connect(button, "clicked", G_CALLBACK(+[](GtkButton *, gpointer run) {
-        g_idle_add(+[](gpointer function) {
-            reinterpret_cast<void (*)()>(function)();
-            return G_SOURCE_REMOVE;
-        }, run);
-    }), reinterpret_cast<gpointer>(clicked));
-    return button;
-}
-
 }  // namespace
 
 GtkWidget *AllUsersAddButtons(GtkWindow *parent, AllUsersReport report) {
@@ -84,9 +67,9 @@ GtkWidget *AllUsersAddButtons(GtkWindow *parent, AllUsersReport report) {
     gReport = report;
     GtkWidget *buttons = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
     g_object_set(buttons, "margin-bottom", 6, nullptr);
-    gtk_box_pack_start(GTK_BOX(buttons), Button(_("Add P_rogram for All Users…"),
+    gtk_box_pack_start(GTK_BOX(buttons), DialogButton(_("Add P_rogram for All Users…"),
                                                 _("Add a program for all users"), ChooseFile), FALSE, FALSE, 0);
-    gtk_box_pack_start(GTK_BOX(buttons), Button(_("Add Applica_tion for All Users…"),
+    gtk_box_pack_start(GTK_BOX(buttons), DialogButton(_("Add Applica_tion for All Users…"),
                                                 _("Add an installed application for all users"), ChooseInstalled),
                        FALSE, FALSE, 0);
     return buttons;

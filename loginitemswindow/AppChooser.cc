@@ -1,5 +1,7 @@
 #include "AppChooser.h"
 
+#include "Controls.h"
+
 #include <algorithm>
 #include <vector>
 
@@ -15,10 +17,6 @@ struct Application {
     std::string file;
     GIcon *icon;  // not owned: the list of app infos holds it
 };
-
-void NameAccessibly(GtkWidget *widget, const std::string &name) {
-    atk_object_set_name(gtk_widget_get_accessible(widget), name.c_str());
-}
 
 }  // namespace
 

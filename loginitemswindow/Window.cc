@@ -4,6 +4,7 @@
 #include "AllUsersCommand.h"
 #include "AppChooser.h"
 #include "AutostartEntries.h"
+#include "Controls.h"
 #include "ListEdit.h"
 #include "ListScope.h"
 #include "PathText.h"
@@ -48,10 +49,6 @@ State *gState;
 
 void Reload();
 void ScheduleReload();
-
-void NameAccessibly(GtkWidget *widget, const std::string &name) {
-    atk_object_set_name(gtk_widget_get_accessible(widget), name.c_str());
-}
 
 std::string Format(const char *format, const std::string &value) {
     gchar *text = g_strdup_printf(format, value.c_str());
@@ -524,21 +521,6 @@ void NameCloseButton(GtkWidget *widget) {
     }
 }
 
-// A button that opens a dialog: the dialog runs once the click has been
-// handled, so that whoever clicked (a screen reader's action included) is
-// answered at once rather than when the dialog closes.
-GtkWidget *Button(const char *label, const char *accessible, void (*clicked)()) {
-    GtkWidget *button = gtk_button_new_with_mnemonic(label);
-    NameAccessibly(button, accessible);
-    g_signal_connect(button, "clicked", G_CALLBACK(+[](GtkButton *, gpointer run) {
-        g_idle_add(+[](gpointer function) {
-            reinterpret_cast<void (*)()>(function)();
-            return G_SOURCE_REMOVE;
-        }, run);
-    }), reinterpret_cast<gpointer>(clicked));
-    return button;
-}
-
 }  // namespace
 
 GtkWidget *ShowLoginItemsWindow() {
@@ -581,11 +563,11 @@ GtkWidget *ShowLoginItemsWindow() {
 
     GtkWidget *buttons = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
     g_object_set(buttons, "margin", 8, nullptr);
-    gtk_box_pack_start(GTK_BOX(buttons), Button(_("Add _Program…"), _("Add a program, script or desktop entry"),
+    gtk_box_pack_start(GTK_BOX(buttons), DialogButton(_("Add _Program…"), _("Add a program, script or desktop entry"),
                                                 [] { ChooseFile(false); }), FALSE, FALSE, 0);
-    gtk_box_pack_start(GTK_BOX(buttons), Button(_("Add _Bundle…"), _("Add an application bundle"),
+    gtk_box_pack_start(GTK_BOX(buttons), DialogButton(_("Add _Bundle…"), _("Add an application bundle"),
                                                 [] { ChooseFile(true); }), FALSE, FALSE, 0);
-    gtk_box_pack_start(GTK_BOX(buttons), Button(_("Add _Application…"), _("Add an installed application"), [] {
+    gtk_box_pack_start(GTK_BOX(buttons), DialogButton(_("Add _Application…"), _("Add an installed application"), [] {
                            std::string entry;
                            if (ChooseApplication(GTK_WINDOW(gState->window), &entry)) Add(entry);
                        }), FALSE, FALSE, 0);

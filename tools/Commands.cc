@@ -379,10 +379,11 @@ struct PathTarget {
 
 // The targets of givens, each once, every one of them listed in the list
 // of scope as read now, and *listed every form that has entries there.
-// verb ("remove") says what the command does to them, for messages.
+// verb ("remove") says what the command does to them, for messages, and
+// tooLong what to do instead when a form is too long to be matched.
 [[nodiscard]] bool FindListedTargets(const Scope &scope, const std::vector<std::string> &givens, const char *verb,
-                                     std::vector<PathTarget> *targets, std::vector<std::string> *listed,
-                                     std::string *error) {
+                                     const char *tooLong, std::vector<PathTarget> *targets,
+                                     std::vector<std::string> *listed, std::string *error) {
     RealFolders folders;
     for (const std::string &given : givens) {
         std::string typed, path;
@@ -407,7 +408,7 @@ struct PathTarget {
             if (CountWithPath(list, candidate) == 0) continue;
             if (candidate.size() > kLongestPath) {
                 *error = std::string("cannot ") + verb + " the entries with the path " + ShownPath(candidate) +
-                         ": it is longer than " + std::to_string(kLongestPath) + " bytes";
+                         ": it is longer than " + std::to_string(kLongestPath) + " bytes" + tooLong;
                 return false;
             }
             listed->push_back(candidate);
@@ -421,8 +422,7 @@ ExitStatus RemovePath(const Scope &scope, const std::vector<std::string> &givens
     std::vector<PathTarget> removals;
     std::vector<std::string> listed;
     std::string problem;
-    if (!FindListedTargets(scope, givens, "remove", &removals, &listed, &problem)) {
-        if (problem.ends_with(" bytes")) problem += "; remove them by INDEX";
+    if (!FindListedTargets(scope, givens, "remove", "; remove them by INDEX", &removals, &listed, &problem)) {
         return Fail(problem);
     }
     std::string what = removals.size() == 1 ? "remove the entries with the path " + removals[0].named
@@ -471,7 +471,7 @@ ExitStatus SetHide(const Scope &scope, const std::vector<std::string> &givens, b
     std::vector<PathTarget> targets;
     std::vector<std::string> listed;
     std::string problem;
-    if (!FindListedTargets(scope, givens, verb, &targets, &listed, &problem)) return Fail(problem);
+    if (!FindListedTargets(scope, givens, verb, "", &targets, &listed, &problem)) return Fail(problem);
     std::string what = std::string(verb) + (targets.size() == 1 ? " the entries with the path " + targets[0].named
                                                                : " the entries with " +
                                                                      std::to_string(targets.size()) + " paths");

@@ -19,6 +19,7 @@ import tempfile
 import unittest
 
 from support.sandbox import Lists
+from support.notice import alert_windows, processes_running_from
 from support.xsession import XSession, wait_for
 
 BUILD = None
@@ -67,21 +68,6 @@ class LoginTest(unittest.TestCase):
         with open(log) as f:
             return status, f.read()
 
-    def running_from_prefix(self):
-        found = []
-        for pid in filter(str.isdigit, os.listdir("/proc")):
-            try:
-                if os.readlink("/proc/%s/exe" % pid).startswith(self.prefix + "/"):
-                    found.append(int(pid))
-            except OSError:
-                pass
-        return found
-
-    @staticmethod
-    def alerts(x):
-        out = x.run("xdotool", "search", "--onlyvisible", "--classname", "^LoginNotice$", check=False)
-        return [int(window) for window in out.split()]
-
     def two_logins(self, listed, notice):
         """Lists the bundle as `listed` with loginitems add, then logs in
         twice: the notice shows at the first login only."""
@@ -105,20 +91,20 @@ class LoginTest(unittest.TestCase):
             # First login.
             status, output = self.run_logged(words, env)
             self.assertEqual((status, output), (0, ""))
-            alert = wait_for(lambda: (self.alerts(x) or [None])[0], "the alert")
+            alert = wait_for(lambda: (alert_windows(x) or [None])[0], "the alert")
             self.assertEqual(x.window_name(alert), "This is a one-time notice from LoginNotice.")
             x.activate(alert)
             x.confirm(alert)
             wait_for(lambda: self.lists.paths(self.lists.user) == [], "the bundle to leave the list")
-            wait_for(lambda: not self.running_from_prefix(), "LoginNotice to exit")
-            self.assertEqual(self.alerts(x), [])
+            wait_for(lambda: not processes_running_from(self.prefix), "LoginNotice to exit")
+            self.assertEqual(alert_windows(x), [])
 
             # Second login: nothing is listed, so nothing starts.
             status, output = self.run_logged([self.loginitems, "launch", "--dry-run"], env)
             self.assertEqual((status, output), (0, ""))
             status, output = self.run_logged(words, env)
             self.assertEqual((status, output), (0, ""))
-            self.assertEqual(self.running_from_prefix(), [])
+            self.assertEqual(processes_running_from(self.prefix), [])
             self.assertEqual(self.lists.paths(self.lists.user), [])
 
             # The command hands the login over to the login window's own

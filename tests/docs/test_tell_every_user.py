@@ -20,6 +20,7 @@ import tempfile
 import unittest
 
 from support.sandbox import machine_id
+from support.notice import alert_windows, processes_running_from
 from support.xsession import XSession, wait_for
 
 BUILD = None
@@ -129,21 +130,6 @@ class Walkthrough(unittest.TestCase):
         dry_run = self.as_user(uid, [os.path.join(self.prefix, "bin", "loginitems"), "launch", "--dry-run"], x)
         return self.notice in dry_run.stdout
 
-    @staticmethod
-    def alerts(x):
-        out = x.run("xdotool", "search", "--onlyvisible", "--classname", "^LoginNotice$", check=False)
-        return [int(window) for window in out.split()]
-
-    def running_notices(self):
-        found = []
-        for pid in filter(str.isdigit, os.listdir("/proc")):
-            try:
-                if os.readlink("/proc/%s/exe" % pid).startswith(self.prefix + "/"):
-                    found.append(int(pid))
-            except OSError:
-                pass
-        return found
-
     def login(self, uid, x, shows):
         """A login of uid, as the desktop's autostart entry does it; when the
         notice shows, its user presses Return. The pid of the notice's
@@ -155,17 +141,17 @@ class Walkthrough(unittest.TestCase):
         with open(log) as f:
             self.assertEqual((status, f.read()), (0, ""))
         if not shows:
-            self.assertEqual(self.running_notices(), [])
-            self.assertEqual(self.alerts(x), [])
+            self.assertEqual(processes_running_from(self.prefix), [])
+            self.assertEqual(alert_windows(x), [])
             return None
-        alert = wait_for(lambda: (self.alerts(x) or [None])[0], "the notice of uid %d" % uid, deadline=DEADLINE)
+        alert = wait_for(lambda: (alert_windows(x) or [None])[0], "the notice of uid %d" % uid, deadline=DEADLINE)
         self.assertEqual(x.window_name(alert), "Maintenance on Friday")
         pid = int(x.run("xdotool", "getwindowpid", str(alert)).strip())
         exe = os.stat("/proc/%d/exe" % pid)
         self.assertEqual(os.stat("/proc/%d" % pid).st_uid, uid)
         x.activate(alert)
         x.confirm(alert)
-        wait_for(lambda: not self.running_notices(), "the notice to exit", deadline=DEADLINE)
+        wait_for(lambda: not processes_running_from(self.prefix), "the notice to exit", deadline=DEADLINE)
         return exe
 
     def listed(self, uid):

@@ -262,6 +262,22 @@ class MadeNoticeOnDisplayTest(MakerCase):
         env.update(language)
         return env
 
+    def confirm_shown(self, x, command, env, title):
+        """Runs command on x, checks that its alert is titled title, presses
+        Return on it, and checks that it exits with 0 and prints nothing."""
+        app = subprocess.Popen(command, env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        try:
+            alert = x.wait_for_window_of(app)
+            self.assertEqual(x.window_name(alert), title)
+            x.activate(alert)
+            x.confirm(alert, "Return")
+            out, err = app.communicate(timeout=60)
+        finally:
+            if app.poll() is None:
+                app.kill()
+                app.wait()
+        self.assertEqual((out, err, app.returncode), ("", "", 0))
+
     def test_made_notice_shows_its_text_and_removes_only_its_entry(self):
         made = os.path.realpath(self.make("Maintenance.app", "--message", "Maintenance on Friday",
                                           "--explanation", "The machine is off from 18:00.",
@@ -270,20 +286,8 @@ class MadeNoticeOnDisplayTest(MakerCase):
         stock = os.path.realpath(ARGS.bundle)
         self.lists.write(self.lists.user, [stock, made, "/opt/Notes.app"])
         with XSession(window_manager=True) as x:
-            app = subprocess.Popen([os.path.join(made, "Contents", "MacOS", "LoginNotice")],
-                                   env=self.env(x, {"LANGUAGE": "fr", "LANG": "C.UTF-8"}),
-                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
-            try:
-                alert = x.wait_for_window_of(app)
-                self.assertEqual(x.window_name(alert), "Maintenance on Friday")
-                x.activate(alert)
-                x.confirm(alert, "Return")
-                out, err = app.communicate(timeout=60)
-            finally:
-                if app.poll() is None:
-                    app.kill()
-                    app.wait()
-        self.assertEqual((out, err, app.returncode), ("", "", 0))
+            self.confirm_shown(x, [os.path.join(made, "Contents", "MacOS", "LoginNotice")],
+                               self.env(x, {"LANGUAGE": "fr", "LANG": "C.UTF-8"}), "Maintenance on Friday")
         self.assertEqual(self.lists.paths(self.lists.user), [stock, "/opt/Notes.app"])
 
     def test_preview_shows_the_language_asked_for_and_touches_no_list(self):
@@ -294,19 +298,7 @@ class MadeNoticeOnDisplayTest(MakerCase):
         with XSession(window_manager=True) as x:
             env = self.env(x, {"LANG": "C"})
             env["LOGINNOTICE_PROGRAM"] = self.program
-            app = subprocess.Popen([ARGS.maker, "--preview", made, "--language", "de"], env=env,
-                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
-            try:
-                alert = x.wait_for_window_of(app)
-                self.assertEqual(x.window_name(alert), "Hallo")
-                x.activate(alert)
-                x.confirm(alert, "Return")
-                out, err = app.communicate(timeout=60)
-            finally:
-                if app.poll() is None:
-                    app.kill()
-                    app.wait()
-        self.assertEqual((out, err, app.returncode), ("", "", 0))
+            self.confirm_shown(x, [ARGS.maker, "--preview", made, "--language", "de"], env, "Hallo")
         self.assertEqual(self.lists.raw(self.lists.user), before)
 
 

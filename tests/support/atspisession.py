@@ -7,25 +7,12 @@ only then imports it; the programs under test get env().
 """
 import os
 import subprocess
-import time
 
-DEADLINE_SECONDS = 60
+from support.xsession import wait_for  # the tests take it from here too
 
 
 class AtspiError(Exception):
     pass
-
-
-def wait_for(predicate, what, deadline=DEADLINE_SECONDS):
-    """Polls predicate until it returns a true value, which it returns."""
-    end = time.monotonic() + deadline
-    while True:
-        value = predicate()
-        if value:
-            return value
-        if time.monotonic() > end:
-            raise AtspiError("gave up waiting for " + what)
-        time.sleep(0.1)
 
 
 class AtspiSession:

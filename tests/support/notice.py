@@ -14,3 +14,21 @@ def read_texts(bundle, language):
                 key, _, value = line[1:-2].partition('" = "')
                 texts[key] = value
     return texts
+
+
+def alert_windows(x):
+    """The notice's visible windows on x (an XSession)."""
+    out = x.run("xdotool", "search", "--onlyvisible", "--classname", "^LoginNotice$", check=False)
+    return [int(window) for window in out.split()]
+
+
+def processes_running_from(prefix):
+    """The pids of the processes whose program lies under prefix."""
+    found = []
+    for pid in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            if os.readlink("/proc/%s/exe" % pid).startswith(prefix + "/"):
+                found.append(int(pid))
+        except OSError:
+            pass
+    return found

@@ -1,0 +1,17 @@
+// Small pieces every part of the window builds its controls with.
+#ifndef LOGINNOTICE_LOGINITEMSWINDOW_CONTROLS_H
+#define LOGINNOTICE_LOGINITEMSWINDOW_CONTROLS_H
+
+#include <gtk/gtk.h>
+
+#include <string>
+
+// Gives widget the name a screen reader says.
+void NameAccessibly(GtkWidget *widget, const std::string &name);
+
+// A button with a mnemonic label that runs clicked once the click has been
+// handled, so that whoever clicked (a screen reader's action included) is
+// answered at once rather than when the dialog clicked opens closes.
+GtkWidget *DialogButton(const char *label, const char *accessible, void (*clicked)());
+
+#endif
