@@ -217,11 +217,19 @@ class WindowTest(unittest.TestCase):
         self.start()
         lists = self.atspi.wait_for_one(self.frame, "your list", role="list box", name="Your login items")
         names = [f"item{i:02d}" for i in range(40)]
-        wait_for(lambda: [lists.getChildAtIndex(i).name for i in range(lists.childCount)] == names,
-                 "every row, in the list's order")
+
+        def shown():
+            # Rows come and go while the window fills or rebuilds the list.
+            try:
+                return [lists.getChildAtIndex(i).name for i in range(lists.childCount)]
+            except Exception:
+                return None
+
+        wait_for(lambda: shown() == names, "every row, in the list's order")
         below = lambda name: self.atspi.wait_for_one(lists, name, name=name, showing=False)  # noqa: E731
         self.atspi.click(below("Remove item39"))
         self.wait_for_entries(listed[:39], "the last row's item removed by its button")
+        wait_for(lambda: shown() == names[:39], "the rows read again without the removed item")
         self.atspi.click(below("Hide item38"))
         listed[38]["Hide"] = True
         self.wait_for_entries(listed[:39], "the next-to-last row's item hidden by its switch")
