@@ -6,13 +6,24 @@
 
 #include <libintl.h>
 
+#include <deque>
 #include <memory>
 
 #define _(text) gettext(text)
 
 namespace {
 
-bool gRunning = false;
+struct Change {
+    std::vector<std::string> arguments;
+    AllUsersDone done;
+};
+
+// Changes run one at a time, in the order asked: a change asked for while
+// an earlier one waits for authorization runs once that one has ended.
+std::deque<Change> gChanges;
+bool gBusy = false;  // the first change is running
+
+void StartFront();
 
 // The program that asks polkit: pkexec from PATH, or the one the tests name.
 std::string PkexecProgram() {
@@ -54,7 +65,8 @@ constexpr int kNoAuthentication = 127;
 
 void OnEnded(GObject *source, GAsyncResult *result, gpointer data) {
     std::unique_ptr<Running> running(static_cast<Running *>(data));
-    gRunning = false;
+    gBusy = false;
+    gChanges.pop_front();
     gchar *errors = nullptr;
     GError *error = nullptr;
     bool read = g_subprocess_communicate_utf8_finish(G_SUBPROCESS(source), result, nullptr, &errors, &error);
@@ -78,6 +90,38 @@ void OnEnded(GObject *source, GAsyncResult *result, gpointer data) {
         }
     }
     g_object_unref(running->process);
+    StartFront();
+}
+
+// Starts the first change waiting, unless one is running; one that cannot
+// start is answered and the next one tried.
+void StartFront() {
+    while (!gBusy && !gChanges.empty()) {
+        const Change &change = gChanges.front();
+        // The installed command, by the path the polkit action names.
+        std::vector<std::string> words{PkexecProgram(), LOGINITEMS_WINDOW_BINDIR "/loginitems", "--all-users"};
+        words.insert(words.end(), change.arguments.begin(), change.arguments.end());
+        std::vector<const gchar *> argv;
+        for (const std::string &word : words) argv.push_back(word.c_str());
+        argv.push_back(nullptr);
+        GError *error = nullptr;
+        GSubprocess *process = g_subprocess_newv(argv.data(),
+                                                 static_cast<GSubprocessFlags>(G_SUBPROCESS_FLAGS_STDIN_INHERIT |
+                                                                               G_SUBPROCESS_FLAGS_STDOUT_SILENCE |
+                                                                               G_SUBPROCESS_FLAGS_STDERR_PIPE),
+                                                 &error);
+        if (process != nullptr) {
+            gBusy = true;
+            g_subprocess_communicate_utf8_async(process, nullptr, nullptr, OnEnded,
+                                                new Running{process, change.done});
+            return;
+        }
+        AllUsersDone done = change.done;
+        std::string message = error->message;
+        g_error_free(error);
+        gChanges.pop_front();
+        done(AllUsersResult::kFailed, message);
+    }
 }
 
 }  // namespace
@@ -100,26 +144,7 @@ std::vector<std::string> AllUsersHideArguments(const std::string &path, bool hid
     return {hide ? "hide" : "unhide", "--", path};
 }
 
-bool StartAllUsersCommand(const std::vector<std::string> &arguments, AllUsersDone done) {
-    if (gRunning) return false;
-    // The installed command, by the path the polkit action names.
-    std::vector<std::string> words{PkexecProgram(), LOGINITEMS_WINDOW_BINDIR "/loginitems", "--all-users"};
-    words.insert(words.end(), arguments.begin(), arguments.end());
-    std::vector<const gchar *> argv;
-    for (const std::string &word : words) argv.push_back(word.c_str());
-    argv.push_back(nullptr);
-    GError *error = nullptr;
-    GSubprocess *process = g_subprocess_newv(argv.data(),
-                                             static_cast<GSubprocessFlags>(G_SUBPROCESS_FLAGS_STDIN_INHERIT |
-                                                                           G_SUBPROCESS_FLAGS_STDOUT_SILENCE |
-                                                                           G_SUBPROCESS_FLAGS_STDERR_PIPE),
-                                             &error);
-    if (process == nullptr) {
-        done(AllUsersResult::kFailed, error->message);
-        g_error_free(error);
-        return true;
-    }
-    gRunning = true;
-    g_subprocess_communicate_utf8_async(process, nullptr, nullptr, OnEnded, new Running{process, done});
-    return true;
+void StartAllUsersCommand(const std::vector<std::string> &arguments, AllUsersDone done) {
+    gChanges.push_back(Change{arguments, done});
+    StartFront();
 }

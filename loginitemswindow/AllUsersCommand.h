@@ -24,9 +24,9 @@ std::vector<std::string> AllUsersHideArguments(const std::string &path, bool hid
 enum class AllUsersResult { kDone, kRefused, kFailed };
 using AllUsersDone = void (*)(AllUsersResult result, const std::string &message);
 
-// Starts `pkexec <bindir>/loginitems --all-users ARGUMENTS...` and returns;
-// done runs in the main loop once it has ended. False while an earlier
-// change is still running (nothing is started then).
-[[nodiscard]] bool StartAllUsersCommand(const std::vector<std::string> &arguments, AllUsersDone done);
+// Runs `pkexec <bindir>/loginitems --all-users ARGUMENTS...` once every
+// change asked for before it has ended, and returns at once; done runs in
+// the main loop once it has ended.
+void StartAllUsersCommand(const std::vector<std::string> &arguments, AllUsersDone done);
 
 #endif

@@ -20,11 +20,7 @@ void OnChanged(AllUsersResult result, const std::string &message) {
     gReport(result == AllUsersResult::kDone ? GTK_MESSAGE_INFO : GTK_MESSAGE_ERROR, message);
 }
 
-void Run(const std::vector<std::string> &arguments) {
-    if (!StartAllUsersCommand(arguments, OnChanged)) {
-        gReport(GTK_MESSAGE_WARNING, _("The previous change for all users is still waiting for authorization."));
-    }
-}
+void Run(const std::vector<std::string> &arguments) { StartAllUsersCommand(arguments, OnChanged); }
 
 // A one-time notice in the all-users list would show at every login of
 // every user; shown once to each user is what is usually meant.

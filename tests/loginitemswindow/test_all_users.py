@@ -19,13 +19,16 @@ import unittest
 import test_window
 from support.atspisession import wait_for
 
-# Records its arguments, one JSON line per run; refuses as pkexec does, with
-# the status held in the file STAND_IN_REFUSE when there is one; else runs
-# the built command in place of the installed one.
+# Records its arguments, one JSON line per run; waits, as for a password,
+# while the file STAND_IN_HOLD is there; refuses as pkexec does, with the
+# status held in the file STAND_IN_REFUSE when there is one; else runs the
+# built command in place of the installed one.
 STAND_IN = """#!/usr/bin/python3
-import json, os, sys
+import json, os, sys, time
 with open(os.environ["STAND_IN_LOG"], "a") as f:
     f.write(json.dumps(sys.argv[1:]) + "\\n")
+while os.path.exists(os.environ["STAND_IN_HOLD"]):
+    time.sleep(0.05)
 refuse = os.environ["STAND_IN_REFUSE"]
 if os.path.exists(refuse):
     sys.stderr.write("Error executing command as another user: Not authorized\\n")
@@ -44,6 +47,7 @@ class AllUsersTest(test_window.WindowTest):
         os.chmod(self.stand_in, 0o755)
         self.log = os.path.join(self.box.root, "pkexec.log")
         self.refuse = os.path.join(self.box.root, "refuse")
+        self.hold = os.path.join(self.box.root, "hold")
         self.entry = os.path.join(self.data, "applications", "org.example.Backup.desktop")
         with open(self.entry, "w") as f:
             f.write("[Desktop Entry]\nType=Application\nName=Example Backup\nExec=/bin/true\n")
@@ -51,7 +55,7 @@ class AllUsersTest(test_window.WindowTest):
     def env(self):
         env = super().env()
         env.update(LOGINITEMS_WINDOW_PKEXEC=self.stand_in, STAND_IN_LOG=self.log,
-                   STAND_IN_COMMAND=test_window.ARGS.binary, STAND_IN_REFUSE=self.refuse)
+                   STAND_IN_COMMAND=test_window.ARGS.binary, STAND_IN_REFUSE=self.refuse, STAND_IN_HOLD=self.hold)
         return env
 
     def start_as_administrator(self):
@@ -142,6 +146,25 @@ class AllUsersTest(test_window.WindowTest):
         switch(False)
         self.assertEqual(self.all_users_entries(), [{"Hide": False, "Path": program}, other])
         self.assertEqual(self.runs()[-1], self.command("hide", "--", program))
+
+    def test_changes_asked_while_one_waits_for_authorization_run_in_turn(self):
+        program = self.script("backup")
+        self.box.write([{"Hide": False, "Path": program}], all_users=True)
+        self.start_as_administrator()
+        self.row("backup", "Login items for all users")
+        switch = self.atspi.wait_for_one(self.frame, "the switch", name="Hide backup")
+        open(self.hold, "w").close()
+        self.atspi.click(switch)
+        wait_for(lambda: len(self.runs()) == 1, "the first change waiting for authorization")
+        self.atspi.click(switch)
+        self.atspi.click(self.button("Remove backup for all users"))
+        self.assertEqual(len(self.runs()), 1)
+        os.unlink(self.hold)
+        wait_for(lambda: len(self.runs()) == 3, "the waiting changes run")
+        self.assertEqual(self.runs(), [self.command("hide", "--", program), self.command("unhide", "--", program),
+                                       self.command("remove-path", "--", program)])
+        wait_for(lambda: self.all_users_entries() == [], "the entry removed from the all-users file")
+        wait_for(lambda: self.atspi.find(self.frame, name="Hide backup") == [], "the row gone")
 
     def test_without_an_administrator_group_the_list_stays_read_only(self):
         self.box.write([{"Hide": False, "Path": self.script("backup")}], all_users=True)
