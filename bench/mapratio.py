@@ -10,7 +10,8 @@ event on its IPC socket, matched by the process id. Both programs are
 watched the same way, in a session bus of their own (GtkApplication
 registers on it, as on a desktop). A third program, the bare dialog
 showing the notice's texts and its caution icon, tells what the notice's
-content costs apart from the program. Prints each program's median, its
+content costs apart from the program; two more, with only the texts and
+only the icon, tell which part of it. Prints each program's median, its
 ratio to the bare dialog's median, the median of its ratios to the bare
 dialog round by round, and the raw times (ms); the first two rounds warm
 the caches and are dropped. --before adds an earlier build's program (its
@@ -45,7 +46,9 @@ def programs(build, before):
     bare = os.path.join(build, "bench", "bare_dialog")
     found = [("LoginNotice", [os.path.join(build, "LoginNotice.app", "Contents", "MacOS", "LoginNotice")]),
              ("bare GTK 3 dialog", [bare]),
-             ("bare dialog, the notice's texts and icon", [bare, "--icon"] + notice_texts(build))]
+             ("bare dialog, the notice's texts and icon", [bare, "--icon"] + notice_texts(build)),
+             ("bare dialog, the notice's texts", [bare] + notice_texts(build)),
+             ("bare dialog, the caution icon", [bare, "--icon"])]
     if before:
         found.append(("LoginNotice before", [before]))
     return found

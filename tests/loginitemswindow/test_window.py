@@ -14,6 +14,8 @@ import subprocess
 import sys
 import unittest
 
+from gi.repository import GLib
+
 from support.atspisession import AtspiSession, wait_for
 from support.sandbox import Sandbox, utf8_locale
 from support.xsession import XSession
@@ -87,6 +89,14 @@ class WindowTest(unittest.TestCase):
         lists = self.atspi.wait_for_one(self.frame, "the list " + list_name, role="list box", name=list_name)
         return self.atspi.wait_for_one(lists, "the row " + name, role="list item", name=name)
 
+    def description(self, name, list_name="Your login items"):
+        """The description of the row name, looked up afresh: the rows are
+        rebuilt after every change, and a row read as it goes is None."""
+        try:
+            return self.row(name, list_name).description
+        except GLib.GError:
+            return None
+
     def button(self, name, root=None):
         return self.atspi.wait_for_one(root or self.frame, "the button " + name, role="push button", name=name)
 
@@ -119,8 +129,7 @@ class WindowTest(unittest.TestCase):
         self.start()
         self.choose_file(program)
         self.wait_for_entries([{"Hide": False, "Path": program}], "added")
-        row = self.row("notes-sync")
-        wait_for(lambda: row.description == "Starts at login", "the state of the added item")
+        wait_for(lambda: self.description("notes-sync") == "Starts at login", "the state of the added item")
         # Once listed, the same item is not listed twice.
         self.choose_file(self.box.work + "/./notes-sync")
         self.wait_for_message("is already listed at index 0")
@@ -166,8 +175,7 @@ class WindowTest(unittest.TestCase):
                                          name="Add an Application")
         self.atspi.click(self.button("Add", dialog))
         self.wait_for_entries([{"Hide": False, "Path": entry}], "added")
-        row = self.row("Example Notes")
-        wait_for(lambda: row.description == "Starts at login", "the state of the added application")
+        wait_for(lambda: self.description("Example Notes") == "Starts at login", "the state of the added application")
 
     def test_toggle_hide(self):
         program = self.script("clock")
@@ -301,11 +309,19 @@ class WindowTest(unittest.TestCase):
         # With the message bar shown too: its Undo and close buttons.
         self.atspi.click(self.button("Remove first"))
         self.wait_for_message("Removed first.")
+        wait_for(lambda: self.atspi.find(self.frame, role="push button", name="Remove first") == [],
+                 "the rows rebuilt without the removed item")
         focusable = self.atspi.pyatspi.STATE_FOCUSABLE
-        controls = self.atspi.find(self.frame, showing=True)
-        controls = [c for c in controls if c.getState().contains(focusable)]
+
+        def read():
+            # Whole or not at all: a control may go while it is read.
+            try:
+                controls = [c for c in self.atspi.find(self.frame, showing=True) if c.getState().contains(focusable)]
+                return controls, [c.getRoleName() for c in controls if not (c.name or "").strip()]
+            except Exception:
+                return None
+        controls, unnamed = wait_for(read, "the controls read whole")
         self.assertGreater(len(controls), 5)
-        unnamed = [c.getRoleName() for c in controls if not (c.name or "").strip()]
         self.assertEqual(unnamed, [])
 
     def test_texts_in_german_and_french(self):
@@ -321,12 +337,11 @@ class WindowTest(unittest.TestCase):
         for language, locale, title, own, starts, does_not, hide, add in cases:
             with self.subTest(language=language):
                 self.start(title, LANGUAGE=language, **utf8_locale(locale))
-                row = self.row("sync", own)
-                wait_for(lambda: row.description == starts, "the translated state")
+                wait_for(lambda: self.description("sync", own) == starts, "the translated state")
                 # The reason itself is the planner's, in English, as the
                 # dry run prints it.
-                gone = self.row("gone", own)
-                self.assertEqual(gone.description, does_not + "it does not exist")
+                self.assertEqual(wait_for(lambda: self.description("gone", own), "the reason"),
+                                 does_not + "it does not exist")
                 self.atspi.wait_for_one(self.frame, "the translated switch", name=hide)
                 self.button(add)
                 self.window.terminate()
@@ -342,11 +357,10 @@ class WindowTest(unittest.TestCase):
         dry_run = self.box.run(["launch", "--dry-run"])
         self.start()
         for name, path in (("gone.app", missing), ("plain", not_executable)):
-            row = self.row(name)
-            reason = wait_for(lambda: row.description.startswith("Does not start: ") and row.description,
-                              "the reason of " + name)[len("Does not start: "):]
+            reason = wait_for(lambda: (self.description(name) or "").startswith("Does not start: ")
+                              and self.description(name), "the reason of " + name)[len("Does not start: "):]
             self.assertIn(("skipped %s: %s\n" % (path, reason)).encode(), dry_run.stderr)
-        self.assertIn("it does not exist", self.row("gone.app").description)
+        self.assertIn("it does not exist", wait_for(lambda: self.description("gone.app"), "the reason"))
         self.assertEqual(self.entries(), listed)
 
     def test_an_item_added_by_the_command_appears(self):
@@ -356,8 +370,7 @@ class WindowTest(unittest.TestCase):
         self.atspi.wait_for_one(self.frame, "the list", role="list box", name="Your login items")
         result = self.box.run(["add", program])
         self.assertEqual(result.returncode, 0, result.stderr)
-        row = self.row("mailer")
-        wait_for(lambda: row.description == "Starts at login", "the state of the item added elsewhere")
+        wait_for(lambda: self.description("mailer") == "Starts at login", "the state of the item added elsewhere")
         self.assertEqual(self.entries(), [{"Hide": False, "Path": program}])
 
     def test_all_users_and_autostart_items_are_shown_read_only(self):
@@ -372,10 +385,9 @@ class WindowTest(unittest.TestCase):
         self.assertEqual(self.atspi.find(row, role="push button"), [])
         switch = self.atspi.wait_for_one(row, "its Hide switch", name="Hide true")
         self.assertFalse(switch.getState().contains(self.atspi.pyatspi.STATE_SENSITIVE))
-        tray = self.row("Tray", "Desktop autostart entries")
-        wait_for(lambda: "not for this desktop" in tray.description, "the autostart entry's state")
-        notes = self.row("Notes.app")
-        wait_for(lambda: "it does not exist" in notes.description, "the missing item's state")
+        wait_for(lambda: "not for this desktop" in (self.description("Tray", "Desktop autostart entries") or ""),
+                 "the autostart entry's state")
+        wait_for(lambda: "it does not exist" in (self.description("Notes.app") or ""), "the missing item's state")
         if ARGS.screenshot:
             self.x.run("import", "-window", str(self.x.wait_for_window_of(self.window)), ARGS.screenshot)
 

@@ -117,7 +117,10 @@ class AtspiSession:
         """The text of every label showing under root."""
         out = []
         for label in self.find(root, role="label"):
-            out.append(label.name)
+            try:
+                out.append(label.name)
+            except Exception:
+                continue  # gone while read, as in find
         return out
 
     def click(self, node):
