@@ -109,7 +109,7 @@ if os.environ.get("DISPLAY"):
     figures = {}
     for name, cmd in [("LoginNotice", [app]), ("bare GTK 3 dialog", [os.path.join(build, "bench", "bare_dialog")]),
                       ("zenity --warning", ["zenity", "--warning", "--text=This notice appears once."])]:
-        # A desktop session has a session bus, which GtkApplication registers
+        # A desktop session has a session bus, which the application registers
         # on; without one GDBus first tries to launch one.
         out = run(["dbus-run-session", "--", mapwait, "15"] + cmd, env=aenv)
         # The session's services may print to the same output; keep the figures.

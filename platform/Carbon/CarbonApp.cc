@@ -3,6 +3,8 @@
 #include "WaylandAttention.h"
 #include "X11Attention.h"
 
+#include <gdk/gdkx.h>
+
 #include <climits>
 #include <cstdlib>
 #include <vector>
@@ -24,7 +26,21 @@ static_assert(NoneTruncatesToZero(), "an OSStatus would become exit status 0");
 
 enum class StartState { kNotTried, kStarted, kFailed };
 StartState gStartState = StartState::kNotTried;
-GtkApplication *gApplication = nullptr;
+GApplication *gApplication = nullptr;
+GMenuModel *gMenuBar = nullptr;
+
+// The menu bar on the session bus, for desktops that show it in a panel.
+// Registering costs round trips to the bus; they come once the alert has
+// drawn its first frame, not before it shows. A desktop shows the menu bar
+// of the active window, and the alert does not activate itself.
+struct Published {
+    bool tried = false;    // registered, or failed to
+    guint menuBar = 0;     // the export's id, 0 while not exported
+    std::string path;      // where the menu bar is exported
+    GtkWindow *window = nullptr;  // borrowed: the alert keeps it
+    guint idle = 0;
+};
+Published gPublished;
 
 std::string InfoString(CFBundleRef bundle, const char *key) {
     if (bundle == nullptr) return "";
@@ -74,24 +90,87 @@ OSStatus CarbonStart() {
     }
     gtk_settings_get_default();
     std::string id = InfoString(bundle, "CFBundleIdentifier");
-    gApplication = gtk_application_new(g_application_id_is_valid(id.c_str()) ? id.c_str() : nullptr,
-                                       G_APPLICATION_NON_UNIQUE);
-    // Registering connects to the session bus itself. Connecting ahead on
-    // a thread of its own while GTK starts cost more than it saved.
-    // Without a session bus the application still works; only desktops that
-    // read the menu bar from the bus lose it.
-    g_application_register(G_APPLICATION(gApplication), nullptr, nullptr);
+    gApplication = g_application_new(g_application_id_is_valid(id.c_str()) ? id.c_str() : nullptr,
+                                     G_APPLICATION_NON_UNIQUE);
     gStartState = StartState::kStarted;
     return noErr;
 }
 
-GtkApplication *CarbonApplication() { return gApplication; }
+namespace {
+
+// Exports the menu bar once the application is registered, in place of the
+// one exported before.
+void ExportMenuBar() {
+    if (gPublished.path.empty()) return;
+    GDBusConnection *bus = g_application_get_dbus_connection(gApplication);
+    if (bus == nullptr) return;
+    if (gPublished.menuBar != 0) g_dbus_connection_unexport_menu_model(bus, gPublished.menuBar);
+    gPublished.menuBar = 0;
+    if (gMenuBar != nullptr) {
+        gPublished.menuBar = g_dbus_connection_export_menu_model(bus, gPublished.path.c_str(), gMenuBar, nullptr);
+    }
+}
+
+void Register() {
+    if (gPublished.tried || gApplication == nullptr) return;
+    gPublished.tried = true;
+    // Without a session bus the application still works; only desktops that
+    // read the menu bar from the bus lose it.
+    if (!g_application_register(gApplication, nullptr, nullptr)) return;
+    const char *object = g_application_get_dbus_object_path(gApplication);
+    if (object == nullptr) return;
+    gPublished.path = std::string(object) + "/menus/menubar";
+    ExportMenuBar();
+}
+
+// The properties X11 desktops read a window's menu bar from.
+void NameMenuBar(GtkWindow *window) {
+    if (gPublished.menuBar == 0 || window == nullptr) return;
+    GdkWindow *gdkWindow = gtk_widget_get_window(GTK_WIDGET(window));
+    if (gdkWindow == nullptr || !GDK_IS_X11_WINDOW(gdkWindow)) return;
+    GDBusConnection *bus = g_application_get_dbus_connection(gApplication);
+    gdk_x11_window_set_utf8_property(gdkWindow, "_GTK_APPLICATION_ID", g_application_get_application_id(gApplication));
+    gdk_x11_window_set_utf8_property(gdkWindow, "_GTK_UNIQUE_BUS_NAME", g_dbus_connection_get_unique_name(bus));
+    gdk_x11_window_set_utf8_property(gdkWindow, "_GTK_APPLICATION_OBJECT_PATH",
+                                     g_application_get_dbus_object_path(gApplication));
+    gdk_x11_window_set_utf8_property(gdkWindow, "_GTK_MENUBAR_OBJECT_PATH", gPublished.path.c_str());
+}
+
+gboolean PublishNow(gpointer) {
+    gPublished.idle = 0;
+    Register();
+    NameMenuBar(gPublished.window);
+    return G_SOURCE_REMOVE;
+}
+
+// After the first frame and whatever else is waiting: the lowest priority.
+gboolean OnApplicationWindowMapped(GtkWidget *, GdkEvent *, gpointer) {
+    if (gPublished.idle == 0) gPublished.idle = g_idle_add_full(G_PRIORITY_LOW, PublishNow, nullptr, nullptr);
+    return FALSE;
+}
+
+void FollowForMenuBar(GtkWindow *window) {
+    if (gPublished.window != nullptr) {
+        g_signal_handlers_disconnect_by_func(gPublished.window, reinterpret_cast<gpointer>(OnApplicationWindowMapped),
+                                             nullptr);
+    }
+    if (gPublished.idle != 0) g_source_remove(gPublished.idle);
+    gPublished.idle = 0;
+    gPublished.window = window;
+    if (window != nullptr) g_signal_connect(window, "map-event", G_CALLBACK(OnApplicationWindowMapped), nullptr);
+}
+
+}  // namespace
+
+void CarbonSetMenuBar(GMenuModel *menuBar) {
+    if (!g_set_object(&gMenuBar, menuBar)) return;
+    ExportMenuBar();
+}
 
 void CarbonSetApplicationWindow(GtkWindow *window) {
-    CarbonWaylandFollowWindow(window, gApplication == nullptr
-                                          ? nullptr
-                                          : g_application_get_application_id(G_APPLICATION(gApplication)));
+    CarbonWaylandFollowWindow(window, gApplication == nullptr ? nullptr : g_application_get_application_id(gApplication));
     CarbonX11FollowWindow(window);
+    FollowForMenuBar(window);
     CarbonUpdateAttention();
 }
 
@@ -103,6 +182,5 @@ void CarbonUpdateAttention() {
 
 extern "C" int _CarbonGetMenuBarItemCount(void) {
     if (gApplication == nullptr) return -1;
-    GMenuModel *menuBar = gtk_application_get_menubar(gApplication);
-    return menuBar == nullptr ? -1 : g_menu_model_get_n_items(menuBar);
+    return gMenuBar == nullptr ? -1 : g_menu_model_get_n_items(gMenuBar);
 }

@@ -1,6 +1,6 @@
 // The process-wide GTK state behind the Carbon calls: GTK itself, the
-// application object that carries the menu bar, and the window that stands
-// for the application while an alert is up.
+// application object and the menu bar it publishes on the session bus, and
+// the window that stands for the application while an alert is up.
 #ifndef LOGINNOTICE_CARBONAPP_H
 #define LOGINNOTICE_CARBONAPP_H
 
@@ -13,13 +13,16 @@
 // kCarbonNoDisplayErr when no display can be opened (then and ever after).
 OSStatus CarbonStart();
 
-// The application object; NULL before a successful CarbonStart.
-GtkApplication *CarbonApplication();
+// Installs the application's menu bar (a new reference is taken), in place
+// of any before it.
+void CarbonSetMenuBar(GMenuModel *menuBar);
 
 // The window that shows the application's state (the running alert), or
 // NULL when it goes away. Under X11 it takes the urgency hint once it has
 // drawn its first frame; under Wayland it takes the application id as it
-// maps.
+// maps. Once it has drawn, with nothing else waiting, the application
+// registers on the session bus, exports the menu bar and, under X11, names
+// it in the window's properties.
 void CarbonSetApplicationWindow(GtkWindow *window);
 
 // Shows on the application window whether attention is requested. X11: the

@@ -129,7 +129,7 @@ OSStatus SetMenuBarFromNib(IBNibRef inNibRef, CFStringRef inName) {
     g_object_unref(builder);
     if (menuBar == nullptr) return status;
     // The application keeps its own reference, so the menu bar outlives the nib.
-    gtk_application_set_menubar(CarbonApplication(), menuBar);
+    CarbonSetMenuBar(menuBar);
     g_object_unref(menuBar);
     return noErr;
 }

@@ -230,7 +230,6 @@ OSStatus CreateStandardAlert(AlertType alertType, CFStringRef error, CFStringRef
     // rather than taking the keyboard from whatever the user is typing in.
     // Under X11 this maps it with a user time of 0.
     gtk_window_set_focus_on_map(window, FALSE);
-    gtk_window_set_application(window, CarbonApplication());
     *outAlert = new OpaqueDialogPtr{dialog, param->position};
     return noErr;
 }

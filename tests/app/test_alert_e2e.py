@@ -16,7 +16,7 @@ import sys
 import tempfile
 import unittest
 
-from support.notice import read_texts
+from support.notice import bundle_identifier, read_texts
 from support.sandbox import Lists
 from support.xsession import XError, XSession, wait_for
 
@@ -190,7 +190,9 @@ class AlertTest(unittest.TestCase):
 
     def test_menu_bar_is_published_on_the_session_bus(self):
         """Desktops with application menus find the nib's menu bar through
-        the window's properties on the session bus, while the alert shows."""
+        the window's properties on the session bus, while the alert shows.
+        They are there once the alert has drawn, before it can be active:
+        a desktop shows the menu bar of the active window."""
         bundle = os.path.realpath(ARGS.bundle)
         self.seed(bundle)
         bus = self.start_session_bus()
@@ -199,9 +201,11 @@ class AlertTest(unittest.TestCase):
             def utf8(name):
                 line = x.xprop("-id", str(alert), name)
                 return line.split(" = ", 1)[1].strip().strip('"') if " = " in line else None
-            name, path = utf8("_GTK_UNIQUE_BUS_NAME"), utf8("_GTK_MENUBAR_OBJECT_PATH")
+            path = wait_for(lambda: utf8("_GTK_MENUBAR_OBJECT_PATH"), "the window to name its menu bar")
+            name = utf8("_GTK_UNIQUE_BUS_NAME")
             self.assertIsNotNone(name, "the window names no bus connection")
-            self.assertIsNotNone(path, "the window names no menu bar")
+            self.assertEqual(utf8("_GTK_APPLICATION_ID"), bundle_identifier(bundle))
+            self.assertEqual(path, utf8("_GTK_APPLICATION_OBJECT_PATH") + "/menus/menubar")
             menus = subprocess.run(["gdbus", "call", "--session", "--dest", name, "--object-path", path,
                                     "--method", "org.gtk.Menus.Start", "[0, 1]"],
                                    env=dict(x.env, DBUS_SESSION_BUS_ADDRESS=bus), capture_output=True,

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """The installed desktop entry of the application: named after the bundle
-identifier (which is also its GtkApplication id and, under Wayland, its
+identifier (which is also its application id on the session bus and, under Wayland, its
 window's application id), valid, kept out of menus, and starting the
 installed command, also from a prefix with spaces, quotes and a dollar.
 

@@ -15,17 +15,11 @@ import sys
 import tempfile
 import unittest
 
-from support.notice import read_texts
+from support.notice import bundle_identifier, read_texts
 from support.sandbox import Lists
 from support.waylandsession import NOBODY, WaylandSession, wait_for
 
 ARGS = None
-
-
-def bundle_identifier(bundle):
-    import plistlib
-    with open(os.path.join(bundle, "Contents", "Info.plist"), "rb") as f:
-        return plistlib.load(f)["CFBundleIdentifier"]
 
 
 class WaylandAlertTest(unittest.TestCase):

@@ -1,5 +1,12 @@
 """The LoginNotice bundle as the end-to-end tests read it."""
 import os
+import plistlib
+
+
+def bundle_identifier(bundle):
+    """The bundle's CFBundleIdentifier: its application id."""
+    with open(os.path.join(bundle, "Contents", "Info.plist"), "rb") as f:
+        return plistlib.load(f)["CFBundleIdentifier"]
 
 
 def read_texts(bundle, language):
