@@ -129,9 +129,24 @@ void PlaceOnMainScreen(GtkWindow *window, UInt16 position, ModalRun *run) {
     StepAwayFromOtherAlerts(window, run);
 }
 
-gboolean SetIconOnceMapped(GtkWidget *widget, GdkEvent *, gpointer name) {
-    g_signal_handlers_disconnect_by_func(widget, reinterpret_cast<gpointer>(SetIconOnceMapped), name);
-    gtk_window_set_icon_name(GTK_WINDOW(widget), static_cast<const char *>(name));
+// Loading the icon theme is the largest part of showing an alert, so the
+// alert shows first, its place for the icon kept, and the icons (its own,
+// and the window's so that task lists show the alert's kind) come once it
+// has drawn.
+gboolean ShowIcons(gpointer data) {
+    GtkWidget *dialog = GTK_WIDGET(data);
+    if (gtk_widget_in_destruction(dialog)) return G_SOURCE_REMOVE;
+    auto *name = static_cast<const char *>(g_object_get_data(G_OBJECT(dialog), "carbon-icon-name"));
+    auto *image = static_cast<GtkImage *>(g_object_get_data(G_OBJECT(dialog), "carbon-icon-image"));
+    gtk_image_set_from_icon_name(image, name, GTK_ICON_SIZE_DIALOG);
+    gtk_window_set_icon_name(GTK_WINDOW(dialog), name);
+    return G_SOURCE_REMOVE;
+}
+
+// After the first frame and whatever else is waiting: the lowest priority.
+gboolean ShowIconsOnceMapped(GtkWidget *widget, GdkEvent *, gpointer) {
+    g_signal_handlers_disconnect_by_func(widget, reinterpret_cast<gpointer>(ShowIconsOnceMapped), nullptr);
+    g_idle_add_full(G_PRIORITY_LOW, ShowIcons, g_object_ref(widget), g_object_unref);
     return FALSE;
 }
 
@@ -200,16 +215,20 @@ OSStatus CreateStandardAlert(AlertType alertType, CFStringRef error, CFStringRef
     if (const char *icon = IconName(alertType)) {
         // GTK 3 message dialogs no longer draw an icon of their own.
         G_GNUC_BEGIN_IGNORE_DEPRECATIONS
-        GtkWidget *image = gtk_image_new_from_icon_name(icon, GTK_ICON_SIZE_DIALOG);
-        // Its size told in pixels, the image needs the icon theme only to
-        // draw, not to be measured before the window is shown.
+        GtkWidget *image = gtk_image_new();
+        // Its size told in pixels and its place kept, the image needs the
+        // icon theme only once it draws the icon.
         gint width = 0, height = 0;
         if (gtk_icon_size_lookup(GTK_ICON_SIZE_DIALOG, &width, &height)) {
             gtk_image_set_pixel_size(GTK_IMAGE(image), std::max(width, height));
+            gtk_widget_set_size_request(image, std::max(width, height), std::max(width, height));
         }
         gtk_message_dialog_set_image(GTK_MESSAGE_DIALOG(dialog), image);
         gtk_widget_show(image);
         G_GNUC_END_IGNORE_DEPRECATIONS
+        g_object_set_data(G_OBJECT(dialog), "carbon-icon-name", const_cast<char *>(icon));
+        g_object_set_data(G_OBJECT(dialog), "carbon-icon-image", image);
+        g_signal_connect(dialog, "map-event", G_CALLBACK(ShowIconsOnceMapped), nullptr);
         // Setting an image makes the dialog forget its kind, which
         // accessibility tools announce; give it back.
         g_object_set(dialog, "message-type", kTypes[alertType], nullptr);
@@ -221,11 +240,6 @@ OSStatus CreateStandardAlert(AlertType alertType, CFStringRef error, CFStringRef
     gtk_window_set_skip_taskbar_hint(window, FALSE);
     gtk_window_set_skip_pager_hint(window, FALSE);
     gtk_window_set_decorated(window, param->movable ? TRUE : FALSE);
-    // Task lists show the alert's own kind, not a generic window; the icon
-    // goes on once the window is on screen, its lookup out of the way.
-    if (const char *icon = IconName(alertType)) {
-        g_signal_connect(window, "map-event", G_CALLBACK(SetIconOnceMapped), const_cast<char *>(icon));
-    }
     // An alert waits to be brought to the front, asking for attention,
     // rather than taking the keyboard from whatever the user is typing in.
     // Under X11 this maps it with a user time of 0.

@@ -244,7 +244,7 @@ struct Observed {
     bool skipsTaskbar = true, decorated = false;
     int x = -1, y = -1, width = 0, height = 0;
     GdkRectangle workArea{};
-    std::string iconName;
+    std::string iconName, imageIconName;
     bool focusOnMap = true;
     bool upAfterReturn = false;
     int polls = 0;
@@ -263,7 +263,8 @@ gboolean ConfirmWithTheButton(gpointer data) {
 }
 
 // Polls the main loop until the alert has been drawn (its first update event
-// installs the request, and nothing has focused it), records what it shows,
+// installs the request, and nothing has focused it) and its icons, which
+// come after its first frame, are on; records what it shows,
 // then presses Return on it through GTK's own event path: a key for a
 // window that was never brought to the front, which must not confirm it.
 gboolean WatchAlert(gpointer data) {
@@ -273,7 +274,10 @@ gboolean WatchAlert(gpointer data) {
         if (dialog != nullptr) gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
         return G_SOURCE_REMOVE;
     }
-    if (dialog == nullptr || !gtk_window_get_urgency_hint(GTK_WINDOW(dialog))) return G_SOURCE_CONTINUE;
+    if (dialog == nullptr || !gtk_window_get_urgency_hint(GTK_WINDOW(dialog)) ||
+        gtk_window_get_icon_name(GTK_WINDOW(dialog)) == nullptr) {
+        return G_SOURCE_CONTINUE;
+    }
     GtkWindow *window = GTK_WINDOW(dialog);
     seen->seen = true;
     seen->urgentWhileBehind = gtk_window_get_urgency_hint(window);
@@ -292,6 +296,12 @@ gboolean WatchAlert(gpointer data) {
     gdk_monitor_get_workarea(monitor ? monitor : gdk_display_get_monitor(screen, 0), &seen->workArea);
     const gchar *icon = gtk_window_get_icon_name(window);
     seen->iconName = icon ? icon : "<none>";
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    GtkWidget *image = gtk_message_dialog_get_image(dialog);
+    G_GNUC_END_IGNORE_DEPRECATIONS
+    const gchar *imageIcon = nullptr;
+    if (GTK_IS_IMAGE(image)) gtk_image_get_icon_name(GTK_IMAGE(image), &imageIcon, nullptr);
+    seen->imageIconName = imageIcon ? imageIcon : "<none>";
     seen->focusOnMap = gtk_window_get_focus_on_map(window);
 
     GdkEvent *press = gdk_event_new(GDK_KEY_PRESS);
@@ -333,6 +343,7 @@ TEST(AttentionAlert, ShowsAsksForAttentionAndWithdrawsWhenDismissed) {
     EXPECT_FALSE(seen.skipsTaskbar);
     EXPECT_TRUE(seen.decorated);
     EXPECT_EQ(seen.iconName, "dialog-warning");
+    EXPECT_EQ(seen.imageIconName, "dialog-warning");
     EXPECT_FALSE(seen.focusOnMap);
     EXPECT_TRUE(seen.upAfterReturn) << "Return for a window never brought to the front confirmed it";
     // Centred across, a third of the free height above (no window manager
