@@ -26,7 +26,8 @@ static_assert(NoneTruncatesToZero(), "an OSStatus would become exit status 0");
 
 enum class StartState { kNotTried, kStarted, kFailed };
 StartState gStartState = StartState::kNotTried;
-GApplication *gApplication = nullptr;
+std::string gApplicationId;  // the bundle's identifier, "" when not a valid id
+GApplication *gApplication = nullptr;  // made as it registers
 GMenuModel *gMenuBar = nullptr;
 
 // The menu bar on the session bus, for desktops that show it in a panel.
@@ -90,8 +91,7 @@ OSStatus CarbonStart() {
     }
     gtk_settings_get_default();
     std::string id = InfoString(bundle, "CFBundleIdentifier");
-    gApplication = g_application_new(g_application_id_is_valid(id.c_str()) ? id.c_str() : nullptr,
-                                     G_APPLICATION_NON_UNIQUE);
+    if (g_application_id_is_valid(id.c_str())) gApplicationId = id;
     gStartState = StartState::kStarted;
     return noErr;
 }
@@ -112,8 +112,9 @@ void ExportMenuBar() {
 }
 
 void Register() {
-    if (gPublished.tried || gApplication == nullptr) return;
+    if (gPublished.tried || gStartState != StartState::kStarted || gApplicationId.empty()) return;
     gPublished.tried = true;
+    gApplication = g_application_new(gApplicationId.c_str(), G_APPLICATION_NON_UNIQUE);
     // Without a session bus the application still works; only desktops that
     // read the menu bar from the bus lose it.
     if (!g_application_register(gApplication, nullptr, nullptr)) return;
@@ -129,7 +130,7 @@ void NameMenuBar(GtkWindow *window) {
     GdkWindow *gdkWindow = gtk_widget_get_window(GTK_WIDGET(window));
     if (gdkWindow == nullptr || !GDK_IS_X11_WINDOW(gdkWindow)) return;
     GDBusConnection *bus = g_application_get_dbus_connection(gApplication);
-    gdk_x11_window_set_utf8_property(gdkWindow, "_GTK_APPLICATION_ID", g_application_get_application_id(gApplication));
+    gdk_x11_window_set_utf8_property(gdkWindow, "_GTK_APPLICATION_ID", gApplicationId.c_str());
     gdk_x11_window_set_utf8_property(gdkWindow, "_GTK_UNIQUE_BUS_NAME", g_dbus_connection_get_unique_name(bus));
     gdk_x11_window_set_utf8_property(gdkWindow, "_GTK_APPLICATION_OBJECT_PATH",
                                      g_application_get_dbus_object_path(gApplication));
@@ -168,7 +169,7 @@ void CarbonSetMenuBar(GMenuModel *menuBar) {
 }
 
 void CarbonSetApplicationWindow(GtkWindow *window) {
-    CarbonWaylandFollowWindow(window, gApplication == nullptr ? nullptr : g_application_get_application_id(gApplication));
+    CarbonWaylandFollowWindow(window, gApplicationId.empty() ? nullptr : gApplicationId.c_str());
     CarbonX11FollowWindow(window);
     FollowForMenuBar(window);
     CarbonUpdateAttention();
@@ -181,6 +182,6 @@ void CarbonUpdateAttention() {
 }
 
 extern "C" int _CarbonGetMenuBarItemCount(void) {
-    if (gApplication == nullptr) return -1;
+    if (gStartState != StartState::kStarted) return -1;
     return gMenuBar == nullptr ? -1 : g_menu_model_get_n_items(gMenuBar);
 }

@@ -9,8 +9,10 @@
 
 #include <string>
 
-// Starts GTK and the application object on first use. noErr, or
-// kCarbonNoDisplayErr when no display can be opened (then and ever after).
+// Starts GTK on first use and takes the application id from the main
+// bundle's identifier; the application object itself is made when it
+// registers. noErr, or kCarbonNoDisplayErr when no display can be opened
+// (then and ever after).
 OSStatus CarbonStart();
 
 // Installs the application's menu bar (a new reference is taken), in place
