@@ -24,6 +24,8 @@ struct ModalRun {
     KeyRepeatTracker keys;
     ActivationKeyGuard guard;
     ActivationSource activation = ActivationSource::kKeyboardFocus;
+    GdkRectangle area{};     // the work area it is placed in, once sized
+    UInt16 position = 0;
     bool placed = false;     // the alert stands at origin, moved down by steps
     GdkPoint origin{0, 0};
     int steps = 0;
@@ -112,21 +114,34 @@ gboolean OnMapEvent(GtkWidget *widget, GdkEvent *, gpointer data) {
     return FALSE;
 }
 
+// Placed by the size GTK gives the window as it shows it, before it is
+// mapped: measuring the window before that costs as much again, as GTK
+// measures it afresh once realized.
+void PlaceOnceSized(GtkWidget *widget, gpointer data) {
+    auto *run = static_cast<ModalRun *>(data);
+    g_signal_handlers_disconnect_by_func(widget, reinterpret_cast<gpointer>(PlaceOnceSized), data);
+    run->origin = CarbonAlertOrigin(run->area, gtk_widget_get_allocated_width(widget),
+                                    gtk_widget_get_allocated_height(widget), run->position);
+    run->placed = true;
+    gtk_window_move(GTK_WINDOW(widget), run->origin.x, run->origin.y);
+    StepAwayFromOtherAlerts(GTK_WINDOW(widget), run);
+}
+
 void PlaceOnMainScreen(GtkWindow *window, UInt16 position, ModalRun *run) {
     if (position != kWindowAlertPositionMainScreen && position != kWindowCenterMainScreen) return;
+    // Wayland leaves placing windows to the compositor; measuring the alert
+    // for a position it would ignore only holds it up.
+    if (CarbonIsWaylandWindow(window)) return;
     GdkDisplay *display = gtk_widget_get_display(GTK_WIDGET(window));
     GdkMonitor *monitor = gdk_display_get_primary_monitor(display);
     if (monitor == nullptr) monitor = gdk_display_get_monitor(display, 0);
     if (monitor == nullptr) return;
     GdkRectangle area;
     gdk_monitor_get_workarea(monitor, &area);
-    GtkRequisition natural;
-    gtk_widget_get_preferred_size(GTK_WIDGET(window), nullptr, &natural);
-    run->origin = CarbonAlertOrigin(area, natural.width, natural.height, position);
-    run->placed = true;
+    run->area = area;
+    run->position = position;
     gtk_window_set_position(window, GTK_WIN_POS_NONE);
-    gtk_window_move(window, run->origin.x, run->origin.y);
-    StepAwayFromOtherAlerts(window, run);
+    g_signal_connect_after(window, "realize", G_CALLBACK(PlaceOnceSized), run);
 }
 
 // Loading the icon theme is the largest part of showing an alert, so the
