@@ -150,7 +150,7 @@ void PlaceOnMainScreen(GtkWindow *window, UInt16 position, ModalRun *run) {
 // has drawn.
 gboolean ShowIcons(gpointer data) {
     GtkWidget *dialog = GTK_WIDGET(data);
-    if (gtk_widget_in_destruction(dialog)) return G_SOURCE_REMOVE;
+    g_object_set_data(G_OBJECT(dialog), "carbon-icon-idle", nullptr);
     auto *name = static_cast<const char *>(g_object_get_data(G_OBJECT(dialog), "carbon-icon-name"));
     auto *image = static_cast<GtkImage *>(g_object_get_data(G_OBJECT(dialog), "carbon-icon-image"));
     gtk_image_set_from_icon_name(image, name, GTK_ICON_SIZE_DIALOG);
@@ -161,8 +161,16 @@ gboolean ShowIcons(gpointer data) {
 // After the first frame and whatever else is waiting: the lowest priority.
 gboolean ShowIconsOnceMapped(GtkWidget *widget, GdkEvent *, gpointer) {
     g_signal_handlers_disconnect_by_func(widget, reinterpret_cast<gpointer>(ShowIconsOnceMapped), nullptr);
-    g_idle_add_full(G_PRIORITY_LOW, ShowIcons, g_object_ref(widget), g_object_unref);
+    guint idle = g_idle_add_full(G_PRIORITY_LOW, ShowIcons, widget, nullptr);
+    g_object_set_data(G_OBJECT(widget), "carbon-icon-idle", GUINT_TO_POINTER(idle));
     return FALSE;
+}
+
+// An alert dismissed before its icons came takes their turn with it.
+void ForgetIcons(GtkWidget *widget, gpointer) {
+    guint idle = GPOINTER_TO_UINT(g_object_get_data(G_OBJECT(widget), "carbon-icon-idle"));
+    if (idle != 0) g_source_remove(idle);
+    g_object_set_data(G_OBJECT(widget), "carbon-icon-idle", nullptr);
 }
 
 const char *IconName(AlertType type) {
@@ -244,6 +252,7 @@ OSStatus CreateStandardAlert(AlertType alertType, CFStringRef error, CFStringRef
         g_object_set_data(G_OBJECT(dialog), "carbon-icon-name", const_cast<char *>(icon));
         g_object_set_data(G_OBJECT(dialog), "carbon-icon-image", image);
         g_signal_connect(dialog, "map-event", G_CALLBACK(ShowIconsOnceMapped), nullptr);
+        g_signal_connect(dialog, "destroy", G_CALLBACK(ForgetIcons), nullptr);
         // Setting an image makes the dialog forget its kind, which
         // accessibility tools announce; give it back.
         g_object_set(dialog, "message-type", kTypes[alertType], nullptr);

@@ -389,4 +389,38 @@ TEST(StandardAlert, OnlyItemOneDismissesAndTheButtonGivesIt) {
     EXPECT_EQ(ShownAlert(), nullptr);
 }
 
+// Dismisses the alert with item 1 at its first drawing, before its icons
+// come, keeping the window to look at afterwards.
+GtkWidget *gDismissedAtOnce = nullptr;
+Boolean DismissAtFirstDrawing(DialogRef, EventRecord *event, DialogItemIndex *itemHit) {
+    if (event->what != updateEvt) return false;
+    if (gDismissedAtOnce == nullptr) gDismissedAtOnce = GTK_WIDGET(g_object_ref(ShownAlert()));
+    *itemHit = kAlertStdAlertOKButton;
+    return true;
+}
+
+// Icons that had not come when their alert went never come to it: the next
+// alert's loop runs nothing left over for the window that is gone.
+TEST(StandardAlert, AnAlertDismissedAtOnceLeavesNothingBehind) {
+    DialogRef first = nullptr;
+    ASSERT_EQ(CreateStandardAlert(kAlertCautionAlert, CFSTR("first"), CFSTR("e"), nullptr, &first), noErr);
+    DialogItemIndex item = 0;
+    EXPECT_EQ(RunStandardAlert(first, NewModalFilterUPP(DismissAtFirstDrawing), &item), noErr);
+    EXPECT_EQ(item, kAlertStdAlertOKButton);
+    ASSERT_NE(gDismissedAtOnce, nullptr);
+
+    DialogRef second = nullptr;
+    ASSERT_EQ(CreateStandardAlert(kAlertCautionAlert, CFSTR("second"), CFSTR("e"), nullptr, &second), noErr);
+    gDrawings = 0;
+    int polls = 0;
+    g_timeout_add(5, ClickOKOnceDrawn, &polls);
+    EXPECT_EQ(RunStandardAlert(second, NewModalFilterUPP(ClaimDrawingsAsItemTwo), &item), noErr);
+    g_source_remove_by_user_data(&polls);
+    while (g_main_context_iteration(nullptr, FALSE)) {
+    }
+    EXPECT_EQ(gtk_window_get_icon_name(GTK_WINDOW(gDismissedAtOnce)), nullptr);
+    g_object_unref(gDismissedAtOnce);
+    gDismissedAtOnce = nullptr;
+}
+
 }  // namespace
