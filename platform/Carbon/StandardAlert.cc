@@ -148,29 +148,34 @@ void PlaceOnMainScreen(GtkWindow *window, UInt16 position, ModalRun *run) {
 // alert shows first, its place for the icon kept, and the icons (its own,
 // and the window's so that task lists show the alert's kind) come once it
 // has drawn.
+struct AlertIcons {
+    GtkWidget *dialog;
+    GtkImage *image;  // the dialog's child
+    const char *name;
+    guint idle = 0;
+};
+
 gboolean ShowIcons(gpointer data) {
-    GtkWidget *dialog = GTK_WIDGET(data);
-    g_object_set_data(G_OBJECT(dialog), "carbon-icon-idle", nullptr);
-    auto *name = static_cast<const char *>(g_object_get_data(G_OBJECT(dialog), "carbon-icon-name"));
-    auto *image = static_cast<GtkImage *>(g_object_get_data(G_OBJECT(dialog), "carbon-icon-image"));
-    gtk_image_set_from_icon_name(image, name, GTK_ICON_SIZE_DIALOG);
-    gtk_window_set_icon_name(GTK_WINDOW(dialog), name);
+    auto *icons = static_cast<AlertIcons *>(data);
+    icons->idle = 0;
+    gtk_image_set_from_icon_name(icons->image, icons->name, GTK_ICON_SIZE_DIALOG);
+    gtk_window_set_icon_name(GTK_WINDOW(icons->dialog), icons->name);
     return G_SOURCE_REMOVE;
 }
 
 // After the first frame and whatever else is waiting: the lowest priority.
-gboolean ShowIconsOnceMapped(GtkWidget *widget, GdkEvent *, gpointer) {
-    g_signal_handlers_disconnect_by_func(widget, reinterpret_cast<gpointer>(ShowIconsOnceMapped), nullptr);
-    guint idle = g_idle_add_full(G_PRIORITY_LOW, ShowIcons, widget, nullptr);
-    g_object_set_data(G_OBJECT(widget), "carbon-icon-idle", GUINT_TO_POINTER(idle));
+gboolean ShowIconsOnceMapped(GtkWidget *widget, GdkEvent *, gpointer data) {
+    g_signal_handlers_disconnect_by_func(widget, reinterpret_cast<gpointer>(ShowIconsOnceMapped), data);
+    auto *icons = static_cast<AlertIcons *>(data);
+    icons->idle = g_idle_add_full(G_PRIORITY_LOW, ShowIcons, icons, nullptr);
     return FALSE;
 }
 
 // An alert dismissed before its icons came takes their turn with it.
-void ForgetIcons(GtkWidget *widget, gpointer) {
-    guint idle = GPOINTER_TO_UINT(g_object_get_data(G_OBJECT(widget), "carbon-icon-idle"));
-    if (idle != 0) g_source_remove(idle);
-    g_object_set_data(G_OBJECT(widget), "carbon-icon-idle", nullptr);
+void ForgetIcons(GtkWidget *, gpointer data) {
+    auto *icons = static_cast<AlertIcons *>(data);
+    if (icons->idle != 0) g_source_remove(icons->idle);
+    icons->idle = 0;
 }
 
 const char *IconName(AlertType type) {
@@ -249,10 +254,11 @@ OSStatus CreateStandardAlert(AlertType alertType, CFStringRef error, CFStringRef
         gtk_message_dialog_set_image(GTK_MESSAGE_DIALOG(dialog), image);
         gtk_widget_show(image);
         G_GNUC_END_IGNORE_DEPRECATIONS
-        g_object_set_data(G_OBJECT(dialog), "carbon-icon-name", const_cast<char *>(icon));
-        g_object_set_data(G_OBJECT(dialog), "carbon-icon-image", image);
-        g_signal_connect(dialog, "map-event", G_CALLBACK(ShowIconsOnceMapped), nullptr);
-        g_signal_connect(dialog, "destroy", G_CALLBACK(ForgetIcons), nullptr);
+        auto *icons = new AlertIcons{dialog, GTK_IMAGE(image), icon};
+        g_signal_connect(dialog, "map-event", G_CALLBACK(ShowIconsOnceMapped), icons);
+        g_signal_connect_data(dialog, "destroy", G_CALLBACK(ForgetIcons), icons,
+                              [](gpointer data, GClosure *) { delete static_cast<AlertIcons *>(data); },
+                              GConnectFlags(0));
         // Setting an image makes the dialog forget its kind, which
         // accessibility tools announce; give it back.
         g_object_set(dialog, "message-type", kTypes[alertType], nullptr);
