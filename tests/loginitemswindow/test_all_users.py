@@ -74,20 +74,10 @@ class AllUsersTest(test_window.WindowTest):
     def command(self, *arguments):
         return [os.path.join(ARGS.bindir, "loginitems"), "--all-users"] + list(arguments)
 
-    def add_installed_application(self):
-        self.atspi.click(self.button("Add an installed application for all users"))
-        applications = self.atspi.wait_for_one(self.app, "the applications", role="list box",
-                                               name="Installed applications")
-        choice = self.atspi.wait_for_one(applications, "Example Backup", role="list item", name="Example Backup")
-        applications.querySelection().selectChild(choice.getIndexInParent())
-        dialog = self.atspi.wait_for_one(self.app, "the application dialog", role="dialog",
-                                         name="Add an Application")
-        self.atspi.click(self.button("Add", dialog))
-
     def test_an_administrator_adds_and_removes_through_pkexec(self):
         self.box.write([], all_users=True)
         self.start_as_administrator()
-        self.add_installed_application()
+        self.add_installed_application("Add an installed application for all users", "Example Backup")
         wait_for(lambda: self.all_users_entries() == [{"Hide": False, "Path": self.entry}],
                  "the entry in the all-users file")
         # Only arguments, no shell; the path after "--".

@@ -97,6 +97,17 @@ class WindowTest(unittest.TestCase):
         except GLib.GError:
             return None
 
+    def add_installed_application(self, button, name):
+        """Presses button, chooses the application name and adds it."""
+        self.atspi.click(self.button(button))
+        applications = self.atspi.wait_for_one(self.app, "the applications", role="list box",
+                                               name="Installed applications")
+        choice = self.atspi.wait_for_one(applications, name, role="list item", name=name)
+        applications.querySelection().selectChild(choice.getIndexInParent())
+        dialog = self.atspi.wait_for_one(self.app, "the application dialog", role="dialog",
+                                         name="Add an Application")
+        self.atspi.click(self.button("Add", dialog))
+
     def button(self, name, root=None):
         return self.atspi.wait_for_one(root or self.frame, "the button " + name, role="push button", name=name)
 
@@ -166,14 +177,7 @@ class WindowTest(unittest.TestCase):
         with open(entry, "w") as f:
             f.write("[Desktop Entry]\nType=Application\nName=Example Notes\nExec=/bin/true\n")
         self.start()
-        self.atspi.click(self.button("Add an installed application"))
-        applications = self.atspi.wait_for_one(self.app, "the applications", role="list box",
-                                               name="Installed applications")
-        choice = self.atspi.wait_for_one(applications, "Example Notes", role="list item", name="Example Notes")
-        applications.querySelection().selectChild(choice.getIndexInParent())
-        dialog = self.atspi.wait_for_one(self.app, "the application dialog", role="dialog",
-                                         name="Add an Application")
-        self.atspi.click(self.button("Add", dialog))
+        self.add_installed_application("Add an installed application", "Example Notes")
         self.wait_for_entries([{"Hide": False, "Path": entry}], "added")
         wait_for(lambda: self.description("Example Notes") == "Starts at login", "the state of the added application")
 
