@@ -40,15 +40,8 @@ bool AskEachUser(const std::string &path) {
 void Add(const std::string &path) { Run(AllUsersAddArguments(path, IsOneTimeNotice(path) && AskEachUser(path))); }
 
 void ChooseFile() {
-    GtkFileChooserNative *chooser = gtk_file_chooser_native_new(
-        _("Add a Program for All Users"), gParent, GTK_FILE_CHOOSER_ACTION_OPEN, _("_Add"), _("_Cancel"));
-    gtk_file_chooser_set_local_only(GTK_FILE_CHOOSER(chooser), TRUE);
-    if (gtk_native_dialog_run(GTK_NATIVE_DIALOG(chooser)) == GTK_RESPONSE_ACCEPT) {
-        gchar *file = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(chooser));
-        if (file != nullptr) Add(file);
-        g_free(file);
-    }
-    g_object_unref(chooser);
+    std::string path;
+    if (ChooseLocalPath(gParent, _("Add a Program for All Users"), nullptr, &path)) Add(path);
 }
 
 void ChooseInstalled() {

@@ -1,5 +1,9 @@
 #include "Controls.h"
 
+#include <libintl.h>
+
+#define _(text) gettext(text)
+
 void NameAccessibly(GtkWidget *widget, const std::string &name) {
     atk_object_set_name(gtk_widget_get_accessible(widget), name.c_str());
 }
@@ -14,4 +18,21 @@ GtkWidget *DialogButton(const char *label, const char *accessible, void (*clicke
         }, run);
     }), reinterpret_cast<gpointer>(clicked));
     return button;
+}
+
+bool ChooseLocalPath(GtkWindow *parent, const char *title, GtkFileFilter *folders, std::string *path) {
+    GtkFileChooserNative *chooser = gtk_file_chooser_native_new(
+        title, parent, folders != nullptr ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER : GTK_FILE_CHOOSER_ACTION_OPEN,
+        _("_Add"), _("_Cancel"));
+    gtk_file_chooser_set_local_only(GTK_FILE_CHOOSER(chooser), TRUE);
+    if (folders != nullptr) gtk_file_chooser_add_filter(GTK_FILE_CHOOSER(chooser), folders);
+    bool chosen = false;
+    if (gtk_native_dialog_run(GTK_NATIVE_DIALOG(chooser)) == GTK_RESPONSE_ACCEPT) {
+        gchar *file = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(chooser));
+        if (file != nullptr) *path = file;
+        chosen = file != nullptr;
+        g_free(file);
+    }
+    g_object_unref(chooser);
+    return chosen;
 }

@@ -14,4 +14,9 @@ void NameAccessibly(GtkWidget *widget, const std::string &name);
 // answered at once rather than when the dialog clicked opens closes.
 GtkWidget *DialogButton(const char *label, const char *accessible, void (*clicked)());
 
+// Asks with the desktop's file chooser for a local file, or for a folder
+// when filter is given (it names the folders offered first, and is taken);
+// false when nothing was chosen.
+[[nodiscard]] bool ChooseLocalPath(GtkWindow *parent, const char *title, GtkFileFilter *folders, std::string *path);
+
 #endif

@@ -185,23 +185,18 @@ void Add(const std::string &path) {
 }
 
 void ChooseFile(bool bundle) {
-    GtkFileChooserNative *chooser = gtk_file_chooser_native_new(
-        bundle ? _("Add an Application Bundle") : _("Add a Program, Script or Desktop Entry"),
-        GTK_WINDOW(gState->window),
-        bundle ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER : GTK_FILE_CHOOSER_ACTION_OPEN, _("_Add"), _("_Cancel"));
-    gtk_file_chooser_set_local_only(GTK_FILE_CHOOSER(chooser), TRUE);
+    GtkFileFilter *bundles = nullptr;
     if (bundle) {
-        GtkFileFilter *filter = gtk_file_filter_new();
-        gtk_file_filter_set_name(filter, _("Application bundles (*.app)"));
-        gtk_file_filter_add_pattern(filter, "*.app");
-        gtk_file_chooser_add_filter(GTK_FILE_CHOOSER(chooser), filter);
+        bundles = gtk_file_filter_new();
+        gtk_file_filter_set_name(bundles, _("Application bundles (*.app)"));
+        gtk_file_filter_add_pattern(bundles, "*.app");
     }
-    if (gtk_native_dialog_run(GTK_NATIVE_DIALOG(chooser)) == GTK_RESPONSE_ACCEPT) {
-        gchar *file = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(chooser));
-        if (file != nullptr) Add(file);
-        g_free(file);
+    std::string path;
+    if (ChooseLocalPath(GTK_WINDOW(gState->window),
+                        bundle ? _("Add an Application Bundle") : _("Add a Program, Script or Desktop Entry"), bundles,
+                        &path)) {
+        Add(path);
     }
-    g_object_unref(chooser);
 }
 
 std::string StateText(const ShownItem &item) {
