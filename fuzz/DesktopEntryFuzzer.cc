@@ -3,7 +3,7 @@
 // GLib will run). Beyond not crashing: a planned entry has words, its
 // program by a full path unless a terminal runs it; and an Exec line without
 // field codes gives exactly the words GLib splits it into.
-#include "DesktopItem.h"
+#include "LaunchItem.h"
 
 #include <gio/gdesktopappinfo.h>
 
@@ -62,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     LaunchPlan plan;
     std::string problem;
     // The fuzzer's own files: its own list's rule passes them.
-    if (!PlanDesktopItem(EntryFile(), OwnersFor(false), &plan, &problem)) {
+    if (!PlanLaunchItem(EntryFile(), OwnersFor(false), &plan, &problem)) {
         if (plan.desktopEntry || !plan.words.empty()) abort();  // skipped, yet planned
         return 0;
     }

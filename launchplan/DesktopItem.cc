@@ -2,6 +2,7 @@
 
 #include "ArgumentLimits.h"
 #include "FreeDescriptors.h"
+#include "ProgramFile.h"
 #include "ReadItemFile.h"
 #include "ShownText.h"
 
@@ -205,8 +206,9 @@ std::string CurrentDesktop() {
 }
 
 // Checks that the entry GLib loaded starts here, and fills in the folder
-// and terminal of plan.
-[[nodiscard]] bool CheckEntryStartsHere(GDesktopAppInfo *entry, LaunchPlan *plan, std::string *error) {
+// (held open, as checked) and terminal of plan.
+[[nodiscard]] bool CheckEntryStartsHere(GDesktopAppInfo *entry, const ItemOwners &owners, LaunchPlan *plan,
+                                        std::string *error) {
     if (g_desktop_app_info_get_is_hidden(entry)) {
         *error = "it is marked Hidden=true";
         return false;
@@ -217,16 +219,19 @@ std::string CurrentDesktop() {
     }
     GText folder(g_desktop_app_info_get_string(entry, G_KEY_FILE_DESKTOP_KEY_PATH));
     if (folder && folder.get()[0] != '\0') {
-        struct stat st;
-        if (::stat(folder.get(), &st) != 0) {
-            *error = "its Path folder " + ShownPath(folder.get()) + ": " + std::strerror(errno);
+        // The program runs in it and may read whatever it finds there.
+        OpenedFile opened;
+        if (!OpenItemFile(folder.get(), owners, false, &opened, error)) {
+            *error = "its Path folder " + ShownPath(folder.get()) + ": " +
+                     (opened.failure == ENOENT ? std::string(std::strerror(ENOENT)) : *error);
             return false;
         }
-        if (!S_ISDIR(st.st_mode)) {
+        if (!S_ISDIR(opened.st.st_mode)) {
             *error = "its Path " + ShownPath(folder.get()) + " is not a folder";
             return false;
         }
         plan->folder = folder.get();
+        plan->folderDescriptor = std::move(opened.fd);
     }
     if (g_desktop_app_info_get_boolean(entry, G_KEY_FILE_DESKTOP_KEY_TERMINAL) &&
         !FindTerminal(&plan->terminal, &plan->terminalOption)) {
@@ -237,13 +242,56 @@ std::string CurrentDesktop() {
     return true;
 }
 
+// The file or folder a word names, when we can know it: a full path, or the
+// value of NAME=/full/path (as env takes BASH_ENV=...), that exists.
+std::string NamedFile(const std::string &word) {
+    size_t equals = word.find('=');
+    std::string named = !word.empty() && word[0] == '/'                            ? word
+                        : equals != std::string::npos && equals + 1 < word.size() ? word.substr(equals + 1)
+                                                                                   : "";
+    struct stat st;
+    return !named.empty() && named[0] == '/' && ::lstat(named.c_str(), &st) == 0 ? named : "";
+}
+
+// The files the words after the program name (a script an interpreter
+// runs, a file env points a shell at) decide what runs as much as the
+// program does: each must pass owners' rule.
+[[nodiscard]] bool CheckNamedFiles(const std::vector<std::string> &words, const ItemOwners &owners,
+                                   std::string *error) {
+    for (size_t i = 1; i < words.size(); i++) {
+        std::string named = NamedFile(words[i]);
+        if (!named.empty() && !CheckItemPath(named, owners, false, error)) {
+            *error = "its Exec line names " + ShownPath(named) + ", and " + *error;
+            return false;
+        }
+    }
+    return true;
+}
+
+// Opens and checks the program that runs first (the entry's own, or the
+// terminal it runs in), keeping it in plan->program.
+[[nodiscard]] bool OpenFirstProgram(const std::string &program, const ItemOwners &owners, LaunchPlan *plan,
+                                    std::string *error) {
+    OpenedFile opened;
+    std::string first = plan->terminal.empty() ? program : plan->terminal;
+    if (!plan->terminal.empty() && !CheckItemPath(program, owners, true, error)) return false;
+    bool script = false;
+    if (!OpenItemFile(first, owners, true, &opened, error)) return false;
+    if (!CheckProgramFile(opened, owners, &script, error)) {
+        *error = "cannot start " + ShownPath(first) + ": " + *error;
+        return false;
+    }
+    plan->program = std::move(opened.fd);
+    plan->programIsScript = script;
+    return true;
+}
+
 }  // namespace
 
-bool PlanDesktopItem(const std::string &path, const ItemOwners &owners, LaunchPlan *plan, std::string *error) {
+bool PlanDesktopItem(const std::string &path, const OpenedFile &file, const ItemOwners &owners, LaunchPlan *plan,
+                     std::string *error) {
     std::string bytes;
-    struct stat opened;
-    if (!ReadItemFile(path, kMaxEntryBytes, &bytes, &opened, error) ||
-        !CheckItemFile(path, opened, owners, false, error) || !CheckFreeDescriptors(kDescriptorsForGLib, error)) {
+    if (!ReadItemFile(file, kMaxEntryBytes, &bytes, error) || !CheckFreeDescriptors(kDescriptorsForGLib, error)) {
         return false;
     }
     auto fail = [error](const std::string &why) {
@@ -253,32 +301,33 @@ bool PlanDesktopItem(const std::string &path, const ItemOwners &owners, LaunchPl
     // Words end at a NUL on their way to the program: "/bin/x\0y" would run
     // /bin/x.
     if (bytes.find('\0') != std::string::npos) return fail("it holds a NUL byte");
-    std::unique_ptr<GKeyFile, KeyFileFreer> file(g_key_file_new());
+    std::unique_ptr<GKeyFile, KeyFileFreer> keys(g_key_file_new());
     GError *failure = nullptr;
-    if (!g_key_file_load_from_data(file.get(), bytes.data(), bytes.size(), G_KEY_FILE_NONE, &failure)) {
+    if (!g_key_file_load_from_data(keys.get(), bytes.data(), bytes.size(), G_KEY_FILE_NONE, &failure)) {
         return fail("it is not a desktop entry (" + Message(failure) + ")");
     }
-    GText start(g_key_file_get_start_group(file.get()));
+    GText start(g_key_file_get_start_group(keys.get()));
     if (!start || std::strcmp(start.get(), G_KEY_FILE_DESKTOP_GROUP) != 0) {
         return fail("it does not begin with a [Desktop Entry] group");
     }
-    if (KeyString(file.get(), G_KEY_FILE_DESKTOP_KEY_TYPE) != G_KEY_FILE_DESKTOP_TYPE_APPLICATION) {
+    if (KeyString(keys.get(), G_KEY_FILE_DESKTOP_KEY_TYPE) != G_KEY_FILE_DESKTOP_TYPE_APPLICATION) {
         return fail("it is not an application entry (Type=Application)");
     }
     // Checked as GLib is handed it, with the entry's location put in.
-    std::string exec = WithLocation(KeyString(file.get(), G_KEY_FILE_DESKTOP_KEY_EXEC), path);
-    if (!CheckExec(file.get(), exec, error)) return false;
-    g_key_file_set_string(file.get(), G_KEY_FILE_DESKTOP_GROUP, G_KEY_FILE_DESKTOP_KEY_EXEC, exec.c_str());
-    std::unique_ptr<GDesktopAppInfo, ObjectReleaser> entry(g_desktop_app_info_new_from_keyfile(file.get()));
+    std::string exec = WithLocation(KeyString(keys.get(), G_KEY_FILE_DESKTOP_KEY_EXEC), path);
+    if (!CheckExec(keys.get(), exec, error)) return false;
+    g_key_file_set_string(keys.get(), G_KEY_FILE_DESKTOP_GROUP, G_KEY_FILE_DESKTOP_KEY_EXEC, exec.c_str());
+    std::unique_ptr<GDesktopAppInfo, ObjectReleaser> entry(g_desktop_app_info_new_from_keyfile(keys.get()));
     if (!entry) return fail("GLib does not take it as an application entry");
-    bool planned = CheckEntryStartsHere(entry.get(), plan, error) && ExpandExec(entry.get(), exec, &plan->words, error);
+    bool planned = CheckEntryStartsHere(entry.get(), owners, plan, error) &&
+                   ExpandExec(entry.get(), exec, &plan->words, error);
     if (planned && plan->words.empty()) planned = fail("its Exec line names no program");
     // The codes put in may make another program of the word GLib found:
     // what runs is checked, and by the rule of the list it came from.
     planned = planned && CheckProgram(plan->words[0], error);
     std::string program = planned ? ProgramInPath(plan->words[0]) : "";
-    planned = planned && CheckItemPath(program, owners, true, error) &&
-              (plan->terminal.empty() || CheckItemPath(plan->terminal, owners, false, error));
+    planned = planned && CheckNamedFiles(plan->words, owners, error) &&
+              CheckArgumentSize(CommandWords(*plan), error) && OpenFirstProgram(program, owners, plan, error);
     if (!planned) {
         *plan = LaunchPlan();
         return false;

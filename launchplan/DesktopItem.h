@@ -5,25 +5,28 @@
 #ifndef LOGINNOTICE_LAUNCHPLAN_DESKTOPITEM_H
 #define LOGINNOTICE_LAUNCHPLAN_DESKTOPITEM_H
 
-#include "ItemTrust.h"
+#include "ItemWalk.h"
 #include "LaunchPlan.h"
 
 #include <string>
 
-// Reads the entry at path (without blocking, at most 1 MiB) and decides
+// Reads the entry reached as file (listed as path; at most 1 MiB) and decides
 // whether it starts: Type=Application, TryExec installed, an Exec line that
 // splits and names a program found in PATH or by its full path, not
 // Hidden=true, shown in this desktop (OnlyShowIn/NotShowIn against
 // XDG_CURRENT_DESKTOP), an existing Path folder, and for Terminal=true a
 // terminal to run in. The program checked is the one that runs, once the
-// field codes are put in. The entry, its program and its terminal must
-// pass owners' rule (ItemTrust.h); the words must fit the system's limits
-// (ArgumentLimits.h), and GLib is not used without descriptors to spare.
+// field codes are put in. The entry, its program, its terminal, its Path
+// folder and the files its words name by full path (NAME=/path too) must
+// pass owners' rule (ItemWalk.h); the program that runs first and the
+// folder are kept open in plan, as checked (ProgramFile.h). The words must
+// fit the system's limits (ArgumentLimits.h), and GLib is not used without
+// descriptors to spare.
 // True with *plan filled (the words are those GLib would run: field codes
 // %i %c %k expanded, file and URL codes dropped); false with *error saying
 // why it starts nothing. A terminal is plan->terminal with
 // plan->terminalOption, the option GLib gives that terminal.
-[[nodiscard]] bool PlanDesktopItem(const std::string &path, const ItemOwners &owners, LaunchPlan *plan /* out */,
-                                   std::string *error);
+[[nodiscard]] bool PlanDesktopItem(const std::string &path, const OpenedFile &file, const ItemOwners &owners,
+                                   LaunchPlan *plan /* out */, std::string *error);
 
 #endif

@@ -1,10 +1,7 @@
 #include "ItemTrust.h"
 
+#include "ItemWalk.h"
 #include "ShownText.h"
-
-#include <cerrno>
-#include <cstdlib>
-#include <cstring>
 
 #include <unistd.h>
 
@@ -42,26 +39,15 @@ bool CheckItemFile(const std::string &path, const struct stat &st, const ItemOwn
     return true;
 }
 
+bool CheckLinkOwner(const std::string &path, const struct stat &st, const ItemOwners &owners, std::string *error) {
+    if (st.st_uid == 0 || (!owners.allUsers && st.st_uid == owners.user)) return true;
+    std::string wanted = owners.allUsers || owners.user == 0 ? "root" : "you or root";
+    *error = ShownPath(path) + " is a symbolic link of uid " + std::to_string(st.st_uid) + ", not " + wanted +
+             "; it is not followed";
+    return false;
+}
+
 bool CheckItemPath(const std::string &path, const ItemOwners &owners, bool program, std::string *error) {
-    struct stat st;
-    if (::lstat(path.c_str(), &st) != 0) {
-        *error = "cannot check " + ShownPath(path) + " (" + std::strerror(errno) + ")";
-        return false;
-    }
-    if (!S_ISLNK(st.st_mode)) return CheckItemFile(path, st, owners, program, error);
-    // A link's own mode means nothing; whoever owns it, and whoever can
-    // change what it leads to, decides what runs.
-    if (!CheckOwner(path, st, owners, error)) return false;
-    char *resolved = ::realpath(path.c_str(), nullptr);
-    if (resolved == nullptr) {
-        *error = "cannot check " + ShownPath(path) + " (" + std::strerror(errno) + ")";
-        return false;
-    }
-    std::string real = resolved;
-    std::free(resolved);
-    if (::stat(real.c_str(), &st) != 0) {
-        *error = "cannot check " + ShownPath(real) + " (" + std::strerror(errno) + ")";
-        return false;
-    }
-    return CheckItemFile(real, st, owners, program, error);
+    OpenedFile file;
+    return OpenItemFile(path, owners, program, &file, error);
 }

@@ -26,10 +26,16 @@ ItemOwners OwnersFor(bool allUsers);
 [[nodiscard]] bool CheckItemFile(const std::string &path, const struct stat &st, const ItemOwners &owners,
                                  bool program, std::string *error);
 
-// Checks the file or folder at path as CheckItemFile does. A symbolic link
-// must be owned as the file would be, and the real path it leads to is
-// checked in its place. False with *error as above, or "cannot check PATH
-// (ERROR)".
+// Checks the owner of a symbolic link whose lstat is st: whoever owns a link
+// chooses where it leads, so it must be owned as the file would be. False
+// with *error ("PATH is a symbolic link of uid N, not root; it is not
+// followed").
+[[nodiscard]] bool CheckLinkOwner(const std::string &path, const struct stat &st, const ItemOwners &owners,
+                                  std::string *error);
+
+// Checks the file or folder at path, every folder from "/" to it and every
+// link on the way (ItemWalk.h). False with *error naming the piece at
+// fault, or "cannot check PATH (ERROR)".
 [[nodiscard]] bool CheckItemPath(const std::string &path, const ItemOwners &owners, bool program,
                                  std::string *error);
 

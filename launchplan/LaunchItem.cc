@@ -1,55 +1,29 @@
 #include "LaunchItem.h"
 
 #include "ArgumentLimits.h"
-#include "BundleExecutable.h"
+#include "BundleItem.h"
 #include "DesktopItem.h"
+#include "ItemWalk.h"
+#include "ProgramFile.h"
 #include "ShownText.h"
 
 #include <cerrno>
-#include <cstring>
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
-// A file the kernel cannot run itself. Left alone, GLib (as execvp does)
-// would hand it to /bin/sh, and posix_spawn would fail only at the real
-// run; the dry run must know beforehand, and nothing goes through a shell.
-[[nodiscard]] bool CheckProgramForm(const std::string &program, std::string *error) {
-    int fd = ::open(program.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) return true;  // executable but not readable: the kernel decides
-    char start[4] = {};
-    ssize_t got = ::read(fd, start, sizeof start);
-    ::close(fd);
-    bool elf = got == 4 && std::memcmp(start, "\x7f" "ELF", 4) == 0;
-    bool script = got >= 2 && start[0] == '#' && start[1] == '!';
-    if (elf || script) return true;
-    *error = "cannot start " + ShownPath(program) +
-             ": it is not a program this system can run (a script needs a #! line)";
-    return false;
-}
-
-// The bundle's folders down to its executable, each as its owners' rule
-// wants; links on the way are checked where they lead.
-[[nodiscard]] bool CheckBundleTrusted(const std::string &bundle, const std::string &program,
-                                      const ItemOwners &owners, std::string *error) {
-    for (const std::string &folder : {bundle, bundle + "/Contents", bundle + "/Contents/MacOS"}) {
-        if (!CheckItemPath(folder, owners, false, error)) return false;
+// A file that is no desktop entry: run itself, with no arguments.
+[[nodiscard]] bool PlanProgramItem(const std::string &path, OpenedFile *item, const ItemOwners &owners,
+                                   LaunchPlan *plan, std::string *error) {
+    bool script = false;
+    if (!CheckItemFile(path, item->st, owners, true, error) || !CheckProgramFile(*item, owners, &script, error)) {
+        if (error->starts_with("it is not a program")) *error = "cannot start " + ShownPath(path) + ": " + *error;
+        return false;
     }
-    return CheckItemPath(program, owners, true, error);
-}
-
-// The program a folder (a bundle) or a file that is no desktop entry runs,
-// checked against owners' rule.
-[[nodiscard]] bool PlanProgram(const std::string &path, const struct stat &st, const ItemOwners &owners,
-                               std::string *program, std::string *error) {
-    if (S_ISDIR(st.st_mode)) {
-        return FindBundleExecutable(path, program, error) && CheckBundleTrusted(path, *program, owners, error);
-    }
-    if (!CheckExecutable(path, error) || !CheckItemPath(path, owners, true, error)) return false;
-    *program = path;
+    plan->words = {path};
+    plan->program = std::move(item->fd);
+    plan->programIsScript = script;
     return true;
 }
 
@@ -57,28 +31,23 @@ namespace {
 
 bool PlanLaunchItem(const std::string &path, const ItemOwners &owners, LaunchPlan *plan, std::string *error) {
     *plan = LaunchPlan();
-    struct stat st;
-    if (::stat(path.c_str(), &st) != 0) {
-        *error = errno == ENOENT ? "it does not exist" : std::strerror(errno);
+    OpenedFile item;
+    if (!OpenItemFile(path, owners, false, &item, error)) {
+        if (item.failure == ENOENT) *error = "it does not exist";
         return false;
     }
-    if (!S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode)) {
+    if (!S_ISDIR(item.st.st_mode) && !S_ISREG(item.st.st_mode)) {
         *error = "it is neither a file nor a folder";
         return false;
     }
     bool planned;
-    if (S_ISREG(st.st_mode) && path.ends_with(".desktop")) {
-        // The program that runs first: the terminal, when there is one.
-        planned = PlanDesktopItem(path, owners, plan, error) && CheckArgumentSize(CommandWords(*plan), error) &&
-                  CheckProgramForm(CommandWords(*plan)[0], error);
+    if (S_ISREG(item.st.st_mode) && path.ends_with(".desktop")) {
+        planned = PlanDesktopItem(path, item, owners, plan, error);
     } else {
-        std::string program;
-        planned = PlanProgram(path, st, owners, &program, error) && CheckProgramForm(program, error);
-        if (planned) {
-            plan->words = {program};
-            planned = CheckArgumentSize(CommandWords(*plan), error);
-        }
-        if (planned) plan->windowClasses = ProgramNames(program);
+        planned = S_ISDIR(item.st.st_mode) ? PlanBundleItem(path, item, owners, plan, error)
+                                           : PlanProgramItem(path, &item, owners, plan, error);
+        if (planned) plan->windowClasses = ProgramNames(plan->words[0]);
+        planned = planned && CheckArgumentSize(CommandWords(*plan), error);
     }
     if (!planned) *plan = LaunchPlan();
     return planned;

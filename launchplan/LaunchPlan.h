@@ -1,8 +1,11 @@
 // What starting one login item means, decided once so that the dry run and
 // the real run make the same decision: the program and its words, its
-// folder, and how to start it.
+// folder, and how to start it. A plan holds the files it checked open; it
+// can be moved, not copied.
 #ifndef LOGINNOTICE_LAUNCHPLAN_LAUNCHPLAN_H
 #define LOGINNOTICE_LAUNCHPLAN_LAUNCHPLAN_H
+
+#include "FileDescriptor.h"
 
 #include <string>
 #include <vector>
@@ -17,6 +20,11 @@ struct LaunchPlan {
     // leads to (ImageMagick's display is display-im6.q16).
     std::vector<std::string> windowClasses;
     bool desktopEntry = false;       // read and decided through GLib
+    // What was checked, held open so that it is what starts: the program
+    // that runs first (the terminal, when there is one) and the folder.
+    FileDescriptor program;
+    bool programIsScript = false;    // runs through its #! line, which reads it by descriptor
+    FileDescriptor folderDescriptor;
 };
 
 // The words a planned item runs with, argv[0] first: plan.words, after the

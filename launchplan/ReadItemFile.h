@@ -1,19 +1,18 @@
-// Reading a file that a login item names, whatever is found at its path.
+// Reading a file that a login item names, through the descriptor the item
+// walk reached it by (ItemWalk.h).
 #ifndef LOGINNOTICE_LAUNCHPLAN_READITEMFILE_H
 #define LOGINNOTICE_LAUNCHPLAN_READITEMFILE_H
 
+#include "ItemWalk.h"
+
 #include <cstddef>
 #include <string>
-#include <sys/stat.h>
 
-// Reads the regular file at path (links followed) into *bytes, at most limit
-// bytes. The file is opened before anything is asked of it and never waits:
-// a FIFO or device swapped in at the path is refused, not read. *opened
-// (may be null) receives what fstat said of the file read, for checks on
-// that same file. False, with *bytes empty, and *error saying why it was not
-// read ("it is not a regular file", "it is larger than LIMIT bytes", the
-// system's reason).
-[[nodiscard]] bool ReadItemFile(const std::string &path, size_t limit, std::string *bytes /* out */,
-                                struct stat *opened /* out */, std::string *error);
+// Reads the regular file into *bytes, at most limit bytes. It was opened
+// without waiting, so a FIFO or device is refused, never read. False, with
+// *bytes empty, and *error saying why it was not read ("it is not a regular
+// file", "it cannot be read (ERROR)", "it is larger than LIMIT bytes").
+[[nodiscard]] bool ReadItemFile(const OpenedFile &file, size_t limit, std::string *bytes /* out */,
+                                std::string *error);
 
 #endif

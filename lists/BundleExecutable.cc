@@ -23,8 +23,8 @@ bool CheckExecutable(const std::string &path, std::string *error) {
     return false;
 }
 
-bool FindBundleExecutable(const std::string &path, std::string *program, std::string *error) {
-    program->clear();
+bool ReadBundleExecutableName(const std::string &path, std::string *executable, std::string *error) {
+    executable->clear();
     auto fail = [error](const std::string &why) {
         *error = why;
         return false;
@@ -52,15 +52,25 @@ bool FindBundleExecutable(const std::string &path, std::string *program, std::st
     if (name == nullptr || CFGetTypeID(name) != CFStringGetTypeID()) {
         return fail("its Contents/Info.plist names no executable (CFBundleExecutable)");
     }
-    std::string executable;
     // The name comes from a file anyone may have written; it must stay a
     // name in Contents/MacOS, not a way out of it.
-    if (!StringToUtf8(static_cast<CFStringRef>(name), &executable) || executable.empty() ||
-        executable == "." || executable == ".." || executable.find('/') != std::string::npos) {
+    if (!StringToUtf8(static_cast<CFStringRef>(name), executable) || executable->empty() || *executable == "." ||
+        *executable == ".." || executable->find('/') != std::string::npos) {
+        executable->clear();
         return fail("its Contents/Info.plist names an executable that is not a plain file name");
     }
+    return true;
+}
+
+bool FindBundleExecutable(const std::string &path, std::string *program, std::string *error) {
+    program->clear();
+    std::string executable, why;
+    if (!ReadBundleExecutableName(path, &executable, error)) return false;
     std::string full = path + "/Contents/MacOS/" + executable;
-    if (!CheckExecutable(full, &why)) return fail("its executable " + ShownPath(full) + ": " + why);
+    if (!CheckExecutable(full, &why)) {
+        *error = "its executable " + ShownPath(full) + ": " + why;
+        return false;
+    }
     *program = full;
     return true;
 }

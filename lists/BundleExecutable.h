@@ -15,6 +15,13 @@
 [[nodiscard]] bool FindBundleExecutable(const std::string &path, std::string *program /* out */,
                                         std::string *error);
 
+// The name of the bundle's executable as its Contents/Info.plist gives it
+// (CFBundleExecutable, a plain file name), without looking for the file.
+// path may be any name of the bundle's folder (the login window reads it
+// through the descriptor it checked). False with *error as above.
+[[nodiscard]] bool ReadBundleExecutableName(const std::string &path, std::string *name /* out */,
+                                            std::string *error);
+
 // Checks that the file at path can be run: a regular file we may execute.
 // False with *error saying why not.
 [[nodiscard]] bool CheckExecutable(const std::string &path, std::string *error);

@@ -3,29 +3,16 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+
 #include <fcntl.h>
-#include <spawn.h>
-#include <vector>
+#include <linux/close_range.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 extern char **environ;
 
 namespace {
-
-// Owns the spawn attributes and file actions for one call.
-struct SpawnSetup {
-    posix_spawnattr_t attributes;
-    posix_spawn_file_actions_t actions;
-    SpawnSetup() {
-        posix_spawnattr_init(&attributes);
-        posix_spawn_file_actions_init(&actions);
-    }
-    ~SpawnSetup() {
-        posix_spawn_file_actions_destroy(&actions);
-        posix_spawnattr_destroy(&attributes);
-    }
-    SpawnSetup(const SpawnSetup &) = delete;
-    SpawnSetup &operator=(const SpawnSetup &) = delete;
-};
 
 // Says why the start failed with the system's error number.
 [[nodiscard]] bool Fail(int number, std::string *error) {
@@ -35,35 +22,72 @@ struct SpawnSetup {
     return false;
 }
 
+// In the child, between fork and exec: only calls that are safe there.
+// Returns only when something failed, with its errno.
+int RunChild(int program, bool script, char *const argv[], int folder) {
+    if (::setsid() < 0) return errno;
+    struct sigaction byDefault = {};
+    byDefault.sa_handler = SIG_DFL;
+    for (int number = 1; number < NSIG; number++) {
+        if (number != SIGKILL && number != SIGSTOP) ::sigaction(number, &byDefault, nullptr);
+    }
+    sigset_t none;
+    sigemptyset(&none);
+    if (::sigprocmask(SIG_SETMASK, &none, nullptr) != 0) return errno;
+    int input = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (input < 0) return errno;
+    if (input != 0 && (::dup2(input, 0) < 0 || ::close(input) != 0)) return errno;
+    if (input == 0 && ::fcntl(0, F_SETFD, 0) != 0) return errno;
+    if (folder >= 0 && ::fchdir(folder) != 0) return errno;
+    // Everything past 0-2 closes at the exec, the report pipe included;
+    // a script's own descriptor stays for its interpreter.
+    if (::syscall(SYS_close_range, 3U, ~0U, CLOSE_RANGE_CLOEXEC) != 0) return errno;
+    if (script && ::fcntl(program, F_SETFD, 0) != 0) return errno;
+    ::syscall(SYS_execveat, program, "", argv, environ, AT_EMPTY_PATH);
+    return errno;
+}
+
 }  // namespace
 
-bool SpawnDetached(const std::vector<std::string> &words, const std::string &folder, pid_t *pid,
+bool SpawnDetached(int program, bool script, const std::vector<std::string> &words, int folder, pid_t *pid,
                    std::string *error) {
-    if (words.empty()) {
+    if (words.empty() || program < 0) {
         *error = "there is nothing to run";
         return false;
     }
-    SpawnSetup setup;
-    sigset_t all, none;
-    sigfillset(&all);
-    sigdelset(&all, SIGKILL);
-    sigdelset(&all, SIGSTOP);
-    sigemptyset(&none);
-    int failed = posix_spawnattr_setflags(
-        &setup.attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-    if (failed == 0) failed = posix_spawnattr_setsigdefault(&setup.attributes, &all);
-    if (failed == 0) failed = posix_spawnattr_setsigmask(&setup.attributes, &none);
-    if (failed == 0) failed = posix_spawn_file_actions_addopen(&setup.actions, 0, "/dev/null", O_RDONLY, 0);
-    if (failed == 0) failed = posix_spawn_file_actions_addclosefrom_np(&setup.actions, 3);
-    // In the child, before the program runs: a folder gone since the plan
-    // makes posix_spawn fail with its reason, and nothing starts.
-    if (failed == 0 && !folder.empty()) failed = posix_spawn_file_actions_addchdir_np(&setup.actions, folder.c_str());
-    if (failed != 0) return Fail(failed, error);
-
     std::vector<char *> argv;
     for (const std::string &word : words) argv.push_back(const_cast<char *>(word.c_str()));
     argv.push_back(nullptr);
-    // posix_spawn never falls back to a shell, unlike the exec*p calls.
-    failed = posix_spawn(pid, words[0].c_str(), &setup.actions, &setup.attributes, argv.data(), environ);
-    return failed == 0 || Fail(failed, error);
+    // The child tells why its exec failed through this pipe; a successful
+    // exec closes it with nothing said.
+    int report[2];
+    if (::pipe2(report, O_CLOEXEC) != 0) return Fail(errno, error);
+    pid_t child = ::fork();
+    if (child < 0) {
+        int number = errno;
+        ::close(report[0]);
+        ::close(report[1]);
+        return Fail(number, error);
+    }
+    if (child == 0) {
+        ::close(report[0]);
+        int number = RunChild(program, script, argv.data(), folder);
+        while (::write(report[1], &number, sizeof number) < 0 && errno == EINTR) {
+        }
+        ::_exit(127);
+    }
+    ::close(report[1]);
+    int number = 0;
+    ssize_t got;
+    do {
+        got = ::read(report[0], &number, sizeof number);
+    } while (got < 0 && errno == EINTR);
+    ::close(report[0]);
+    if (got == static_cast<ssize_t>(sizeof number)) {
+        while (::waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+        }
+        return Fail(number, error);
+    }
+    *pid = child;
+    return true;
 }

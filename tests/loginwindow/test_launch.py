@@ -574,10 +574,12 @@ class LaunchTest(unittest.TestCase):
         b = box.recorder(os.path.join(box.items, "b"), "b")
         entry = box.desktop("a.desktop", ["Type=Application", "Exec=/bin/true"])
         box.write(entries([entry, b]))
-        status, out, err = box.launch("--dry-run", limit_files=5)
+        # The walk to an item and its interpreter holds four descriptors at
+        # most; GLib needs more than are left.
+        status, out, err = box.launch("--dry-run", limit_files=8)
         self.assertEqual((status, out), (1, "%s: %s\n" % (b, b)), err)
         self.assertRegex(err, r"^loginitems: skipped %s: too many files are open to read it "
-                              r"\(the limit is 5\)\n$" % re.escape(entry))
+                              r"\(the limit is 8\)\n$" % re.escape(entry))
         # With fewer still the lists' folders cannot be opened: each list is
         # said to be unreadable, and nothing aborts.
         status, out, err = box.launch("--dry-run", limit_files=4)

@@ -126,7 +126,13 @@ RECORDER = """#!%(python)s
 import json, os, sys
 TAG = %(tag)r
 fds = sorted(int(name) for name in os.listdir("/proc/self/fd"))
-record = {"argv": sys.argv, "pid": os.getpid(), "sid": os.getsid(0), "cwd": os.getcwd(),
+# A script is started from the descriptor it was checked through, and its
+# interpreter is handed that descriptor's name: the file behind it is what
+# argv[0] would have named.
+argv = list(sys.argv)
+if argv[0].startswith("/dev/fd/"):
+    argv[0] = os.readlink("/proc/self/fd/" + argv[0][len("/dev/fd/"):])
+record = {"argv": argv, "ran_as": sys.argv[0], "pid": os.getpid(), "sid": os.getsid(0), "cwd": os.getcwd(),
           "stdin": os.readlink("/proc/self/fd/0"), "fds": fds,
           "ids": [os.environ.get(name) for name in ("DESKTOP_AUTOSTART_ID", "DESKTOP_STARTUP_ID",
                                                     "GIO_LAUNCHED_DESKTOP_FILE", "GIO_LAUNCHED_DESKTOP_FILE_PID")],
