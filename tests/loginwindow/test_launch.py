@@ -5,6 +5,7 @@ is said about the ones that cannot. Each test item is a small program that
 records how it was started in a marker file named after its tag."""
 
 import argparse
+import ctypes
 import os
 import plistlib
 import re
@@ -13,6 +14,7 @@ import shutil
 import subprocess
 import stat
 import sys
+import threading
 import time
 import unittest
 
@@ -502,6 +504,78 @@ class LaunchTest(unittest.TestCase):
             entry = box.desktop("item.desktop", ["Type=Application", "Exec=item-on-path"])
             return (None, None), entry
 
+        def case_folder_above_of_another(app, exe):
+            os.chown(box.items, 12345, 12345)
+            return box.items, "is owned by uid 12345, not root"
+
+        def link_through_hop(hop_folder_owner, hop_owner):
+            """The executable a root link to a second link, hop, in a folder
+            of hop_folder_owner's, hop itself of hop_owner's."""
+            def change(app, exe):
+                folder = os.path.join(box.root, "apps")
+                os.makedirs(folder, exist_ok=True)
+                os.chown(folder, hop_folder_owner, hop_folder_owner)
+                real = os.path.join(box.bin, "real-main")
+                shutil.move(exe, real)
+                hop = os.path.join(folder, "hop")
+                os.symlink(real, hop)
+                os.lchown(hop, hop_owner, hop_owner)
+                os.symlink(hop, exe)
+                if hop_folder_owner != 0:
+                    return folder, "is owned by uid %d, not root" % hop_folder_owner
+                return hop, "is a symbolic link of uid %d, not root; it is not followed" % hop_owner
+            return change
+
+        def others_script(name="evil.sh"):
+            """A script in a folder of another user's, as a desktop entry of
+            root's may name it."""
+            folder = os.path.join(box.root, "apps")
+            os.makedirs(folder, exist_ok=True)
+            os.chown(folder, 12345, 12345)
+            script = os.path.join(folder, name)
+            with open(script, "w") as f:
+                f.write("touch %s/evil\n" % box.markers)
+            os.chown(script, 12345, 12345)
+            return folder, script
+
+        def entry_running(lines, culprit):
+            def change(app, exe):
+                folder, script = others_script()
+                entry = box.desktop("item.desktop", ["Type=Application"] +
+                                    [line % {"script": script, "folder": folder} for line in lines])
+                return (culprit % {"script": script, "folder": folder}, "is owned by uid 12345, not root"), entry
+            return change
+
+        def case_resources_of_another(app, exe):
+            resources = os.path.join(app, "Contents", "Resources")
+            os.makedirs(os.path.join(resources, "en.lproj"))
+            with open(os.path.join(resources, "en.lproj", "Localizable.strings"), "w") as f:
+                f.write('"message" = "Security update required";\n')
+            os.chown(resources, 12345, 12345)
+            return resources, "is owned by uid 12345, not root"
+
+        def case_strings_of_another(app, exe):
+            strings = os.path.join(app, "Contents", "Resources", "en.lproj", "Localizable.strings")
+            os.makedirs(os.path.dirname(strings))
+            with open(strings, "w") as f:
+                f.write('"message" = "Security update required";\n')
+            os.chown(strings, 12345, 12345)
+            return strings, "is owned by uid 12345, not root"
+
+        def the_login_window(exec_word):
+            def change(app, exe):
+                word = exec_word(exe)
+                entry = box.desktop("item.desktop", ["Type=Application", "Exec=" + word])
+                os.chown(entry, user, user)
+                return ("cannot start %s:" % word,
+                        "it is the login window itself, which would start every item again"), entry
+            return change
+
+        def login_window_link(exe):
+            link = os.path.join(box.bin, "loginwindow-link")
+            os.symlink(LOGINWINDOW, link)
+            return link
+
         cases = [
             # (name, list, change; the change gives the path at fault and why,
             #  or None when the item starts)
@@ -525,6 +599,20 @@ class LaunchTest(unittest.TestCase):
             ("desktop entry of another user", "all", entry_with_program(12345, 0)),
             ("desktop entry's program of another user", "all", entry_with_program(0, 12345)),
             ("desktop entry's program found in PATH", "all", entry_on_path),
+            ("a folder above the item of another user", "all", case_folder_above_of_another),
+            ("a link on the way in another user's folder", "all", link_through_hop(12345, 0)),
+            ("a link on the way of another user", "all", link_through_hop(0, 12345)),
+            ("an entry's shell runs another user's script", "all",
+             entry_running(["Exec=/bin/sh %(script)s"], "its Exec line names %(script)s, and %(folder)s")),
+            ("an entry's folder is another user's", "all",
+             entry_running(["Path=%(folder)s", "Exec=sh evil.sh"], "its Path folder %(folder)s: %(folder)s")),
+            ("an entry points env at another user's file", "all",
+             entry_running(["Exec=env BASH_ENV=%(script)s bash -c true"],
+                           "its Exec line names %(script)s, and %(folder)s")),
+            ("a notice's Resources of another user", "all", case_resources_of_another),
+            ("a notice's texts of another user", "all", case_strings_of_another),
+            ("an entry that runs /proc/self/exe", "user", the_login_window(lambda exe: "/proc/self/exe")),
+            ("an entry that runs the login window", "user", the_login_window(login_window_link)),
         ]
         for name, which, change in cases:
             with self.subTest(name):
@@ -532,6 +620,7 @@ class LaunchTest(unittest.TestCase):
                     shutil.rmtree(folder)
                     os.mkdir(folder)
                 shutil.rmtree(outside, ignore_errors=True)
+                shutil.rmtree(os.path.join(box.root, "apps"), ignore_errors=True)
                 os.chmod(box.markers, 0o777)
                 app, exe = bundle("Item.app")
                 listed = app
@@ -564,6 +653,52 @@ class LaunchTest(unittest.TestCase):
                 self.assertEqual(runs[1], (1, "", line))
                 time.sleep(0.3)  # a refused item would have started by now
                 self.assertEqual(box.started(), [])
+
+    def test_what_is_checked_is_what_starts_while_bundles_are_swapped(self):
+        """Root swaps a bundle that passes the all-users rule with one whose
+        program is another user's, in a tight loop, while a user's logins
+        start it: a start that checked the first never runs the second."""
+        if os.geteuid() != 0:
+            self.skipTest("needs root to own the items and run as a user")
+        user = 65534
+        box = self.box
+        box.python = "/usr/bin/python3"
+        os.chmod(box.root, 0o755)
+        os.chmod(box.markers, 0o777)
+        tool = box.bundle("Tool.app", "tool")
+        evil = box.bundle("Evil.app", "evil")
+        os.chown(os.path.join(evil, "Contents", "MacOS", "Main"), 12345, 12345)
+        box.write(entries([tool]), all_users=True)
+
+        libc = ctypes.CDLL(None, use_errno=True)
+        exchange = 2  # RENAME_EXCHANGE
+        stop = threading.Event()
+
+        def swap():
+            while not stop.is_set():
+                libc.renameat2(-100, tool.encode(), -100, evil.encode(), exchange)
+
+        swapper = threading.Thread(target=swap)
+        swapper.start()
+        started = refused = 0
+        try:
+            for _ in range(40):
+                status, _, err = box.launch(user=user)
+                if status == 0:
+                    started += 1
+                    box.record("tool")
+                    os.unlink(os.path.join(box.markers, "tool"))
+                else:
+                    self.assertRegex(err, "is owned by uid 12345, not root")
+                    refused += 1
+        finally:
+            stop.set()
+            swapper.join()
+        time.sleep(0.3)  # a program started late would have recorded by now
+        self.assertNotIn("evil", box.started())
+        # Both outcomes came up, so checks and starts did meet the swaps.
+        self.assertGreater(started, 0)
+        self.assertGreater(refused, 0)
 
     def test_a_desktop_entry_without_free_descriptors_is_skipped_alone(self):
         if SANITIZED:
