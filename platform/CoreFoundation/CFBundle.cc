@@ -321,8 +321,25 @@ std::string BundleHoldingExecutable(const std::string &path) {
 // link to a shared program is that bundle, and a command link in bin/ leads
 // on to the program's own bundle. Else the folder for the executable's real
 // path. "" when neither can be found.
-std::string MainBundlePath() {
+// The path the program was started by. A program started from a
+// descriptor (execveat, as the login window starts its items) was started
+// by /dev/fd/N; the name its starter gave it, argv[0], stands in for that
+// path when it leads to this same program.
+const char *StartedPath() {
     const char *started = reinterpret_cast<const char *>(::getauxval(AT_EXECFN));
+    std::string_view name = started != nullptr ? started : "";
+    if (!name.starts_with("/dev/fd/") && !name.starts_with("/proc/self/fd/")) return started;
+    const char *given = program_invocation_name;
+    struct stat named, running;
+    if (given != nullptr && given[0] == '/' && ::stat(given, &named) == 0 && ::stat("/proc/self/exe", &running) == 0 &&
+        named.st_dev == running.st_dev && named.st_ino == running.st_ino) {
+        return given;
+    }
+    return started;
+}
+
+std::string MainBundlePath() {
+    const char *started = StartedPath();
     if (started != nullptr && *started != '\0') {
         std::string path = started;
         if (path[0] != '/') {

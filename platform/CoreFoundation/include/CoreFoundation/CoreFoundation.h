@@ -423,7 +423,8 @@ CFStringRef CFURLCopyFileSystemPath(CFURLRef anURL, CFURLPathStyle pathStyle);
 Boolean CFURLHasDirectoryPath(CFURLRef anURL);
 
 /* The running program's bundle (borrowed): the first bundle X met on the
-   path the program was started by, followed link by link, that lies as
+   path the program was started by (its argv[0] when it was started from a
+   descriptor and that names this same program), followed link by link, that lies as
    X/Contents/MacOS/<name> with an X/Contents/Info.plist (a bundle whose
    executable links to a shared program is its own bundle); else, from the
    executable's real path, the nearest enclosing "*.app" folder whose
