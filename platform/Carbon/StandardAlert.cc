@@ -117,6 +117,8 @@ gboolean OnMapEvent(GtkWidget *widget, GdkEvent *, gpointer data) {
     return FALSE;
 }
 
+GtkWidget *ExplanationScroller(GtkMessageDialog *dialog);
+
 // Fitted and placed by the size GTK gives the window as it shows it, before
 // it is mapped: measuring the window before that costs as much again, as
 // GTK measures it afresh once realized. Only a window too large for the
@@ -126,11 +128,17 @@ void FitAndPlaceOnceSized(GtkWidget *widget, gpointer data) {
     g_signal_handlers_disconnect_by_func(widget, reinterpret_cast<gpointer>(FitAndPlaceOnceSized), data);
     int width = gtk_widget_get_allocated_width(widget), height = gtk_widget_get_allocated_height(widget);
     run->size = CarbonAlertFit(run->area, width, height);
-    if (run->size.width != width || run->size.height != height) {
+    GtkWidget *scrolled = ExplanationScroller(GTK_MESSAGE_DIALOG(widget));
+    if (run->size.height < height && scrolled != nullptr) {
         // The explanation scrolls in what is left; the button stays in view.
-        gtk_window_resize(GTK_WINDOW(widget), run->size.width, run->size.height);
+        // Its texts wrap at a width well within any screen, so only the
+        // height needs fitting. Sized anew now, the window maps at its size.
+        int shown = std::max(1, gtk_widget_get_allocated_height(scrolled) - (height - run->size.height));
+        gtk_scrolled_window_set_max_content_height(GTK_SCROLLED_WINDOW(scrolled), shown);
         gtk_container_check_resize(GTK_CONTAINER(widget));
+        run->size.height = gtk_widget_get_allocated_height(widget);
     }
+    run->size.width = width;
     if (run->position == kWindowDefaultPosition) return;
     run->origin = CarbonAlertOrigin(run->area, run->size.width, run->size.height, run->position);
     run->at = run->origin;
@@ -215,6 +223,17 @@ void ScrollExplanation(GtkMessageDialog *dialog) {
     g_object_unref(explanation);
     gtk_widget_show(scrolled);
     gtk_box_pack_start(GTK_BOX(area), scrolled, TRUE, TRUE, 0);
+}
+
+// The scrolled window that holds the explanation, if any.
+GtkWidget *ExplanationScroller(GtkMessageDialog *dialog) {
+    GList *children = gtk_container_get_children(GTK_CONTAINER(gtk_message_dialog_get_message_area(dialog)));
+    GtkWidget *found = nullptr;
+    for (GList *l = children; l != nullptr; l = l->next) {
+        if (GTK_IS_SCROLLED_WINDOW(l->data)) found = GTK_WIDGET(l->data);
+    }
+    g_list_free(children);
+    return found;
 }
 
 const char *IconName(AlertType type) {
@@ -311,10 +330,6 @@ OSStatus CreateStandardAlert(AlertType alertType, CFStringRef error, CFStringRef
     gtk_window_set_skip_taskbar_hint(window, FALSE);
     gtk_window_set_skip_pager_hint(window, FALSE);
     gtk_window_set_decorated(window, param->movable ? TRUE : FALSE);
-    // Resizable, so a long explanation can be given more room, and so that
-    // tiling compositors (sway) tile several alerts side by side where they
-    // would centre them all on one spot as floating dialogs.
-    gtk_window_set_resizable(window, TRUE);
     CarbonNameAlertForScreenReaders(GTK_MESSAGE_DIALOG(dialog), message, explanationText);
     // An alert waits to be brought to the front, asking for attention,
     // rather than taking the keyboard from whatever the user is typing in.
