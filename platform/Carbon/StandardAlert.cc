@@ -1,6 +1,7 @@
 // Standard alerts: a GTK message dialog run in its own main loop, with the
 // modal filter seeing its events first.
 #include "ActivationKeyGuard.h"
+#include "AlertAnnouncement.h"
 #include "AlertPlacement.h"
 #include "CarbonApp.h"
 #include "EventTranslation.h"
@@ -24,11 +25,12 @@ struct ModalRun {
     KeyRepeatTracker keys;
     ActivationKeyGuard guard;
     ActivationSource activation = ActivationSource::kKeyboardFocus;
-    GdkRectangle area{};     // the work area it is placed in, once sized
-    UInt16 position = 0;
-    bool placed = false;     // the alert stands at origin, moved down by steps
+    GdkRectangle area{};     // the work area it fits in and is placed in
+    UInt16 position = 0;     // kWindowDefaultPosition: the window manager places it
+    bool placed = false;     // the alert's own place is origin; it stands at at
     GdkPoint origin{0, 0};
-    int steps = 0;
+    GdkPoint at{0, 0};
+    GdkRectangle size{};     // as shown, once fitted to the work area
     DialogItemIndex item = 0;
     bool dismissed = false;
 };
@@ -97,16 +99,17 @@ gboolean OnDelete(GtkWidget *, GdkEvent *, gpointer data) {
 
 void OnDestroy(GtkWidget *, gpointer data) { Dismiss(static_cast<ModalRun *>(data), kAlertStdAlertOKButton); }
 
-// Down and right of the alerts of other processes of this program that
-// stand where this one would: before it is shown, those already shown; once
-// it is mapped, those the window manager took in before it, as several
-// notices at one login may all be placing themselves at once.
+// Down and right of the alerts of other processes of this program that it
+// would stand on, whatever their sizes: before it is shown, those already
+// shown; once it is mapped, those the window manager took in before it, as
+// several notices at one login may all be placing themselves at once.
 void StepAwayFromOtherAlerts(GtkWindow *window, ModalRun *run) {
     if (!run->placed) return;
-    int steps = CarbonAlertStackSteps(run->origin, CarbonX11OtherAlertOrigins(window));
-    if (steps == run->steps) return;
-    run->steps = steps;
-    gtk_window_move(window, run->origin.x + steps * kAlertStackStep, run->origin.y + steps * kAlertStackStep);
+    GdkPoint at = CarbonAlertStackedOrigin(run->area, run->origin, run->size.width, run->size.height,
+                                           CarbonX11OtherAlertFrames(window));
+    if (at.x == run->at.x && at.y == run->at.y) return;
+    run->at = at;
+    gtk_window_move(window, at.x, at.y);
 }
 
 gboolean OnMapEvent(GtkWidget *widget, GdkEvent *, gpointer data) {
@@ -114,34 +117,50 @@ gboolean OnMapEvent(GtkWidget *widget, GdkEvent *, gpointer data) {
     return FALSE;
 }
 
-// Placed by the size GTK gives the window as it shows it, before it is
-// mapped: measuring the window before that costs as much again, as GTK
-// measures it afresh once realized.
-void PlaceOnceSized(GtkWidget *widget, gpointer data) {
+GtkWidget *ExplanationScroller(GtkMessageDialog *dialog);
+
+// Fitted and placed by the size GTK gives the window as it shows it, before
+// it is mapped: measuring the window before that costs as much again, as
+// GTK measures it afresh once realized. Only a window too large for the
+// work area is measured again, at the size it is given.
+void FitAndPlaceOnceSized(GtkWidget *widget, gpointer data) {
     auto *run = static_cast<ModalRun *>(data);
-    g_signal_handlers_disconnect_by_func(widget, reinterpret_cast<gpointer>(PlaceOnceSized), data);
-    run->origin = CarbonAlertOrigin(run->area, gtk_widget_get_allocated_width(widget),
-                                    gtk_widget_get_allocated_height(widget), run->position);
+    g_signal_handlers_disconnect_by_func(widget, reinterpret_cast<gpointer>(FitAndPlaceOnceSized), data);
+    int width = gtk_widget_get_allocated_width(widget), height = gtk_widget_get_allocated_height(widget);
+    run->size = CarbonAlertFit(run->area, width, height);
+    GtkWidget *scrolled = ExplanationScroller(GTK_MESSAGE_DIALOG(widget));
+    if (run->size.height < height && scrolled != nullptr) {
+        // The explanation scrolls in what is left; the button stays in view.
+        // Its texts wrap at a width well within any screen, so only the
+        // height needs fitting. Sized anew now, the window maps at its size.
+        int shown = std::max(1, gtk_widget_get_allocated_height(scrolled) - (height - run->size.height));
+        gtk_scrolled_window_set_max_content_height(GTK_SCROLLED_WINDOW(scrolled), shown);
+        gtk_container_check_resize(GTK_CONTAINER(widget));
+        run->size.height = gtk_widget_get_allocated_height(widget);
+    }
+    run->size.width = width;
+    if (run->position == kWindowDefaultPosition) return;
+    run->origin = CarbonAlertOrigin(run->area, run->size.width, run->size.height, run->position);
+    run->at = run->origin;
     run->placed = true;
     gtk_window_move(GTK_WINDOW(widget), run->origin.x, run->origin.y);
     StepAwayFromOtherAlerts(GTK_WINDOW(widget), run);
 }
 
-void PlaceOnMainScreen(GtkWindow *window, UInt16 position, ModalRun *run) {
-    if (position != kWindowAlertPositionMainScreen && position != kWindowCenterMainScreen) return;
-    // Wayland leaves placing windows to the compositor; measuring the alert
-    // for a position it would ignore only holds it up.
-    if (CarbonIsWaylandWindow(window)) return;
+// On the main monitor's work area: its size always, its place when asked
+// for. Wayland leaves placing windows to the compositor, so there the alert
+// only fits the monitor.
+void FitOnMainScreen(GtkWindow *window, UInt16 position, ModalRun *run) {
+    bool placing = (position == kWindowAlertPositionMainScreen || position == kWindowCenterMainScreen) &&
+                   !CarbonIsWaylandWindow(window);
     GdkDisplay *display = gtk_widget_get_display(GTK_WIDGET(window));
     GdkMonitor *monitor = gdk_display_get_primary_monitor(display);
     if (monitor == nullptr) monitor = gdk_display_get_monitor(display, 0);
     if (monitor == nullptr) return;
-    GdkRectangle area;
-    gdk_monitor_get_workarea(monitor, &area);
-    run->area = area;
-    run->position = position;
-    gtk_window_set_position(window, GTK_WIN_POS_NONE);
-    g_signal_connect_after(window, "realize", G_CALLBACK(PlaceOnceSized), run);
+    gdk_monitor_get_workarea(monitor, &run->area);
+    run->position = placing ? position : UInt16{kWindowDefaultPosition};
+    if (placing) gtk_window_set_position(window, GTK_WIN_POS_NONE);
+    g_signal_connect_after(window, "realize", G_CALLBACK(FitAndPlaceOnceSized), run);
 }
 
 // Loading the icon theme is the largest part of showing an alert, so the
@@ -176,6 +195,45 @@ void ForgetIcons(GtkWidget *, gpointer data) {
     auto *icons = static_cast<AlertIcons *>(data);
     if (icons->idle != 0) g_source_remove(icons->idle);
     icons->idle = 0;
+}
+
+// The explanation scrolls inside the alert, so that a long one leaves the
+// button on the screen; both texts break anywhere when a word is wider
+// than the alert, so no text can widen it past the screen either. The
+// scroll bar always shows: it tells that there is more to read.
+void ScrollExplanation(GtkMessageDialog *dialog) {
+    GtkWidget *area = gtk_message_dialog_get_message_area(dialog);
+    GList *labels = gtk_container_get_children(GTK_CONTAINER(area));  // the message, then the explanation
+    for (GList *l = labels; l != nullptr; l = l->next) {
+        if (GTK_IS_LABEL(l->data)) gtk_label_set_line_wrap_mode(GTK_LABEL(l->data), PANGO_WRAP_WORD_CHAR);
+    }
+    GtkWidget *explanation = g_list_length(labels) == 2 ? GTK_WIDGET(g_list_last(labels)->data) : nullptr;
+    g_list_free(labels);
+    if (explanation == nullptr) return;
+    GtkWidget *scrolled = gtk_scrolled_window_new(nullptr, nullptr);
+    auto *sw = GTK_SCROLLED_WINDOW(scrolled);
+    gtk_scrolled_window_set_policy(sw, GTK_POLICY_NEVER, GTK_POLICY_AUTOMATIC);
+    gtk_scrolled_window_set_overlay_scrolling(sw, FALSE);
+    gtk_scrolled_window_set_propagate_natural_width(sw, TRUE);
+    gtk_scrolled_window_set_propagate_natural_height(sw, TRUE);
+    gtk_widget_set_vexpand(scrolled, TRUE);
+    g_object_ref(explanation);
+    gtk_container_remove(GTK_CONTAINER(area), explanation);
+    gtk_container_add(GTK_CONTAINER(scrolled), explanation);
+    g_object_unref(explanation);
+    gtk_widget_show(scrolled);
+    gtk_box_pack_start(GTK_BOX(area), scrolled, TRUE, TRUE, 0);
+}
+
+// The scrolled window that holds the explanation, if any.
+GtkWidget *ExplanationScroller(GtkMessageDialog *dialog) {
+    GList *children = gtk_container_get_children(GTK_CONTAINER(gtk_message_dialog_get_message_area(dialog)));
+    GtkWidget *found = nullptr;
+    for (GList *l = children; l != nullptr; l = l->next) {
+        if (GTK_IS_SCROLLED_WINDOW(l->data)) found = GTK_WIDGET(l->data);
+    }
+    g_list_free(children);
+    return found;
 }
 
 const char *IconName(AlertType type) {
@@ -237,8 +295,10 @@ OSStatus CreateStandardAlert(AlertType alertType, CFStringRef error, CFStringRef
         gtk_dialog_add_button(GTK_DIALOG(dialog), CarbonText(param->defaultText).c_str(), GTK_RESPONSE_OK);
     }
     gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
+    std::string explanationText = CarbonText(explanation);
     if (explanation != nullptr) {
-        gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s", CarbonText(explanation).c_str());
+        gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s", explanationText.c_str());
+        ScrollExplanation(GTK_MESSAGE_DIALOG(dialog));
     }
     if (const char *icon = IconName(alertType)) {
         // GTK 3 message dialogs no longer draw an icon of their own.
@@ -270,6 +330,7 @@ OSStatus CreateStandardAlert(AlertType alertType, CFStringRef error, CFStringRef
     gtk_window_set_skip_taskbar_hint(window, FALSE);
     gtk_window_set_skip_pager_hint(window, FALSE);
     gtk_window_set_decorated(window, param->movable ? TRUE : FALSE);
+    CarbonNameAlertForScreenReaders(GTK_MESSAGE_DIALOG(dialog), message, explanationText);
     // An alert waits to be brought to the front, asking for attention,
     // rather than taking the keyboard from whatever the user is typing in.
     // Under X11 this maps it with a user time of 0.
@@ -307,7 +368,7 @@ OSStatus RunStandardAlert(DialogRef inAlert, ModalFilterUPP filterProc, DialogIt
     // whoever destroys the window.
     g_object_ref(dialog);
 
-    PlaceOnMainScreen(GTK_WINDOW(dialog), inAlert->position, &run);
+    FitOnMainScreen(GTK_WINDOW(dialog), inAlert->position, &run);
     CarbonSetApplicationWindow(GTK_WINDOW(dialog));
     gtk_widget_show(dialog);
     g_main_loop_run(run.loop);

@@ -39,27 +39,32 @@ bool SameProgramOtherProcess(Display *display, Window window) {
     return pid.empty() || pid[0] != static_cast<unsigned long>(getpid());
 }
 
-// The origin of window's frame: the window's own origin less the frame the
-// window manager put around it.
-bool FrameOrigin(Display *display, Window root, Window window, GdkPoint *origin) {
+// window's frame: the window itself with the frame the window manager put
+// around it.
+bool Frame(Display *display, Window root, Window window, GdkRectangle *frame) {
     int x = 0, y = 0;
     Window child = None;
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(display, window, &attributes)) return false;
     if (!XTranslateCoordinates(display, window, root, 0, 0, &x, &y, &child)) return false;
+    GdkRectangle r{x, y, attributes.width, attributes.height};
     std::vector<unsigned long> extents = LongsProperty(display, window, "_NET_FRAME_EXTENTS", XA_CARDINAL);
     if (extents.size() == 4) {
-        x -= static_cast<int>(extents[0]);
-        y -= static_cast<int>(extents[2]);
+        r.x -= static_cast<int>(extents[0]);
+        r.y -= static_cast<int>(extents[2]);
+        r.width += static_cast<int>(extents[0] + extents[1]);
+        r.height += static_cast<int>(extents[2] + extents[3]);
     }
-    *origin = GdkPoint{x, y};
+    *frame = r;
     return true;
 }
 
 }  // namespace
 
-std::vector<GdkPoint> CarbonX11OtherAlertOrigins(GtkWindow *window) {
-    std::vector<GdkPoint> origins;
+std::vector<GdkRectangle> CarbonX11OtherAlertFrames(GtkWindow *window) {
+    std::vector<GdkRectangle> frames;
     GdkDisplay *gdkDisplay = gtk_widget_get_display(GTK_WIDGET(window));
-    if (!GDK_IS_X11_DISPLAY(gdkDisplay)) return origins;
+    if (!GDK_IS_X11_DISPLAY(gdkDisplay)) return frames;
     Display *display = GDK_DISPLAY_XDISPLAY(gdkDisplay);
     Window root = DefaultRootWindow(display);
     GdkWindow *own = gtk_widget_get_window(GTK_WIDGET(window));
@@ -68,11 +73,11 @@ std::vector<GdkPoint> CarbonX11OtherAlertOrigins(GtkWindow *window) {
     gdk_x11_display_error_trap_push(gdkDisplay);
     for (unsigned long client : LongsProperty(display, root, "_NET_CLIENT_LIST", XA_WINDOW)) {
         if (client == self) break;
-        GdkPoint origin;
-        if (SameProgramOtherProcess(display, client) && FrameOrigin(display, root, client, &origin)) {
-            origins.push_back(origin);
+        GdkRectangle frame;
+        if (SameProgramOtherProcess(display, client) && Frame(display, root, client, &frame)) {
+            frames.push_back(frame);
         }
     }
     gdk_x11_display_error_trap_pop_ignored(gdkDisplay);
-    return origins;
+    return frames;
 }

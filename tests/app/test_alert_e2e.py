@@ -16,7 +16,7 @@ import sys
 import tempfile
 import unittest
 
-from support.notice import bundle_identifier, read_texts
+from support.notice import bundle_identifier, read_texts, write_texts
 from support.sandbox import Lists
 from support.xsession import XError, XSession, wait_for
 
@@ -378,6 +378,102 @@ class AlertTest(unittest.TestCase):
                         wait_for(staircase, "the notices a step apart")
                     except XError:
                         self.fail("the notices stand at %s" % origins())
+                finally:
+                    for app in apps:
+                        app.kill()
+                        app.wait()
+
+    def text_bundle(self, name, message, explanation):
+        """A copy of the bundle with these English texts."""
+        folder = os.path.join(self.root, name)
+        os.mkdir(folder)
+        bundle = self.copy_bundle(folder)
+        write_texts(bundle, "en", {"message": message, "explanation": explanation})
+        return bundle
+
+    def frame(self, x, window):
+        """window's frame (x, y, width, height) in root coordinates."""
+        values = dict(line.split("=") for line in x.run("xdotool", "getwindowgeometry", "--shell",
+                                                        str(window)).split())
+        extents = x.xprop("-id", str(window), "_NET_FRAME_EXTENTS")
+        left, right, top, bottom = (int(v) for v in extents.split("=")[1].split(",")) if "=" in extents \
+            else (0, 0, 0, 0)
+        return (int(values["X"]) - left, int(values["Y"]) - top, int(values["WIDTH"]) + left + right,
+                int(values["HEIGHT"]) + top + bottom)
+
+    def test_a_long_explanation_scrolls_and_ok_stays_on_the_screen(self):
+        """14 KB of explanation on a 1280x800 screen: the window stays on
+        the screen, and Return, once the alert is in front, confirms it."""
+        explanation = " ".join("Line %d of a long explanation that the user has to scroll through." % i
+                               for i in range(210))
+        self.assertGreater(len(explanation), 14000)
+        bundle = self.text_bundle("tall", "Read this first", explanation)
+        self.seed(bundle)
+        with XSession(window_manager=True, width=1280, height=800) as x:
+            app = subprocess.Popen([os.path.join(bundle, "Contents", "MacOS", "LoginNotice")],
+                                   env=self.env(x, {"LANGUAGE": "en", "LANG": "C.UTF-8"}),
+                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+            try:
+                alert = x.wait_for_window_of(app)
+                left, top, width, height = self.frame(x, alert)
+                self.assertGreaterEqual(left, 0)
+                self.assertGreaterEqual(top, 0)
+                self.assertLessEqual(left + width, 1280, "the frame past the right edge")
+                self.assertLessEqual(top + height, 800, "the frame past the bottom, and OK with it")
+                x.activate(alert)
+                x.confirm(alert, "Return")
+                out, err = app.communicate(timeout=60)
+            finally:
+                if app.poll() is None:
+                    app.kill()
+                    app.wait()
+        self.assertEqual((out, err, app.returncode), ("", "", 0))
+        self.assert_cleaned(bundle)
+
+    def test_notices_of_different_widths_never_cover_each_other(self):
+        """A narrow and a wide notice, in either order or together: the later
+        one stands at least a step below and right of the earlier one, so
+        that the earlier one's title bar and left edge stay in view, and it
+        is stacked above it; both stay on the screen."""
+        narrow = self.text_bundle("narrow", "Short", "Brief.")
+        wide = self.text_bundle("wide", "A much longer message that makes this notice the wider one",
+                                "An explanation long enough to fill every line of the notice to its widest. " * 3)
+        programs = {name: os.path.join(bundle, "Contents", "MacOS", "LoginNotice")
+                    for name, bundle in (("narrow", narrow), ("wide", wide))}
+        for order, together in [(("narrow", "wide"), False), (("wide", "narrow"), False),
+                                (("narrow", "wide"), True)]:
+            with self.subTest(order=order, together=together), \
+                    XSession(window_manager=True, width=1280, height=800) as x:
+                env = self.env(x, {"LANGUAGE": "en", "LANG": "C.UTF-8"})
+                apps, alerts = [], []
+                try:
+                    for name in order:
+                        apps.append(subprocess.Popen([programs[name]], env=env, stdout=subprocess.DEVNULL,
+                                                     stderr=subprocess.DEVNULL))
+                        if not together:
+                            alerts.append(x.wait_for_window_of(apps[-1]))
+                    if together:
+                        alerts = [x.wait_for_window_of(app) for app in apps]
+
+                    def stacked_bottom_up():
+                        order = x.xprop("-root", "_NET_CLIENT_LIST_STACKING").split("#", 1)[-1]
+                        stacking = [int(w, 16) for w in order.replace(",", " ").split()]
+                        return sorted(alerts, key=stacking.index)
+
+                    def layout():
+                        lower, upper = stacked_bottom_up()
+                        return self.frame(x, lower), self.frame(x, upper)
+
+                    def apart():
+                        (lx, ly, _, _), (ux, uy, _, _) = layout()
+                        return ux >= lx + STACK_STEP and uy >= ly + STACK_STEP
+                    try:
+                        wait_for(apart, "the upper notice a step below and right of the lower one")
+                    except XError:
+                        self.fail("lower and upper frames: %s" % (layout(),))
+                    for left, top, width, height in layout():
+                        self.assertTrue(0 <= left and left + width <= 1280 and 0 <= top and top + height <= 800,
+                                        layout())
                 finally:
                     for app in apps:
                         app.kill()

@@ -15,7 +15,7 @@ import sys
 import tempfile
 import unittest
 
-from support.notice import bundle_identifier, read_texts
+from support.notice import bundle_identifier, read_texts, write_texts
 from support.sandbox import Lists
 from support.waylandsession import NOBODY, WaylandSession, wait_for
 
@@ -114,6 +114,30 @@ class WaylandAlertTest(unittest.TestCase):
             self.assertEqual(log.read(), "")
         self.assertEqual(app.returncode, 0)
         self.assertEqual(self.lists.paths(self.lists.user), ["/Applications/Mail.app", "/opt/Notes.app"])
+
+    def test_sway_keeps_a_long_notice_on_the_output(self):
+        """14 KB of explanation on a 1280x800 output: the window sway shows,
+        title bar included, stays on it, and closing it still confirms it."""
+        folder = os.path.join(self.root, "tall")
+        os.mkdir(folder)
+        bundle = os.path.join(folder, "LoginNotice.app")
+        shutil.copytree(ARGS.bundle, bundle, symlinks=True)
+        write_texts(bundle, "en", {"message": "Read this first", "explanation": " ".join(
+            "Line %d of a long explanation that the user has to scroll through." % i for i in range(210))})
+        os.chmod(self.root, 0o755)
+        with WaylandSession("sway") as sway:
+            app, _ = self.start(sway, [os.path.join(bundle, "Contents", "MacOS", "LoginNotice"), "--preview"],
+                                "alert.log", {"LC_ALL": "C"})
+            node = sway.wait_for_node_of(app)
+            wait_for(lambda: sway.node_of(app.pid)["rect"]["height"] > 1, "the notice to be sized")
+            node = sway.node_of(app.pid)
+            rect, deco = node["rect"], node["deco_rect"]
+            self.assertGreaterEqual(rect["y"] - deco["height"], 0, node)
+            self.assertLessEqual(rect["y"] + rect["height"], 800, node)
+            self.assertLessEqual(rect["x"] + rect["width"], 1280, node)
+            sway.command("[con_id=%d]" % node["id"], "kill")
+            app.wait(timeout=30)
+        self.assertEqual(app.returncode, 0)
 
     def test_mutter_marks_the_alert_covered_by_another_window(self):
         with WaylandSession("mutter") as mutter:

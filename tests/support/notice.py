@@ -23,6 +23,16 @@ def read_texts(bundle, language):
     return texts
 
 
+def write_texts(bundle, language, texts):
+    """Replaces the bundle's strings file for language (a link, in a copy
+    of the built bundle, is replaced by a file of its own)."""
+    path = os.path.join(bundle, "Contents", "Resources", language + ".lproj", "Localizable.strings")
+    os.remove(path)
+    with open(path, "w", encoding="utf-8") as f:
+        for key, value in texts.items():
+            f.write('"%s" = "%s";\n' % (key, value.replace("\\", "\\\\").replace('"', '\\"')))
+
+
 def alert_windows(x):
     """The notice's visible windows on x (an XSession)."""
     out = x.run("xdotool", "search", "--onlyvisible", "--classname", "^LoginNotice$", check=False)

@@ -21,6 +21,7 @@ OPENBOX_CONFIG = """<?xml version="1.0" encoding="UTF-8"?>
   <focus><focusNew>%s</focusNew><followMouse>no</followMouse></focus>
   <keyboard>
     <keybind key="A-F4"><action name="Close"/></keybind>
+    <keybind key="A-Tab"><action name="NextWindow"><dialog>none</dialog></action></keybind>
   </keyboard>
 </openbox_config>
 """

@@ -232,22 +232,57 @@ TEST_P(ActivationKeyGuardTest, AdmitsOnlyKeysPressedOnceSettled) {
 INSTANTIATE_TEST_SUITE_P(Sequences, ActivationKeyGuardTest, ::testing::ValuesIn(kGuardCases),
                          [](const auto &info) { return std::string(info.param.name); });
 
-TEST(CarbonAlertPlacement, LaterAlertsStepAwayFromOthers) {
-    const GdkPoint origin{200, 100};
+// Where a later alert stands beside the frames of those already shown, on a
+// 1280x800 work area; the alert itself is 400x200, at (440, 200) unless
+// told.
+TEST(CarbonAlertPlacement, LaterAlertsLeaveTheTitleBarAndEdgeOfOthersInView) {
+    const GdkRectangle area{0, 0, 1280, 800};
     const struct {
         const char *name;
-        std::vector<GdkPoint> taken;
-        int steps;
+        std::vector<GdkRectangle> taken;
+        GdkPoint at;
+        GdkPoint origin = {440, 200};
     } cases[] = {
-        {"alone", {}, 0},
-        {"elsewhere", {{600, 400}, {200, 300}}, 0},
-        {"one there", {{200, 100}}, 1},
-        {"a few pixels off, as frames differ", {{215, 85}}, 1},
-        {"two in a row", {{232, 132}, {200, 100}}, 2},
-        {"the first gone, the second stays", {{232, 132}}, 0},
-        {"a gap is filled", {{200, 100}, {264, 164}}, 1},
+        {"alone", {}, {440, 200}},
+        {"elsewhere, not overlapping", {{0, 0, 300, 150}, {900, 500, 300, 200}}, {440, 200}},
+        {"one of the same size there", {{440, 200, 400, 200}}, {472, 232}},
+        {"a few pixels off, as frames differ", {{455, 185, 400, 200}}, {487, 217}},
+        {"two in a row", {{472, 232, 400, 200}, {440, 200, 400, 200}}, {504, 264}},
+        // The case: the same height, the earlier one narrower and so
+        // further right; stepping from the own origin would cover it.
+        {"a narrower one further right", {{513, 200, 254, 200}}, {545, 232}},
+        {"a wider one further left", {{367, 200, 546, 200}}, {440, 232}},
+        {"a taller one above", {{440, 100, 400, 400}}, {472, 200}},
+        // Overlapping, but already down and right of it: its edges show.
+        {"one up and left of it", {{400, 160, 400, 200}}, {440, 200}},
+        // Kept on the area, its button in view, where there is no room.
+        {"no room to the right", {{860, 200, 400, 200}}, {880, 232}, {860, 200}},
+        {"no room below", {{440, 540, 400, 200}}, {472, 552}, {440, 540}},
     };
-    for (const auto &c : cases) EXPECT_EQ(CarbonAlertStackSteps(origin, c.taken, 32), c.steps) << c.name;
+    for (const auto &c : cases) {
+        GdkPoint at = CarbonAlertStackedOrigin(area, c.origin, 400, 200, c.taken, 32);
+        EXPECT_EQ(at.x, c.at.x) << c.name;
+        EXPECT_EQ(at.y, c.at.y) << c.name;
+    }
+}
+
+TEST(CarbonAlertPlacement, ATallOrWideAlertFitsTheWorkAreaWithRoomToStep) {
+    const GdkRectangle area{0, 0, 1280, 800};
+    const struct {
+        const char *name;
+        int width, height, fitWidth, fitHeight;
+    } cases[] = {
+        {"small: as asked", 546, 180, 546, 180},
+        // The 14 KB explanation: 628x3968 before it scrolled.
+        {"tall", 628, 3968, 628, 800 - 48 - 3 * 32},
+        {"wide", 5000, 200, 1280 - 48, 200},
+        {"exactly the largest", 1232, 656, 1232, 656},
+    };
+    for (const auto &c : cases) {
+        GdkRectangle fit = CarbonAlertFit(area, c.width, c.height);
+        EXPECT_EQ(fit.width, c.fitWidth) << c.name;
+        EXPECT_EQ(fit.height, c.fitHeight) << c.name;
+    }
 }
 
 }  // namespace
