@@ -1,4 +1,5 @@
 // What the launcher makes of each kind of item, over real files and folders.
+#include "ItemWalk.h"
 #include "LaunchItem.h"
 
 #include <gtest/gtest.h>
@@ -130,6 +131,18 @@ TEST_F(LaunchItemTest, KindsThatAreSkippedSayWhy) {
     Write("DeepInfo.app/Contents/Info.plist", deep + "</dict></plist>");
     Write("DamagedInfo.app/Contents/Info.plist", "<plist version=\"1.0\"><dict><key>");
     fs::create_directories(root_ + "/FolderInfo.app/Contents/Info.plist");
+    // What a bundle holds is checked whole, links and all, within bounds.
+    std::string loop = Bundle("Loop.app", "<key>CFBundleExecutable</key><string>Loop</string>");
+    Write("Loop.app/Contents/MacOS/Loop", kScript, 0755);
+    fs::create_directories(loop + "/Contents/Resources");
+    symlink("ring", (loop + "/Contents/Resources/ring").c_str());
+    std::string crowd = Bundle("Crowd.app", "<key>CFBundleExecutable</key><string>Crowd</string>");
+    Write("Crowd.app/Contents/MacOS/Crowd", kScript, 0755);
+    fs::create_directories(crowd + "/Contents/Resources");
+    for (int i = 0; i <= kMaxTreeEntries; i++) {
+        std::ofstream(crowd + "/Contents/Resources/" + std::to_string(i));
+    }
+    Write("NoInterpreter", "#!/nonexistent/interpreter\n", 0755);
     const struct {
         const char *relative;
         const char *problem;
@@ -154,6 +167,9 @@ TEST_F(LaunchItemTest, KindsThatAreSkippedSayWhy) {
         {"EioInfo.app", "its Contents/Info.plist cannot be used: it cannot be read (Input/output error)"},
         {"DeepInfo.app", "its Contents/Info.plist cannot be used: it is past the limit of 512 nested containers"},
         {"DamagedInfo.app", "its Contents/Info.plist cannot be used: it is damaged"},
+        {"Loop.app", "Contents/Resources/ring (Too many levels of symbolic links)"},
+        {"Crowd.app", "Contents/Resources holds more than 10000 files to check"},
+        {"NoInterpreter", "its interpreter: /nonexistent/interpreter does not exist"},
     };
     for (const auto &c : cases) {
         LaunchPlan plan;
