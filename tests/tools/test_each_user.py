@@ -115,43 +115,6 @@ class AddForEachUser(CommandTestCase):
                                   r"2026-12-24T18:00 \(local time\)( before 2069)?\n$" % re.escape(text))
 
 
-class RefusedDeliveries(CommandTestCase):
-    """What --each-user refuses, with nothing added: a delivery that could
-    never work would sit in every user's own list for good."""
-
-    def test_refused_with_exit_1_and_nothing_added(self):
-        good = self.bundle("Good.app", {"CFBundleExecutable": "Main"})
-        theirs = self.bundle("Theirs.app", {"CFBundleExecutable": "Main"})
-        for folder, _, files in os.walk(theirs):
-            os.chown(folder, 65534, 65534)
-            for name in files:
-                os.chown(os.path.join(folder, name), 65534, 65534)
-        shared = self.bundle("Shared.app", {"CFBundleExecutable": "Main"})
-        os.chmod(os.path.join(shared, "Contents", "MacOS", "Main"), 0o757)
-        unchecked = self.bundle("Unchecked.app", {"CFBundleExecutable": "Main", "LoginNoticeOneTime": True})
-        strings = os.path.join(unchecked, "Contents", "Resources", "en.lproj")
-        with open(os.path.join(strings, "Localizable.strings"), "w") as f:
-            f.write('"message" = "Maintenance";\n')  # no "explanation"
-        cases = [
-            ("a typo", os.path.join(self.box.work, "Goood.app"),
-             r"cannot add %s for each user: it does not exist\n" % re.escape(os.path.join(self.box.work, "Goood.app"))),
-            ("a typo, relative", "Goood.app",
-             r"cannot add %s for each user: it does not exist \(typed as Goood.app\)\n"
-             % re.escape(os.path.join(self.box.work, "Goood.app"))),
-            ("another user's bundle", theirs, r"cannot add %s for each user: %s is owned by uid 65534, not root"
-             % (re.escape(theirs), re.escape(theirs))),
-            ("a program others can change", shared, r"cannot add %s for each user: .*Main is writable by others"
-             % re.escape(shared)),
-            ("a notice failing its check", unchecked,
-             r"cannot add %s for each user: the notice fails its check \(.*explanation" % re.escape(unchecked)),
-        ]
-        self.box.write([{"Hide": False, "Path": "/opt/Tool.app"}], all_users=True)
-        for name, path, error in cases:
-            with self.subTest(name):
-                # With a good PATH beside it: one refused PATH refuses all.
-                self.check(["--all-users", "add", "--each-user", good, path], 1, stdout="",
-                           stderr=r"^loginitems: " + error, all_users=True)
-
     def test_refused_but_with_the_all_users_add(self):
         self.box.write([{"Hide": False, "Path": "/opt/Tool.app"}])
         for args in (["add", "--each-user", "/opt/Notice.app"],
@@ -194,6 +157,43 @@ class RefusedDeliveries(CommandTestCase):
              "DeliveryID": "id-2", "Until": "2020-01-01T12:00:00Z", "Withdrawn": "2019-12-01T12:00:00Z"},
         ])
 
+
+class RefusedDeliveries(CommandTestCase):
+    """What --each-user refuses, with nothing added: a delivery that could
+    never work would sit in every user's own list for good."""
+
+    def test_refused_with_exit_1_and_nothing_added(self):
+        good = self.bundle("Good.app", {"CFBundleExecutable": "Main"})
+        theirs = self.bundle("Theirs.app", {"CFBundleExecutable": "Main"})
+        for folder, _, files in os.walk(theirs):
+            os.chown(folder, 65534, 65534)
+            for name in files:
+                os.chown(os.path.join(folder, name), 65534, 65534)
+        shared = self.bundle("Shared.app", {"CFBundleExecutable": "Main"})
+        os.chmod(os.path.join(shared, "Contents", "MacOS", "Main"), 0o757)
+        unchecked = self.bundle("Unchecked.app", {"CFBundleExecutable": "Main", "LoginNoticeOneTime": True})
+        strings = os.path.join(unchecked, "Contents", "Resources", "en.lproj")
+        with open(os.path.join(strings, "Localizable.strings"), "w") as f:
+            f.write('"message" = "Maintenance";\n')  # no "explanation"
+        cases = [
+            ("a typo", os.path.join(self.box.work, "Goood.app"),
+             r"cannot add %s for each user: it does not exist\n" % re.escape(os.path.join(self.box.work, "Goood.app"))),
+            ("a typo, relative", "Goood.app",
+             r"cannot add %s for each user: it does not exist \(typed as Goood.app\)\n"
+             % re.escape(os.path.join(self.box.work, "Goood.app"))),
+            ("another user's bundle", theirs, r"cannot add %s for each user: %s is owned by uid 65534, not root"
+             % (re.escape(theirs), re.escape(theirs))),
+            ("a program others can change", shared, r"cannot add %s for each user: .*Main is writable by others"
+             % re.escape(shared)),
+            ("a notice failing its check", unchecked,
+             r"cannot add %s for each user: the notice fails its check \(.*explanation" % re.escape(unchecked)),
+        ]
+        self.box.write([{"Hide": False, "Path": "/opt/Tool.app"}], all_users=True)
+        for name, path, error in cases:
+            with self.subTest(name):
+                # With a good PATH beside it: one refused PATH refuses all.
+                self.check(["--all-users", "add", "--each-user", good, path], 1, stdout="",
+                           stderr=r"^loginitems: " + error, all_users=True)
 
 class NoticeForEveryLogin(CommandTestCase):
     def test_an_all_users_add_of_a_one_time_notice_says_what_it_does(self):
