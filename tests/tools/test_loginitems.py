@@ -1000,6 +1000,10 @@ class Completion(CommandTestCase):
         if shutil.which("bash") is None:
             self.skipTest("no bash")
         self.box.write([EXAMPLE, {"Hide": True, "Path": "/opt/With Space.app"}])
+        # Only the entries for each user are offered to status, withdraw
+        # and redeliver.
+        self.box.write([EXAMPLE, {"Hide": False, "Path": "/opt/Each User.app", "EachUser": True,
+                                  "DeliveryID": "id-1"}], all_users=True)
         cases = [
             (["loginitems", ""], ["add", "count", "hide", "launch", "list", "remove", "remove-path", "show",
                                   "unhide"]),
@@ -1017,7 +1021,17 @@ class Completion(CommandTestCase):
             (["loginitems", "remove-path", "/Applications/Example.app", "/o"], [r"/opt/With\ Space.app"]),
             (["loginitems", "hide", "/A"], ["/Applications/Example.app"]),
             (["loginitems", "unhide", "/Applications/Example.app", "/o"], [r"/opt/With\ Space.app"]),
-            (["loginitems", "--all-users", "show", ""], []),
+            (["loginitems", "--all-users", "show", ""], ["0", "1"]),
+            (["loginitems", "--all-users", ""], ["add", "count", "hide", "launch", "list", "redeliver", "remove",
+                                                 "remove-path", "show", "status", "unhide", "withdraw"]),
+            (["loginitems", "--all-users", "add", "--each-user", "/x", "--u"], ["--until"]),
+            (["loginitems", "--all-users", "add", "--each-user", "--until", ""], []),
+            (["loginitems", "--all-users", "status", "--"], ["--all-users", "--help", "--json", "--user",
+                                                             "--version"]),
+            (["loginitems", "--all-users", "status", "--user", "roo"], ["root"]),
+            (["loginitems", "--all-users", "status", "--user", "root", ""], ["/opt/Each\\ User.app"]),
+            (["loginitems", "--all-users", "withdraw", ""], ["/opt/Each\\ User.app"]),
+            (["loginitems", "--all-users", "redeliver", "/opt/E"], ["/opt/Each\\ User.app"]),
         ]
         for words, expected in cases:
             with self.subTest(words=words):
