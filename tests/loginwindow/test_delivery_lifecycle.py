@@ -173,6 +173,14 @@ class Lifecycle(unittest.TestCase):
                              "back the entry it delivered unless they confirmed it\n" % maintenance))
         self.assertEqual(self.states(maintenance),
                          {"alice": "confirmed", "bob": "withdrawn", "carol": "not delivered", "dave": "unreadable"})
+        # His dry run says so, and starts nothing.
+        log = os.path.join(self.root, "dry-run.log")
+        with open(log, "w") as output:
+            self.assertEqual(self.as_user(bob, ["launch", "--dry-run"], output).returncode, 0)
+        with open(log) as f:
+            self.assertEqual(f.read(), "would take back %s from your login-item list (%s)\n"
+                             % (maintenance, self.own_list(bob)))
+        self.assertEqual(self.listed(bob), [maintenance], "the dry run changes nothing")
         self.login(bob, None)
         self.assertEqual(self.listed(bob), [])
         self.login(carol, None)
