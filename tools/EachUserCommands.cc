@@ -170,6 +170,9 @@ ExitStatus ShowDeliveryStatus(const std::vector<std::string> &paths, const std::
             }
         }
     }
+    if (deliveries.empty() && !json) {
+        std::fprintf(stderr, "loginitems: %s holds no entry for each user\n", ListName(ScopeFor(true)).c_str());
+    }
     std::string out = json ? StatusJson(deliveries) : StatusText(deliveries);
     std::fwrite(out.data(), 1, out.size(), stdout);
     return kExitSuccess;
