@@ -4,7 +4,7 @@
 #include "DeliveryStatus.h"
 #include "DeliveryTime.h"
 #include "EachUserEntry.h"
-#include "LaunchItem.h"
+#include "RunLoginWindow.h"
 #include "LoginItemsNames.h"
 #include "LoginUsers.h"
 #include "NormalPath.h"
@@ -239,9 +239,8 @@ bool CheckEachUserItem(const std::string &given, const std::string &path, std::s
     }
     // What every user's login would start must be root's alone; anything
     // else is skipped at each login, and stays in each list for good.
-    LaunchPlan plan;
     std::string why;
-    if (!PlanLaunchItem(path, OwnersFor(true), &plan, &why)) {
+    if (!CheckAllUsersItem(path, &why)) {
         *error = "cannot add " + ShownPath(path) + " for each user: " + why;
         return false;
     }
