@@ -232,6 +232,33 @@ class Lifecycle(unittest.TestCase):
         self.assertRegex(missing.stderr, r"^loginitems: no entry for each user in the all-users login-item list "
                                          r"\(.*\) has the path %s\n$" % maintenance)
 
+    def test_status_reads_each_users_files_as_that_user(self):
+        """A user's links lead status only where the user's own login would
+        read: another user's list, or a file only root may read, is
+        unreadable, with the reason."""
+        alice, eve, mallory = (self.users.add(name) for name in ("alice", "eve", "mallory"))
+        maintenance = self.notice("Maintenance.app")
+        self.assertEqual(self.admin("add", "--each-user", maintenance).returncode, 0)
+        self.login(alice, "leave")
+        os.chmod(alice.home, 0o755)
+        for folder, _, _ in os.walk(os.path.join(alice.home, ".config")):
+            os.chmod(folder, 0o755)
+        os.chmod(self.own_list(alice), 0o644)
+        # eve's configuration is alice's; mallory's list is /etc/shadow.
+        os.symlink(os.path.join(alice.home, ".config"), os.path.join(eve.home, ".config"))
+        os.lchown(os.path.join(eve.home, ".config"), eve.uid, eve.gid)
+        os.makedirs(os.path.dirname(self.own_list(mallory)))
+        os.symlink("/etc/shadow", self.own_list(mallory))
+        for path in (os.path.join(mallory.home, ".config"), os.path.dirname(self.own_list(mallory)),
+                     self.own_list(mallory)):
+            os.lchown(path, mallory.uid, mallory.gid)
+        delivery, = self.status(maintenance)
+        users = delivery["users"]
+        self.assertEqual(users["alice"]["state"], "delivered")
+        self.assertEqual((users["eve"]["state"], users["mallory"]["state"]), ("unreadable", "unreadable"))
+        self.assertIn("is owned by uid %d" % alice.uid, users["eve"]["reason"])
+        self.assertIn("symbolic link", users["mallory"]["reason"])
+
     def test_status_is_for_root(self):
         alice = self.users.add("alice")
         with open(os.path.join(self.root, "out"), "w+") as output:
