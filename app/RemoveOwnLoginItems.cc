@@ -2,10 +2,13 @@
 
 #include <CoreFoundation/CoreFoundation.h>
 
+#include "DeliveryRecord.h"
+#include "DeliveryTime.h"
 #include "LoginItemsNames.h"
 #include "RemoveLoginItemsWithPath.h"
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -37,6 +40,15 @@ int RemoveEntriesWithPath(const char *path) {
     // Without the lock nothing can be removed, and there is nothing to do
     // when no entry has the path.
     if (!_CFPreferencesLockDomain(OWN_LIST)) return MayHoldEntryWithPath(path) ? 0 : 1;
+    // The removal is the user's confirmation. Its record for a delivery
+    // for each user is set first, so that the removal's own save writes
+    // both: the two never part.
+    if (MayHoldEntryWithPath(path)) {
+        std::string unread;
+        // A record that cannot be read keeps the removal all the same: the
+        // notice must not come back for it.
+        static_cast<void>(RecordConfirmation(path, AbsoluteTimeNow(), &unread));
+    }
     RemoveLoginItemsWithPath(kCFPreferencesCurrentUser, path);
     // A removal whose save failed stays pending in this process's view,
     // where it looks done; saving once more writes it or shows that it

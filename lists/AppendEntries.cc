@@ -6,10 +6,9 @@
 #include "ShownText.h"
 #include "StoredList.h"
 
-#include <glib.h>
 
 bool AppendEntries(const Scope &scope, const CFOwned &list, const std::vector<std::string> &paths, bool hide,
-                   bool eachUser, std::string *error) {
+                   bool eachUser, std::string *error, std::optional<CFAbsoluteTime> until) {
     error->clear();
     CFOwned items(list ? CFArrayCreateMutableCopy(nullptr, 0, static_cast<CFArrayRef>(list.get()))
                        : CFArrayCreateMutable(nullptr, 0, &kCFTypeArrayCallBacks));
@@ -27,20 +26,21 @@ bool AppendEntries(const Scope &scope, const CFOwned &list, const std::vector<st
         // The keys in the order the store's append writes them. Made
         // immutable, so that setting the list keeps each entry as it is
         // rather than copying it.
-        const void *keys[4] = {kLoginItemHideKey, kLoginItemPathKey, kEachUserKey, kDeliveryIDKey};
-        const void *values[4] = {hide ? kCFBooleanTrue : kCFBooleanFalse, text.get(), kCFBooleanTrue, nullptr};
-        CFOwned id;
+        const void *keys[5] = {kLoginItemHideKey, kLoginItemPathKey, kEachUserKey, kDeliveryIDKey, kUntilKey};
+        const void *values[5] = {hide ? kCFBooleanTrue : kCFBooleanFalse, text.get(), kCFBooleanTrue, nullptr,
+                                 nullptr};
+        CFOwned id, end(eachUser && until ? CFDateCreate(nullptr, *until) : nullptr);
+        values[4] = end.get();
         if (eachUser) {
-            gchar *uuid = g_uuid_string_random();
-            id.reset(CFStringCreateWithCString(nullptr, uuid, kCFStringEncodingUTF8));
-            g_free(uuid);
+            id.reset(CFStringCreateWithCString(nullptr, NewDeliveryId().c_str(), kCFStringEncodingUTF8));
             if (!id) {
                 *error = "cannot make the entry for " + ShownPath(path);
                 return false;
             }
             values[3] = id.get();
         }
-        CFOwned entry(CFDictionaryCreate(nullptr, keys, values, eachUser ? 4 : 2, &kCFTypeDictionaryKeyCallBacks,
+        CFOwned entry(CFDictionaryCreate(nullptr, keys, values, !eachUser ? 2 : end ? 5 : 4,
+                                         &kCFTypeDictionaryKeyCallBacks,
                                          &kCFTypeDictionaryValueCallBacks));
         if (!entry) {
             *error = "cannot make the entry for " + ShownPath(path);

@@ -7,18 +7,21 @@
 #include "CFText.h"
 #include "ListScope.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
 // Appends {"Hide": hide, "Path": path} for each of paths (UTF-8, in order),
-// with eachUser also {"EachUser": true, "DeliveryID": a new random UUID},
+// with eachUser also {"EachUser": true, "DeliveryID": a new random UUID}
+// and, when until is given, "Until": that date,
 // to list (the stored list read under the domain's lock the caller holds;
 // null for none) and saves the result as scope's list with one synchronize,
 // so that all of them are saved or none. False when an entry cannot be made,
 // with *error saying so, or when saving failed, with *error empty (the
 // service's write problem may say why).
 [[nodiscard]] bool AppendEntries(const Scope &scope, const CFOwned &list, const std::vector<std::string> &paths,
-                                 bool hide, bool eachUser, std::string *error);
+                                 bool hide, bool eachUser, std::string *error,
+                                 std::optional<CFAbsoluteTime> until = std::nullopt);
 
 // Appends {"Hide", "Path", "EachUser": true, "DeliveryID": a new random
 // UUID} to the list of scope, in one locked change. False when the list

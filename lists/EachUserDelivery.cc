@@ -1,5 +1,6 @@
 #include "EachUserDelivery.h"
 
+#include "DeliveryTime.h"
 #include "LoginItemsNames.h"
 #include "StoredList.h"
 #include "WriteProblem.h"
@@ -8,26 +9,26 @@
 
 namespace {
 
-// The ids recorded in the user's domain; false when the record is there
-// but is not a list.
-[[nodiscard]] bool CopyRecord(const Scope &scope, CFOwned *record, std::string *error) {
-    record->reset(CFPreferencesCopyValue(kDeliveredKey, kLoginItemsDomain, scope.user, scope.host));
-    if (*record && CFGetTypeID(record->get()) != CFArrayGetTypeID()) {
-        *error = ListName(scope) + " holds a record of delivered entries that is not a list; nothing was delivered";
-        return false;
-    }
-    return true;
+bool TextEquals(CFTypeRef value, const std::string &text) {
+    std::string read;
+    return value != nullptr && CFGetTypeID(value) == CFStringGetTypeID() &&
+           StringToUtf8(static_cast<CFStringRef>(value), &read) && read == text;
 }
 
-bool HoldsText(const CFOwned &array, CFStringRef text, CFStringRef key) {
-    CFIndex count = array ? CFArrayGetCount(static_cast<CFArrayRef>(array.get())) : 0;
+// Whether entry (any list's) has path and, when id is given, that
+// delivery id: an entry the user added has none, and a delivery takes back
+// only its own.
+bool EntryIs(CFTypeRef entry, const std::string &path, const std::string *id) {
+    if (CFGetTypeID(entry) != CFDictionaryGetTypeID()) return false;
+    auto dictionary = static_cast<CFDictionaryRef>(entry);
+    return TextEquals(CFDictionaryGetValue(dictionary, kLoginItemPathKey), path) &&
+           (id == nullptr || TextEquals(CFDictionaryGetValue(dictionary, kDeliveryIDKey), *id));
+}
+
+bool Holds(CFArrayRef list, const std::string &path, const std::string *id) {
+    CFIndex count = list != nullptr ? CFArrayGetCount(list) : 0;
     for (CFIndex i = 0; i < count; i++) {
-        CFTypeRef value = CFArrayGetValueAtIndex(static_cast<CFArrayRef>(array.get()), i);
-        if (key != nullptr) {
-            if (CFGetTypeID(value) != CFDictionaryGetTypeID()) continue;
-            value = CFDictionaryGetValue(static_cast<CFDictionaryRef>(value), key);
-        }
-        if (value != nullptr && CFEqual(value, text)) return true;
+        if (EntryIs(CFArrayGetValueAtIndex(list, i), path, id)) return true;
     }
     return false;
 }
@@ -39,18 +40,28 @@ CFOwned Text(const std::string &text) {
 void Plan(const std::vector<EachUserEntry> &entries, const CFOwned &list, const CFOwned &record,
           std::vector<Delivery> *deliveries) {
     deliveries->clear();
+    auto items = static_cast<CFArrayRef>(list.get());
+    auto ids = static_cast<CFArrayRef>(record.get());
+    CFAbsoluteTime now = AbsoluteTimeNow();
     std::set<std::string> planned;
+    std::vector<Delivery> withdrawals;
     for (const EachUserEntry &entry : entries) {
-        CFOwned id = Text(entry.id), path = Text(entry.path);
-        if (!id || !path) continue;  // not reached: both were read as UTF-8 text
-        if (HoldsText(record, static_cast<CFStringRef>(id.get()), nullptr) || !planned.insert(entry.id).second) {
+        if (!planned.insert(entry.id).second) continue;
+        DeliveryRecord found;
+        bool recorded = FindDeliveryRecord(ids, entry.id, &found) >= 0;
+        if (StateOf(entry, now) != DeliveryState::kCurrent) {
+            if (recorded && !found.confirmed && !found.withdrawn) {
+                withdrawals.push_back({entry, true, Holds(items, entry.path, &entry.id)});
+            }
             continue;
         }
-        bool listed = HoldsText(list, static_cast<CFStringRef>(path.get()), kLoginItemPathKey);
+        if (recorded) continue;
+        bool listed = Holds(items, entry.path, nullptr);
         // Two entries of one path: the second is only recorded.
         for (const Delivery &earlier : *deliveries) listed = listed || earlier.entry.path == entry.path;
-        deliveries->push_back({entry, listed});
+        deliveries->push_back({entry, false, listed});
     }
+    deliveries->insert(deliveries->end(), withdrawals.begin(), withdrawals.end());
 }
 
 std::string SaveProblem(const Scope &scope) {
@@ -62,6 +73,60 @@ std::string SaveProblem(const Scope &scope) {
     return "saving " + ListName(scope) + " failed" + (reason.empty() ? "" : " (" + reason + ")");
 }
 
+CFMutableArrayRef MutableCopy(const CFOwned &array) {
+    return array ? CFArrayCreateMutableCopy(nullptr, 0, static_cast<CFArrayRef>(array.get()))
+                 : CFArrayCreateMutable(nullptr, 0, &kCFTypeArrayCallBacks);
+}
+
+// The list's new entry for a delivery: the keys in the order the store
+// writes them, then the id that lets a withdrawal find it.
+CFOwned DeliveredEntry(const EachUserEntry &entry) {
+    CFOwned path = Text(entry.path), id = Text(entry.id);
+    const void *keys[] = {kLoginItemHideKey, kLoginItemPathKey, kDeliveryIDKey};
+    const void *values[] = {entry.hide ? kCFBooleanTrue : kCFBooleanFalse, path.get(), id.get()};
+    return CFOwned(CFDictionaryCreate(nullptr, keys, values, 3, &kCFTypeDictionaryKeyCallBacks,
+                                      &kCFTypeDictionaryValueCallBacks));
+}
+
+void RemoveWithdrawn(CFMutableArrayRef items, const std::vector<Delivery> &deliveries) {
+    for (const Delivery &delivery : deliveries) {
+        if (!delivery.withdrawal) continue;
+        for (CFIndex i = CFArrayGetCount(items) - 1; i >= 0; i--) {
+            if (EntryIs(CFArrayGetValueAtIndex(items, i), delivery.entry.path, &delivery.entry.id)) {
+                CFArrayRemoveValueAtIndex(items, i);
+            }
+        }
+    }
+}
+
+// The change for *deliveries, set in the service's view of the user's
+// domain; the caller's synchronize writes it.
+void SetDeliveries(const Scope &scope, const CFOwned &list, const CFOwned &record,
+                   const std::vector<Delivery> &deliveries) {
+    CFMutableArrayRef items = MutableCopy(list);
+    CFMutableArrayRef ids = MutableCopy(record);
+    CFAbsoluteTime now = AbsoluteTimeNow();
+    for (const Delivery &delivery : deliveries) {
+        if (delivery.withdrawal) {
+            DeliveryRecord found;
+            CFIndex at = FindDeliveryRecord(ids, delivery.entry.id, &found);
+            CFOwned marked = RecordWithTime(CFArrayGetValueAtIndex(ids, at), kRecordWithdrawnKey, now);
+            CFArraySetValueAtIndex(ids, at, marked.get());
+            continue;
+        }
+        CFOwned element = NewDeliveryRecord(delivery.entry.id, delivery.entry.path, now);
+        CFArrayAppendValue(ids, element.get());
+        if (delivery.listed) continue;
+        CFOwned entry = DeliveredEntry(delivery.entry);
+        CFArrayAppendValue(items, entry.get());
+    }
+    RemoveWithdrawn(items, deliveries);
+    CFPreferencesSetValue(kLoginItemsKey, items, kLoginItemsDomain, scope.user, scope.host);
+    CFPreferencesSetValue(kDeliveredKey, ids, kLoginItemsDomain, scope.user, scope.host);
+    CFRelease(items);
+    CFRelease(ids);
+}
+
 }  // namespace
 
 bool PlanDeliveries(const std::vector<EachUserEntry> &entries, std::vector<Delivery> *deliveries,
@@ -70,7 +135,10 @@ bool PlanDeliveries(const std::vector<EachUserEntry> &entries, std::vector<Deliv
     if (entries.empty()) return true;
     Scope scope = ScopeFor(false);
     CFOwned list, record;
-    if (!CopyStoredList(scope, &list, error) || !CopyRecord(scope, &record, error)) return false;
+    if (!CopyStoredList(scope, &list, error) || !CopyDeliveryRecord(scope, &record, error)) {
+        if (error->find("not a list") != std::string::npos) *error += "; nothing was delivered";
+        return false;
+    }
     Plan(entries, list, record, deliveries);
     return true;
 }
@@ -89,30 +157,10 @@ bool DeliverEachUserEntries(const std::vector<EachUserEntry> &entries, std::vect
     }
     // Another login of the same user may have delivered meanwhile.
     CFOwned list, record;
-    bool done = CopyStoredList(scope, &list, error) && CopyRecord(scope, &record, error);
+    bool done = CopyStoredList(scope, &list, error) && CopyDeliveryRecord(scope, &record, error);
     if (done) Plan(entries, list, record, delivered);
     if (done && !delivered->empty()) {
-        CFMutableArrayRef items = list ? CFArrayCreateMutableCopy(nullptr, 0, static_cast<CFArrayRef>(list.get()))
-                                       : CFArrayCreateMutable(nullptr, 0, &kCFTypeArrayCallBacks);
-        CFMutableArrayRef ids = record
-                                    ? CFArrayCreateMutableCopy(nullptr, 0, static_cast<CFArrayRef>(record.get()))
-                                    : CFArrayCreateMutable(nullptr, 0, &kCFTypeArrayCallBacks);
-        for (const Delivery &delivery : *delivered) {
-            CFOwned id = Text(delivery.entry.id);
-            CFArrayAppendValue(ids, id.get());
-            if (delivery.listed) continue;
-            CFOwned path = Text(delivery.entry.path);
-            CFMutableDictionaryRef entry = CFDictionaryCreateMutable(nullptr, 0, &kCFTypeDictionaryKeyCallBacks,
-                                                                     &kCFTypeDictionaryValueCallBacks);
-            CFDictionarySetValue(entry, kLoginItemHideKey, delivery.entry.hide ? kCFBooleanTrue : kCFBooleanFalse);
-            CFDictionarySetValue(entry, kLoginItemPathKey, path.get());
-            CFArrayAppendValue(items, entry);
-            CFRelease(entry);
-        }
-        CFPreferencesSetValue(kLoginItemsKey, items, kLoginItemsDomain, scope.user, scope.host);
-        CFPreferencesSetValue(kDeliveredKey, ids, kLoginItemsDomain, scope.user, scope.host);
-        CFRelease(items);
-        CFRelease(ids);
+        SetDeliveries(scope, list, record, *delivered);
         // Both keys go to the file in one replacement.
         if (!CFPreferencesSynchronize(kLoginItemsDomain, scope.user, scope.host)) {
             *error = SaveProblem(scope);
@@ -122,4 +170,11 @@ bool DeliverEachUserEntries(const std::vector<EachUserEntry> &entries, std::vect
     _CFPreferencesUnlockDomain(kLoginItemsDomain, scope.user, scope.host);
     if (!done) delivered->clear();
     return done;
+}
+
+CFOwned ListAfterWithdrawals(CFArrayRef list, const std::vector<Delivery> &deliveries) {
+    CFMutableArrayRef items = list != nullptr ? CFArrayCreateMutableCopy(nullptr, 0, list)
+                                              : CFArrayCreateMutable(nullptr, 0, &kCFTypeArrayCallBacks);
+    RemoveWithdrawn(items, deliveries);
+    return CFOwned(items);
 }

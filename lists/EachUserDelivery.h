@@ -1,39 +1,52 @@
 // Handing the all-users list's entries for each user to the current user:
 // each one once, into the user's own list, recorded there by its id, so
 // that the user's own entry starts it until the item removes that entry,
-// and nothing brings it back.
+// and nothing brings it back. A delivery withdrawn or expired since is
+// taken back: the entry it put in the user's list leaves, unless the user
+// confirmed it already.
 #ifndef LOGINNOTICE_LISTS_EACHUSERDELIVERY_H
 #define LOGINNOTICE_LISTS_EACHUSERDELIVERY_H
 
+#include "CFText.h"
+#include "DeliveryRecord.h"
 #include "EachUserEntry.h"
 
 #include <string>
 #include <vector>
 
-// The ids delivered so far, an array of text in the user's own "loginwindow"
-// domain, beside the list: the copy and its record are one write of one
-// file, so a crash leaves both or neither.
-#define kDeliveredKey CFSTR("DeliveredLoginItems")
-
 struct Delivery {
     EachUserEntry entry;
-    bool listed;  // the user's list holds its path already: only recorded
+    // A delivery taken back: its record is marked withdrawn, and listed
+    // says whether the user's list still holds the entry it delivered (its
+    // path and id), which is removed.
+    bool withdrawal;
+    // For a delivery: the user's list holds its path already, so it is
+    // only recorded.
+    bool listed;
 };
 
 // What a delivery would do now to the current user's list (which must be
-// under its trust rule): every entry whose id the record lacks, in order,
-// an id met twice once. Nothing is written. False with *error when the
-// user's list or its record cannot be read.
+// under its trust rule): every current entry whose id the record lacks, in
+// order, an id met twice once; then every withdrawn or expired one the
+// record holds as delivered and neither confirmed nor taken back yet.
+// Nothing is written. False with *error when the user's list or its record
+// cannot be read.
 [[nodiscard]] bool PlanDeliveries(const std::vector<EachUserEntry> &entries, std::vector<Delivery> *deliveries,
                                   std::string *error);
 
-// Delivers what PlanDeliveries finds, planned again under the lock of the
-// user's domain: appends {"Hide", "Path"} for each entry not listed yet and
-// records every id, in one locked change. Nothing to deliver writes
-// nothing. *delivered says what was done. False with *error when the list
-// or its record cannot be read, or the change cannot be saved (nothing is
-// then recorded, and the next run delivers again).
+// Does what PlanDeliveries finds, planned again under the lock of the
+// user's domain, in one locked change: appends {"Hide", "Path",
+// "DeliveryID"} for each delivery not listed yet, records each with the
+// time, removes each taken-back entry and marks its record withdrawn.
+// Nothing to do writes nothing. *delivered says what was done. False with
+// *error when the list or its record cannot be read, or the change cannot
+// be saved (nothing is then recorded, and the next run tries again).
 [[nodiscard]] bool DeliverEachUserEntries(const std::vector<EachUserEntry> &entries, std::vector<Delivery> *delivered,
                                           std::string *error);
+
+// list (a borrowed array; null for none) without the entries the
+// withdrawals among deliveries remove, as a new array: what the user's
+// list holds once they are made.
+CFOwned ListAfterWithdrawals(CFArrayRef list, const std::vector<Delivery> &deliveries);
 
 #endif

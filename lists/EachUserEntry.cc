@@ -3,6 +3,7 @@
 #include "LoginItemsNames.h"
 #include "StoredList.h"
 
+#include <glib.h>
 
 namespace {
 
@@ -13,7 +14,38 @@ bool TextOf(CFDictionaryRef entry, CFStringRef key, std::string *text) {
            StringToUtf8(static_cast<CFStringRef>(value), text) && !text->empty();
 }
 
+// A date under key; a value of another kind ends the delivery at once
+// (the reference date lies long past).
+std::optional<CFAbsoluteTime> EndOf(CFDictionaryRef entry, CFStringRef key) {
+    CFTypeRef value = CFDictionaryGetValue(entry, key);
+    if (value == nullptr) return std::nullopt;
+    if (CFGetTypeID(value) != CFDateGetTypeID()) return 0.0;
+    return CFDateGetAbsoluteTime(static_cast<CFDateRef>(value));
+}
+
 }  // namespace
+
+std::string NewDeliveryId() {
+    gchar *uuid = g_uuid_string_random();
+    std::string id = uuid;
+    g_free(uuid);
+    return id;
+}
+
+DeliveryState StateOf(const EachUserEntry &entry, CFAbsoluteTime now) {
+    if (entry.withdrawn) return DeliveryState::kWithdrawn;
+    if (entry.until && *entry.until <= now) return DeliveryState::kExpired;
+    return DeliveryState::kCurrent;
+}
+
+const char *DeliveryStateName(DeliveryState state) {
+    switch (state) {
+        case DeliveryState::kWithdrawn: return "withdrawn";
+        case DeliveryState::kExpired: return "expired";
+        case DeliveryState::kCurrent: break;
+    }
+    return "current";
+}
 
 bool IsEachUserEntry(CFTypeRef entry) {
     return CFGetTypeID(entry) == CFDictionaryGetTypeID() &&
@@ -27,7 +59,8 @@ std::vector<EachUserEntry> FindEachUserEntries(CFArrayRef list, std::vector<Entr
         CFTypeRef value = CFArrayGetValueAtIndex(list, i);
         if (!IsEachUserEntry(value)) continue;
         auto entry = static_cast<CFDictionaryRef>(value);
-        EachUserEntry each{"", CFDictionaryGetValue(entry, kLoginItemHideKey) == kCFBooleanTrue, "", i};
+        EachUserEntry each{"", CFDictionaryGetValue(entry, kLoginItemHideKey) == kCFBooleanTrue, "", i,
+                           EndOf(entry, kWithdrawnKey), EndOf(entry, kUntilKey)};
         const char *fault = !TextOf(entry, kLoginItemPathKey, &each.path)
                                 ? "it is for each user and has no \"Path\" text"
                             : !TextOf(entry, kDeliveryIDKey, &each.id) ? "it is for each user and has no \"DeliveryID\" text"

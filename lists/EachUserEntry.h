@@ -6,6 +6,7 @@
 
 #include "ListScope.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,13 +14,32 @@
 // this entry. Tools that know only "Path" and "Hide" still read the entry.
 #define kEachUserKey CFSTR("EachUser")
 #define kDeliveryIDKey CFSTR("DeliveryID")
+// Dates that end a delivery: when the administrator withdrew it, and the
+// moment it expires by itself. Either keeps the entry listed, so that what
+// became of it can still be asked, and stops its delivery; each user's
+// login then takes back the copy it delivered and the user has not
+// confirmed.
+#define kWithdrawnKey CFSTR("Withdrawn")
+#define kUntilKey CFSTR("Until")
 
 struct EachUserEntry {
     std::string path;
     bool hide;
     std::string id;
     CFIndex index;  // its place in the all-users list
+    std::optional<CFAbsoluteTime> withdrawn, until;
 };
+
+enum class DeliveryState { kCurrent, kWithdrawn, kExpired };
+
+// Where the delivery of entry stands at now.
+DeliveryState StateOf(const EachUserEntry &entry, CFAbsoluteTime now);
+
+// "current", "withdrawn" or "expired".
+const char *DeliveryStateName(DeliveryState state);
+
+// A new delivery id: a random UUID.
+std::string NewDeliveryId();
 
 // True when entry (any list's) is marked for each user, whether or not it
 // can be delivered.
@@ -35,7 +55,8 @@ struct EntryFault {
 // The entries of list (a borrowed array, null for none) marked for each
 // user, in list order. A marked entry that cannot be delivered (no path or
 // no id as text, or one holding a NUL) is left out, with its fault in
-// *faults.
+// *faults. A "Withdrawn" or "Until" that is not a date counts as the
+// delivery's end now: whatever wrote it meant to end it.
 std::vector<EachUserEntry> FindEachUserEntries(CFArrayRef list, std::vector<EntryFault> *faults);
 
 #endif

@@ -134,7 +134,9 @@ void PrintDryRun(const Item &item, const LaunchPlan &plan) {
         std::string own = ListName(ScopeFor(false));
         for (const Delivery &delivery : *delivered) {
             std::string path = ShownText(delivery.entry.path);
-            if (delivery.listed) {
+            if (delivery.withdrawal) {
+                if (delivery.listed) std::printf("would take back %s from %s\n", path.c_str(), own.c_str());
+            } else if (delivery.listed) {
                 std::printf("would record %s as delivered; %s holds it already\n", path.c_str(), own.c_str());
             } else {
                 std::printf("would deliver %s to %s\n", path.c_str(), own.c_str());
@@ -189,6 +191,8 @@ bool LaunchLoginItems(bool dryRun, const std::string &name) {
         if (!dryRun && !delivered.empty()) {
             readable[false] = CopyStoredList(ScopeFor(false), &lists[false], &problems[false]);
         }
+        // What the dry run would take back starts no more.
+        if (dryRun) lists[false] = ListAfterWithdrawals(static_cast<CFArrayRef>(lists[false].get()), delivered);
     }
     for (bool allUsers : {true, false}) {
         if (!trusted[allUsers]) continue;
@@ -202,7 +206,7 @@ bool LaunchLoginItems(bool dryRun, const std::string &name) {
     }
     // What the dry run would deliver starts from the user's own list.
     for (const Delivery &delivery : delivered) {
-        if (dryRun && !delivery.listed) items.push_back({delivery.entry.path, delivery.entry.hide, false});
+        if (dryRun && !delivery.withdrawal && !delivery.listed) items.push_back({delivery.entry.path, delivery.entry.hide, false});
     }
 
     std::set<std::string> seen;

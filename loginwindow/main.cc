@@ -3,6 +3,8 @@
 // entry), it starts the items of both login-item lists.
 //
 //     loginwindow [--dry-run]
+//     loginwindow --check-all-users-item PATH
+#include "CheckItem.h"
 #include "Launch.h"
 #include "PathText.h"
 #include "StandardDescriptors.h"
@@ -25,6 +27,7 @@ int main(int argc, char *argv[]) {
     // Only the character set: stored text is shown escaped where the
     // terminal's is not UTF-8. Messages and numbers stay as they are.
     std::setlocale(LC_CTYPE, "");
+    if (argc == 3 && std::strcmp(argv[1], "--check-all-users-item") == 0) return CheckAllUsersItem(argv[2]);
     bool dryRun = argc == 2 && std::strcmp(argv[1], "--dry-run") == 0;
     if (argc > 2 || (argc == 2 && !dryRun)) {
         std::fprintf(stderr, "%s: usage: loginwindow [--dry-run]\n", name.c_str());

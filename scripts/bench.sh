@@ -16,6 +16,11 @@ python3 "$root/bench/launch.py" "$BUILD_DIR" "$data" ${LOGINITEMS_BASELINE:+--ba
 # 1,000 paths added in one command against one.
 python3 "$root/bench/add_many.py" "$BUILD_DIR" "$data"
 "$BUILD_DIR/bench/spawn_cost"
+# status over 1,000 users (made with useradd, removed after) against the loop
+# of dry runs the walkthrough used to give; making users needs root.
+if [[ $EUID -eq 0 ]]; then
+  python3 "$root/bench/status_users.py" "$BUILD_DIR"
+fi
 # The notice's window on screen against a bare GTK 3 dialog, under X11 (Xvfb
 # and openbox) and under a headless sway, each in a server of its own;
 # NOTICE_BASELINE names an earlier build's LoginNotice program to run alongside.

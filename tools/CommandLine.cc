@@ -11,18 +11,23 @@ struct CommandSpec {
     Command command;
     const char *operand;  // nullptr: the command takes no argument
     bool several;         // it takes one operand or more
+    bool optional;        // its operands may be left out
+    bool allUsersOnly;    // it works on the all-users list only
 };
 
 const CommandSpec kCommands[] = {
-    {"list", Command::kList, nullptr, false},
-    {"count", Command::kCount, nullptr, false},
-    {"show", Command::kShow, "INDEX", false},
-    {"add", Command::kAdd, "PATH", true},
-    {"remove", Command::kRemove, "INDEX", false},
-    {"remove-path", Command::kRemovePath, "PATH", true},
-    {"hide", Command::kHide, "PATH", true},
-    {"unhide", Command::kUnhide, "PATH", true},
-    {"launch", Command::kLaunch, nullptr, false},
+    {"list", Command::kList, nullptr, false, false, false},
+    {"count", Command::kCount, nullptr, false, false, false},
+    {"show", Command::kShow, "INDEX", false, false, false},
+    {"add", Command::kAdd, "PATH", true, false, false},
+    {"remove", Command::kRemove, "INDEX", false, false, false},
+    {"remove-path", Command::kRemovePath, "PATH", true, false, false},
+    {"hide", Command::kHide, "PATH", true, false, false},
+    {"unhide", Command::kUnhide, "PATH", true, false, false},
+    {"launch", Command::kLaunch, nullptr, false, false, false},
+    {"status", Command::kStatus, "PATH", true, true, true},
+    {"withdraw", Command::kWithdraw, "PATH", true, false, true},
+    {"redeliver", Command::kRedeliver, "PATH", true, false, true},
 };
 
 bool IsWholeNumber(const std::string &text) {
@@ -47,7 +52,7 @@ bool ParseCommandLine(int argc, char *const argv[], CommandLine *line, std::stri
     std::vector<std::string> operands;
     operands.reserve(static_cast<size_t>(argc));
     bool help = false, version = false;
-    std::string badOption;
+    std::string badOption, missingValue;
     bool optionsEnded = false;
     for (int i = 1; i < argc; i++) {
         std::string word = argv[i];
@@ -71,6 +76,19 @@ bool ParseCommandLine(int argc, char *const argv[], CommandLine *line, std::stri
             line->dryRun = true;
         } else if (word == "--each-user") {
             line->eachUser = true;
+        } else if (word == "--until" || word == "--user" || word.starts_with("--until=") ||
+                   word.starts_with("--user=")) {
+            // An option with a value: "--until DATE" or "--until=DATE".
+            size_t equals = word.find('=');
+            std::string name = word.substr(0, equals);
+            std::string value;
+            if (equals != std::string::npos) {
+                value = word.substr(equals + 1);
+            } else if (i + 1 < argc) {
+                value = argv[++i];
+            }
+            if (value.empty() && missingValue.empty()) missingValue = name;
+            (name == "--until" ? line->until : line->user) = value;
         } else if (badOption.empty()) {
             badOption = word;
         }
@@ -84,6 +102,7 @@ bool ParseCommandLine(int argc, char *const argv[], CommandLine *line, std::stri
         return true;
     }
     if (!badOption.empty()) return Fail("unknown option '" + ShownPath(badOption) + "'", error);
+    if (!missingValue.empty()) return Fail(missingValue + " needs a value", error);
     if (operands.empty()) return Fail("missing command", error);
 
     const CommandSpec *chosen = nullptr;
@@ -93,18 +112,28 @@ bool ParseCommandLine(int argc, char *const argv[], CommandLine *line, std::stri
     if (chosen == nullptr) return Fail("unknown command '" + ShownPath(operands[0]) + "'", error);
     line->command = chosen->command;
 
-    size_t wanted = chosen->operand != nullptr ? 2 : 1;
+    if (chosen->allUsersOnly && !line->allUsers) {
+        return Fail(std::string("'") + chosen->name + "' goes only with --all-users", error);
+    }
+    size_t wanted = chosen->operand != nullptr && !chosen->optional ? 2 : 1;
     if (operands.size() < wanted) {
         return Fail(std::string("missing ") + chosen->operand + " for '" + chosen->name + "'", error);
     }
-    if (operands.size() > wanted && !chosen->several) {
+    if (operands.size() > wanted && !chosen->several && !chosen->optional) {
         return Fail("unexpected argument '" + ShownPath(operands[wanted]) + "' for '" + chosen->name + "'", error);
     }
     bool printsJson = line->command == Command::kList || line->command == Command::kCount ||
-                      line->command == Command::kShow;
+                      line->command == Command::kShow || line->command == Command::kStatus;
     if (line->json && !printsJson) {
-        return Fail(std::string("--json goes only with 'list', 'count' and 'show', not '") + chosen->name + "'",
+        return Fail(std::string("--json goes only with 'list', 'count', 'show' and 'status', not '") +
+                        chosen->name + "'",
                     error);
+    }
+    if (!line->until.empty() && !line->eachUser) {
+        return Fail("--until goes only with '--all-users add --each-user'", error);
+    }
+    if (!line->user.empty() && line->command != Command::kStatus) {
+        return Fail(std::string("--user goes only with 'status', not '") + chosen->name + "'", error);
     }
     if (line->hide && line->command != Command::kAdd) {
         return Fail(std::string("--hide goes only with 'add', not '") + chosen->name + "'", error);

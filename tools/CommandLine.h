@@ -6,7 +6,22 @@
 #include <string>
 #include <vector>
 
-enum class Command { kHelp, kVersion, kList, kCount, kShow, kAdd, kRemove, kRemovePath, kHide, kUnhide, kLaunch };
+enum class Command {
+    kHelp,
+    kVersion,
+    kList,
+    kCount,
+    kShow,
+    kAdd,
+    kRemove,
+    kRemovePath,
+    kHide,
+    kUnhide,
+    kLaunch,
+    kStatus,
+    kWithdraw,
+    kRedeliver,
+};
 
 struct CommandLine {
     Command command = Command::kHelp;
@@ -15,7 +30,10 @@ struct CommandLine {
     bool hide = false;
     bool eachUser = false;  // --all-users add only: delivered once to each user's own list
     bool dryRun = false;
-    // INDEX (digits only), or one or more PATHs (none empty), as typed.
+    std::string until;  // --until DATE, as typed (--each-user only); "" for none
+    std::string user;   // --user NAME (status only); "" for every user
+        // INDEX (digits only), or PATHs (none empty; one or more, but for
+    // status, which takes none too), as typed.
     std::vector<std::string> arguments;
 };
 

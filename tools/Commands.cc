@@ -2,7 +2,9 @@
 
 #include "AppendEntries.h"
 #include "SetHideEntries.h"
+#include "DeliveryTime.h"
 #include "EachUser.h"
+#include "EachUserCommands.h"
 #include "ListJson.h"
 #include "LoginItemsNames.h"
 #include "LoginItemsReport.h"
@@ -20,6 +22,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -247,10 +250,17 @@ std::unordered_map<std::string, CFIndex> IndexOfPaths(const CFOwned &list) {
 // saved in one write under the list's lock: one PATH that cannot be stored,
 // or a save that fails, leaves the list as it was. A PATH listed already, in
 // its normal form or as typed, or given twice, is listed once.
-ExitStatus Add(const Scope &scope, const std::vector<std::string> &givens, bool hide, bool eachUser) {
+ExitStatus Add(const Scope &scope, const std::vector<std::string> &givens, bool hide, bool eachUser,
+               const std::string &untilText) {
     std::vector<GivenPath> paths;
     paths.reserve(givens.size());
     std::string problem;
+    std::optional<CFAbsoluteTime> until;
+    if (!untilText.empty()) {
+        CFAbsoluteTime at;
+        if (!ParseLocalDate(untilText, &at, &problem)) return Fail("cannot add: " + problem);
+        until = at;
+    }
     RealFolders folders;
     for (const std::string &given : givens) {
         GivenPath path;
@@ -266,6 +276,9 @@ ExitStatus Add(const Scope &scope, const std::vector<std::string> &givens, bool 
             return Fail("cannot add " + ShownPath(path.normal) + ": it is longer than " +
                         std::to_string(kLongestPath) + " bytes");
         }
+        // A delivery for each user that cannot work would sit in every
+        // user's own list for good, skipped at each login.
+        if (eachUser && !CheckEachUserItem(path.given, path.normal, &problem)) return Fail(problem);
         paths.push_back(std::move(path));
     }
     std::string what = paths.size() == 1 ? "add " + ShownPath(paths[0].normal)
@@ -296,7 +309,17 @@ ExitStatus Add(const Scope &scope, const std::vector<std::string> &givens, bool 
             added.push_back(path.normal);
         }
     }
-    bool saved = read && (added.empty() || AppendEntries(scope, list, added, hide, eachUser, &problem));
+    // An end date given again for a listed delivery moves its end.
+    std::vector<bool> ended;
+    bool endsMoved = false;
+    if (read && until) {
+        std::vector<std::string> listedPaths;
+        for (const auto &[index, stored] : listedAt) listedPaths.push_back(stored);
+        SetUntilOnListed(&list, listedPaths, *until, &ended);
+        for (bool moved : ended) endsMoved = endsMoved || moved;
+    }
+    bool saved = read && ((added.empty() && !endsMoved) ||
+                          AppendEntries(scope, list, added, hide, eachUser, &problem, until));
     _CFPreferencesUnlockDomain(kLoginItemsDomain, scope.user, scope.host);
     if (!read) return Fail(problem);
     if (!saved) return problem.empty() ? SaveFailure(scope, what) : Fail("cannot " + what + ": " + problem);
@@ -304,11 +327,19 @@ ExitStatus Add(const Scope &scope, const std::vector<std::string> &givens, bool 
     for (size_t i = 0; i < paths.size(); i++) {
         const GivenPath &path = paths[i];
         const auto &[index, stored] = listedAt[i];
-        if (!stored.empty()) {
+        if (!stored.empty() && i < ended.size() && ended[i]) {
+            std::fprintf(stderr, "loginitems: already listed at index %ld: %s; it is delivered until %s now\n",
+                         static_cast<long>(index), ShownPath(stored).c_str(), LocalStamp(*until).c_str());
+        } else if (!stored.empty()) {
             // Not an error: scripts and configuration tools run the same
             // add again and again.
             std::fprintf(stderr, "loginitems: already listed at index %ld: %s\n", static_cast<long>(index),
                          ShownPath(stored).c_str());
+        } else if (eachUser) {
+            // What each user is handed is the stored path, whatever was
+            // typed: it is said in full.
+            std::fprintf(stderr, "loginitems: added %s for each user%s%s\n", ShownPath(path.normal).c_str(),
+                         until ? ", until " : "", until ? LocalStamp(*until).c_str() : "");
         } else if (path.normal != path.typed) {
             // Not an error: the entry is what the launcher starts and what
             // the item removes when it cleans up after itself; the user
@@ -317,6 +348,12 @@ ExitStatus Add(const Scope &scope, const std::vector<std::string> &givens, bool 
                          DescribePathForm(path.form), ShownPath(path.given).c_str());
         }
         if (stored.empty()) WarnOfNoticeForEveryLogin(scope, path.normal, eachUser);
+        if (until && *until <= AbsoluteTimeNow() && (stored.empty() || (i < ended.size() && ended[i]))) {
+            std::fprintf(stderr,
+                         "loginitems: warning: %s has passed: nobody gets %s, and each user's next login takes "
+                         "back the entry it delivered unless they confirmed it\n",
+                         LocalStamp(*until).c_str(), ShownPath(path.normal).c_str());
+        }
         std::string why = DescribeStartProblem(path.given, path.normal, &path.file);
         if (!why.empty()) {
             std::fprintf(stderr, "loginitems: warning: %s cannot start now: %s\n", ShownPath(path.normal).c_str(),
@@ -498,7 +535,8 @@ ExitStatus RunCommand(const CommandLine &line) {
     Scope scope = ScopeFor(line.allUsers);
     bool edits = line.command == Command::kAdd || line.command == Command::kRemove ||
                  line.command == Command::kRemovePath || line.command == Command::kHide ||
-                 line.command == Command::kUnhide;
+                 line.command == Command::kUnhide || line.command == Command::kWithdraw ||
+                 line.command == Command::kRedeliver;
     if (edits && scope.allUsers) {
         // A change would merge into a list someone else can rewrite, and
         // saving it as root would make that list look like root's own.
@@ -512,12 +550,15 @@ ExitStatus RunCommand(const CommandLine &line) {
         case Command::kList: return List(scope, line.json);
         case Command::kCount: return Count(scope, line.json);
         case Command::kShow: return Show(scope, line.arguments[0], line.json);
-        case Command::kAdd: return Add(scope, line.arguments, line.hide, line.eachUser);
+        case Command::kAdd: return Add(scope, line.arguments, line.hide, line.eachUser, line.until);
         case Command::kRemove: return Remove(scope, line.arguments[0]);
         case Command::kRemovePath: return RemovePath(scope, line.arguments);
         case Command::kHide: return SetHide(scope, line.arguments, true);
         case Command::kUnhide: return SetHide(scope, line.arguments, false);
         case Command::kLaunch: return RunLoginWindow(line.dryRun);
+        case Command::kStatus: return ShowDeliveryStatus(line.arguments, line.user, line.json);
+        case Command::kWithdraw: return WithdrawDeliveries(scope, line.arguments);
+        case Command::kRedeliver: return Redeliver(scope, line.arguments);
         case Command::kHelp:
         case Command::kVersion: break;
     }

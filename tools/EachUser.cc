@@ -1,5 +1,6 @@
 #include "EachUser.h"
 
+#include "DeliveryTime.h"
 #include "EachUserEntry.h"
 #include "LoginItemsReport.h"
 #include "OneTimeNotice.h"
@@ -17,6 +18,35 @@ void WarnOfNoticeForEveryLogin(const Scope &scope, const std::string &path, bool
                  ShownPath(path).c_str());
 }
 
+namespace {
+
+// A date of the entry in local time, or "" when it has none; what is not a
+// date ends the delivery as if it were long past.
+std::string DateOf(CFDictionaryRef entry, CFStringRef key, bool *present) {
+    CFTypeRef value = CFDictionaryGetValue(entry, key);
+    *present = value != nullptr;
+    if (value == nullptr) return "";
+    if (CFGetTypeID(value) != CFDateGetTypeID()) return "(not a date)";
+    return LocalStamp(CFDateGetAbsoluteTime(static_cast<CFDateRef>(value)));
+}
+
+// The lines an entry for each user adds: that it is one, and how its
+// delivery ended or ends.
+bool PrintEachUserLines(CFDictionaryRef entry) {
+    if (std::printf("\tEach User:        once, into each user's own list\n") < 0) return false;
+    bool withdrawn = false, ends = false;
+    std::string when = DateOf(entry, kWithdrawnKey, &withdrawn);
+    if (withdrawn && std::printf("\tWithdrawn:        %s\n", when.c_str()) < 0) return false;
+    std::string until = DateOf(entry, kUntilKey, &ends);
+    if (!ends) return true;
+    CFTypeRef value = CFDictionaryGetValue(entry, kUntilKey);
+    bool expired = CFGetTypeID(value) != CFDateGetTypeID() ||
+                   CFDateGetAbsoluteTime(static_cast<CFDateRef>(value)) <= AbsoluteTimeNow();
+    return std::printf("\tUntil:            %s%s\n", until.c_str(), expired ? " (expired)" : "") >= 0;
+}
+
+}  // namespace
+
 bool PrintListMarkingEachUser(const Scope &scope, const CFOwned &list) {
     CFIndex count = list ? CFArrayGetCount(static_cast<CFArrayRef>(list.get())) : 0;
     bool marked = false;
@@ -30,10 +60,8 @@ bool PrintListMarkingEachUser(const Scope &scope, const CFOwned &list) {
             LoginItemsPrintEntry(scope.user, i) == 0) {
             return false;
         }
-        if (IsEachUserEntry(CFArrayGetValueAtIndex(static_cast<CFArrayRef>(list.get()), i)) &&
-            std::printf("\tEach User:        once, into each user's own list\n") < 0) {
-            return false;
-        }
+        CFTypeRef entry = CFArrayGetValueAtIndex(static_cast<CFArrayRef>(list.get()), i);
+        if (IsEachUserEntry(entry) && !PrintEachUserLines(static_cast<CFDictionaryRef>(entry))) return false;
     }
     return true;
 }

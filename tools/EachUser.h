@@ -15,7 +15,9 @@
 void WarnOfNoticeForEveryLogin(const Scope &scope, const std::string &path, bool eachUser);
 
 // Prints the list as the report does, each entry for each user followed by
-// a fourth line, "\tEach User:        once, into each user's own list".
+// a fourth line, "\tEach User:        once, into each user's own list",
+// and when its delivery ends "\tWithdrawn:        DATE" and "\tUntil:
+//            DATE" (" (expired)" once it has passed), in local time.
 // list is the snapshot that says which entries are marked. False when the
 // report stopped part-way.
 [[nodiscard]] bool PrintListMarkingEachUser(const Scope &scope, const CFOwned &list);

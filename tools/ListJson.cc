@@ -141,11 +141,13 @@ Json EntryValue(CFTypeRef entry, CFIndex index) {
     return object;
 }
 
+}  // namespace
+
 // The library escapes '"', '\\' and C0 controls; what else a terminal acts
 // on (DEL, C1 controls, bidirectional marks) it writes as itself. Those can
 // stand only inside strings, so they are escaped here, and \b and \f are
 // written as \u0008 and \u000c as this command has always written them.
-std::string SafeToShow(const std::string &json) {
+std::string SafeJsonText(const std::string &json) {
     std::string out;
     for (size_t i = 0; i < json.size();) {
         if (json[i] == '\\' && i + 1 < json.size()) {
@@ -169,10 +171,12 @@ std::string SafeToShow(const std::string &json) {
     return out;
 }
 
+namespace {
+
 // Strings from the list are UTF-8 already; replace only guards the library's
 // own check.
 std::string Printed(const Json &value) {
-    return SafeToShow(value.dump(2, ' ', false, Json::error_handler_t::replace)) + "\n";
+    return SafeJsonText(value.dump(2, ' ', false, Json::error_handler_t::replace)) + "\n";
 }
 
 }  // namespace

@@ -30,6 +30,11 @@ std::string LoginItemListToJson(CFArrayRef list);
 // holds for it, at the top level, ending with a newline.
 std::string LoginItemToJson(CFTypeRef entry, CFIndex index);
 
+// JSON text as the library dumps it (UTF-8), with what a terminal acts on
+// inside strings (DEL, C1 controls, bidirectional marks) written as
+// \uXXXX, as every JSON output of the command is.
+std::string SafeJsonText(const std::string &json);
+
 // The number of entries as an object {"count": N}, ending with a newline.
 std::string LoginItemCountToJson(CFIndex count);
 

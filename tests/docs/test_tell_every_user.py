@@ -3,17 +3,20 @@
 page says, with everything installed by cmake --install: its commands are
 read from the page and run (sudo dropped: the test is root; /opt/notices
 moved into a temporary folder), its printed examples are compared with what
-the commands print, and logins are run as real users under Xvfb and openbox,
-each pressing Return on the notice.
+the commands print, and logins are run as real users (made with useradd)
+under Xvfb and openbox, each pressing Return on the notice or leaving it
+unconfirmed; status says which.
 
     test_tell_every_user.py --build BUILD --page docs/tell-every-user.md [unittest args]
 """
 import argparse
+import datetime
 import os
 import plistlib
 import re
 import shlex
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -21,13 +24,13 @@ import unittest
 
 from support.sandbox import machine_id
 from support.notice import alert_windows, processes_running_from
+from support.users import RealUsers
 from support.xsession import XSession, wait_for
 
 BUILD = None
 PAGE = None
 PAGE_FOLDER = "/opt/notices"
 NOTICE = PAGE_FOLDER + "/Maintenance.app"
-FIRST, SECOND, LATER = 65534, 65533, 65532
 DEADLINE = 120
 
 
@@ -64,6 +67,8 @@ class Walkthrough(unittest.TestCase):
         self.system = os.path.join(self.root, "etc")
         self.blocks = page_blocks(PAGE)
         self.commands = shell_commands(self.blocks)
+        self.users = RealUsers(self.root)
+        self.addCleanup(self.users.close)
 
     # What the page says, made to run here.
 
@@ -102,62 +107,63 @@ class Walkthrough(unittest.TestCase):
 
     # Users and their logins.
 
-    def home(self, uid):
-        return os.path.join(self.root, "home-%d" % uid)
+    def own_list(self, user):
+        return os.path.join(user.home, ".config", "preferences", "loginwindow.plist")
 
-    def make_user(self, uid):
-        os.mkdir(self.home(uid), 0o700)
-        os.chown(self.home(uid), uid, uid)
-
-    def own_list(self, uid):
-        return os.path.join(self.home(uid), ".config", "preferences", "loginwindow.plist")
-
-    def as_user(self, uid, words, x, output=None):
-        """words run as uid; with output (a file), what it prints goes there:
-        what it starts inherits that and would hold a pipe open."""
+    def as_user(self, user, words, x, output=None):
+        """words run as user; with output (a file), what it prints goes
+        there: what it starts inherits that and would hold a pipe open."""
         capture = {"capture_output": True} if output is None else {"stdout": output, "stderr": output}
-        return subprocess.run(["setpriv", "--reuid=%d" % uid, "--regid=%d" % uid, "--clear-groups", "--"] + words,
-                              env=self.env(x, self.home(uid)), cwd=self.home(uid), text=True, timeout=DEADLINE,
-                              stdin=subprocess.DEVNULL, **capture)
+        return subprocess.run(["setpriv", "--reuid=%d" % user.uid, "--regid=%d" % user.gid, "--clear-groups",
+                               "--"] + words, env=self.env(x, user.home), cwd=user.home, text=True,
+                              timeout=DEADLINE, stdin=subprocess.DEVNULL, **capture)
 
-    def still_has_it(self, uid, x):
-        """The page's test for one user, as that user."""
-        loops = [text for language, text in self.blocks if language == "sh" and text.startswith("getent passwd")]
-        self.assertEqual(len(loops), 1)
-        loop = loops[0]
-        self.assertIn('sudo -u "$user" -H loginitems launch --dry-run 2>/dev/null </dev/null |', loop)
-        self.assertIn("grep -qF %s" % NOTICE, loop)
-        dry_run = self.as_user(uid, [os.path.join(self.prefix, "bin", "loginitems"), "launch", "--dry-run"], x)
-        return self.notice in dry_run.stdout
+    def states(self, *users):
+        """The page's status command: the state it prints for each of users."""
+        result = self.run_page(self.page_command("sudo loginitems --all-users status"))
+        self.assertEqual((result.returncode, result.stderr), (0, ""))
+        lines = result.stdout.splitlines()
+        self.assertRegex(lines[0], r"^%s \((current|withdrawn [-0-9: ]+)(, until [-0-9: ]+)?; delivery [0-9a-f-]{36}\)$"
+                         % re.escape(self.notice))
+        self.assertRegex(lines[-1], r"^Maintenance.app: \d+ [a-z ]+(, \d+ [a-z ]+)*$")
+        found = {}
+        for line in lines[1:-1]:
+            match = re.match(r"^  (\S+) \((\d+)\): ([a-z ]+?)( \d{4}-\d\d-\d\d \d\d:\d\d)?$", line)
+            self.assertTrue(match, line)
+            found[match.group(1)] = match.group(3)
+        return [found[user.name] for user in users]
 
-    def login(self, uid, x, shows):
-        """A login of uid, as the desktop's autostart entry does it; when the
-        notice shows, its user presses Return. The pid of the notice's
-        process, or None."""
+    def login(self, user, x, shows, confirm=True):
+        """A login of user, as the desktop's autostart entry does it; when the
+        notice shows, its user presses Return (or, without confirm, logs out
+        with it still open). The notice's program, or None."""
         loginitems = os.path.join(self.prefix, "bin", "loginitems")
-        log = os.path.join(self.root, "login-%d.log" % uid)
+        log = os.path.join(self.root, "login-%s.log" % user.name)
         with open(log, "w") as output:
-            status = self.as_user(uid, [loginitems, "launch"], x, output).returncode
+            status = self.as_user(user, [loginitems, "launch"], x, output).returncode
         with open(log) as f:
             self.assertEqual((status, f.read()), (0, ""))
         if not shows:
             self.assertEqual(processes_running_from(self.prefix), [])
             self.assertEqual(alert_windows(x), [])
             return None
-        alert = wait_for(lambda: (alert_windows(x) or [None])[0], "the notice of uid %d" % uid, deadline=DEADLINE)
+        alert = wait_for(lambda: (alert_windows(x) or [None])[0], "the notice of %s" % user.name, deadline=DEADLINE)
         self.assertEqual(x.window_name(alert), "Maintenance on Friday")
         pid = int(x.run("xdotool", "getwindowpid", str(alert)).strip())
         exe = os.stat("/proc/%d/exe" % pid)
-        self.assertEqual(os.stat("/proc/%d" % pid).st_uid, uid)
-        x.activate(alert)
-        x.confirm(alert)
+        self.assertEqual(os.stat("/proc/%d" % pid).st_uid, user.uid)
+        if confirm:
+            x.activate(alert)
+            x.confirm(alert)
+        else:
+            os.kill(pid, signal.SIGTERM)
         wait_for(lambda: not processes_running_from(self.prefix), "the notice to exit", deadline=DEADLINE)
         return exe
 
-    def listed(self, uid):
-        if not os.path.exists(self.own_list(uid)):
+    def listed(self, user):
+        if not os.path.exists(self.own_list(user)):
             return []
-        with open(self.own_list(uid), "rb") as f:
+        with open(self.own_list(user), "rb") as f:
             return [e["Path"] for e in plistlib.load(f).get("AutoLaunchedApplicationDictionary", [])]
 
     def test_every_user_sees_it_once(self):
@@ -188,30 +194,32 @@ class Walkthrough(unittest.TestCase):
             self.assertFalse(os.path.exists(os.path.join(self.root, "root-home", ".config")))
 
             # Two users who exist when the notice is delivered.
-            self.make_user(FIRST)
-            self.make_user(SECOND)
+            first, second = self.users.add("first"), self.users.add("second")
 
-            # 4. Deliver it to every user; the list is what the page shows.
-            add = self.run_page(self.page_command("sudo loginitems --all-users add --each-user"))
-            self.assertEqual((add.returncode, add.stdout, add.stderr), (0, "", ""))
+            # 4. Deliver it to every user: what the page says it says, and
+            # the list is what the page shows.
+            add = self.run_page(self.page_command("sudo loginitems --all-users add --each-user /opt"))
+            said = [text for language, text in self.blocks if language == "" and text.startswith("loginitems: added")]
+            self.assertEqual((add.returncode, add.stdout, add.stderr),
+                             (0, "", said[0].replace(PAGE_FOLDER, self.folder)))
             listing = self.run_page("loginitems --all-users list")
             self.assertEqual((listing.returncode, listing.stdout), (0, self.printed("loginitems --all-users list")))
 
             # 5. What a user's next login does: what the page shows.
-            dry_run = self.as_user(FIRST, [os.path.join(self.prefix, "bin", "loginitems"), "launch", "--dry-run"], x)
+            dry_run = self.as_user(first, [os.path.join(self.prefix, "bin", "loginitems"), "launch", "--dry-run"], x)
             expected = self.printed("loginitems launch --dry-run").replace(
-                "/home/alice/.config/preferences/loginwindow.plist", self.own_list(FIRST))
+                "/home/alice/.config/preferences/loginwindow.plist", self.own_list(first))
             self.assertEqual((dry_run.returncode, dry_run.stdout, dry_run.stderr), (0, expected, ""))
-            self.assertFalse(os.path.exists(self.own_list(FIRST)), "the dry run delivers nothing")
+            self.assertFalse(os.path.exists(self.own_list(first)), "the dry run delivers nothing")
 
-            # 6. Both still have it; then each logs in twice and sees it once.
-            self.assertEqual([self.still_has_it(u, x) for u in (FIRST, SECOND)], [True, True])
-            for uid, others in ((FIRST, [False, True]), (SECOND, [False, False])):
-                self.login(uid, x, shows=True)
-                self.assertEqual(self.listed(uid), [], "confirmed, the notice leaves the user's list")
-                self.assertEqual([self.still_has_it(u, x) for u in (FIRST, SECOND)], others)
-                self.login(uid, x, shows=False)
-                self.assertEqual(self.listed(uid), [])
+            # 6. Who has read it; then each logs in twice and sees it once.
+            self.assertEqual(self.states(first, second), ["not delivered", "not delivered"])
+            for user, after in ((first, ["confirmed", "not delivered"]), (second, ["confirmed", "confirmed"])):
+                self.login(user, x, shows=True)
+                self.assertEqual(self.listed(user), [], "confirmed, the notice leaves the user's list")
+                self.assertEqual(self.states(first, second), after)
+                self.login(user, x, shows=False)
+                self.assertEqual(self.listed(user), [])
 
             # An upgrade replaces the installed program; a user created after
             # the delivery sees the notice at the first login, run by the
@@ -222,22 +230,45 @@ class Walkthrough(unittest.TestCase):
                 f.write(b"\0upgraded")
             os.chmod(upgraded, 0o755)
             os.replace(upgraded, self.program)
-            self.make_user(LATER)
-            self.assertTrue(self.still_has_it(LATER, x))
-            exe = self.login(LATER, x, shows=True)
+            later = self.users.add("later")
+            exe = self.login(later, x, shows=True)
             self.assertEqual((exe.st_dev, exe.st_ino), (os.stat(self.program).st_dev, os.stat(self.program).st_ino))
-            self.login(LATER, x, shows=False)
+            self.login(later, x, shows=False)
 
-            # 7. Stop delivering it: the message the page gives, and a user
-            # created after that never gets it.
+            # A user who logs out without confirming it is shown as such.
+            waiting = self.users.add("waiting")
+            self.login(waiting, x, shows=True, confirm=False)
+            self.assertEqual(self.states(first, waiting), ["confirmed", "delivered"])
+
+            # 7. End it by a date (moved here to a week from now), then
+            # withdraw it: the user who had not confirmed it never sees it
+            # again, and status says so.
+            until = self.words(self.page_command("sudo loginitems --all-users add --each-user --until"))
+            week = (datetime.datetime.now() + datetime.timedelta(days=7)).strftime("%Y-%m-%dT%H:%M")
+            until[until.index("--until") + 1] = week
+            moved = subprocess.run(until, env=self.env(x), capture_output=True, text=True, timeout=DEADLINE)
+            self.assertEqual(moved.returncode, 0, moved.stderr)
+            self.assertIn("\tUntil:            %s\n" % week.replace("T", " "), self.run_page("loginitems --all-users list").stdout)
+            stop = self.run_page(self.page_command("sudo loginitems --all-users withdraw"))
+            self.assertEqual((stop.returncode, stop.stdout), (0, ""))
+            self.assertEqual(self.states(first, waiting), ["confirmed", "withdrawn"])
+            self.login(waiting, x, shows=False)
+            self.assertEqual(self.listed(waiting), [])
+            self.assertEqual(self.states(first, waiting), ["confirmed", "withdrawn"])
+
+            # Redelivered, everyone gets it once more.
+            again = self.run_page(self.page_command("sudo loginitems --all-users redeliver"))
+            self.assertEqual(again.returncode, 0, again.stderr)
+            self.assertEqual(self.states(first, waiting), ["not delivered", "not delivered"])
+
+            # 8. Clean up: the message the page gives, and a user created
+            # after that never gets it.
             stop = self.run_page(self.page_command("sudo loginitems --all-users remove-path"))
             self.assertEqual((stop.returncode, stop.stdout, stop.stderr),
                              (0, "", "loginitems: removed 1 entry with the path %s\n" % self.notice))
             with open(PAGE, encoding="utf-8") as f:
                 self.assertIn("`loginitems: removed 1 entry with the path\n%s`" % NOTICE, f.read())
-            late = 65531
-            self.make_user(late)
-            self.assertFalse(self.still_has_it(late, x))
+            late = self.users.add("late")
             self.login(late, x, shows=False)
             self.assertEqual(self.listed(late), [])
 

@@ -2,6 +2,7 @@
 // a delivery writes to the user's own list and its record, over real
 // preference files in temporary XDG folders.
 #include "AppendEntries.h"
+#include "DeliveryTime.h"
 #include "EachUserDelivery.h"
 
 #include "LoginItemsNames.h"
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <optional>
 #include <string>
 #include <vector>
@@ -42,13 +44,16 @@ protected:
 
     // The text values of an array (of dictionaries, under key) stored in
     // the user's domain under name, read afresh from the file.
-    std::vector<std::string> Stored(CFStringRef name, CFStringRef key) {
+    std::vector<std::string> Stored(CFStringRef name, CFStringRef textKey) {
         ResetService();
         std::vector<std::string> texts;
         CFOwned value(CFPreferencesCopyValue(name, kLoginItemsDomain, kCFPreferencesCurrentUser,
                                              kCFPreferencesAnyHost));
         for (CFIndex i = 0; value && i < CFArrayGetCount(static_cast<CFArrayRef>(value.get())); i++) {
+            CFStringRef key = textKey;
             CFTypeRef item = CFArrayGetValueAtIndex(static_cast<CFArrayRef>(value.get()), i);
+            // A record is the id's text, or a dictionary that holds it.
+            if (key == nullptr && CFGetTypeID(item) == CFDictionaryGetTypeID()) key = kDeliveryIDKey;
             if (key != nullptr) item = CFDictionaryGetValue(static_cast<CFDictionaryRef>(item), key);
             std::string text;
             EXPECT_TRUE(StringToUtf8(static_cast<CFStringRef>(item), &text));
@@ -197,6 +202,149 @@ TEST_F(EachUserDeliveryTest, WhatCannotBeReadIsLeftAsItIs) {
         EXPECT_EQ(ReadFileBytes(UserListPath()), c.user);
         ResetService();
     }
+}
+
+// The record as a delivery writes it now: a dictionary per id.
+std::string Record(const std::string &id, const std::string &path, const std::string &extraKeys = "") {
+    return "<dict><key>DeliveryID</key><string>" + id + "</string><key>Path</key><string>" + path +
+           "</string><key>Delivered</key><date>2026-01-01T00:00:00Z</date>" + extraKeys + "</dict>";
+}
+
+std::string Delivered(const std::string &path, const std::string &id) {
+    return Entry(path, false, "<key>DeliveryID</key><string>" + id + "</string>");
+}
+
+const std::string kPast = "<date>2020-01-01T00:00:00Z</date>";
+
+TEST_F(EachUserDeliveryTest, ADeliveryNotedWithItsTimeAndItsEntryWithItsId) {
+    CFAbsoluteTime before = AbsoluteTimeNow();
+    std::vector<EntryFault> faults;
+    std::vector<EachUserEntry> entries = Entries(Marked("/opt/N.app", "a"), &faults);
+    std::vector<Delivery> delivered;
+    std::string error;
+    ASSERT_TRUE(DeliverEachUserEntries(entries, &delivered, &error)) << error;
+    ResetService();
+    Scope scope = ScopeFor(false);
+    CFOwned list, record;
+    ASSERT_TRUE(CopyStoredList(scope, &list, &error) && CopyDeliveryRecord(scope, &record, &error)) << error;
+    auto entry = static_cast<CFDictionaryRef>(CFArrayGetValueAtIndex(static_cast<CFArrayRef>(list.get()), 0));
+    std::string id;
+    ASSERT_TRUE(StringToUtf8(static_cast<CFStringRef>(CFDictionaryGetValue(entry, kDeliveryIDKey)), &id));
+    EXPECT_EQ(id, "a");
+    DeliveryRecord found;
+    ASSERT_EQ(FindDeliveryRecord(static_cast<CFArrayRef>(record.get()), "a", &found), 0);
+    EXPECT_EQ(found.path, "/opt/N.app");
+    ASSERT_TRUE(found.delivered.has_value());
+    EXPECT_GE(*found.delivered, before - 1);
+    EXPECT_LE(*found.delivered, AbsoluteTimeNow() + 1);
+    EXPECT_FALSE(found.confirmed || found.withdrawn);
+}
+
+struct TakeBackCase {
+    const char *name;
+    std::string allUsers;         // the all-users list's array body
+    std::string user;             // the user's domain
+    std::vector<bool> withdrawn;  // for each withdrawal made: whether it removed an entry
+    std::vector<std::string> paths;  // the user's list after
+    bool marked;                  // the record of "a" says withdrawn after
+};
+
+void PrintTo(const TakeBackCase &c, std::ostream *out) { *out << c.name; }
+
+class TakeBackCases : public EachUserDeliveryTest, public ::testing::WithParamInterface<TakeBackCase> {};
+
+TEST_P(TakeBackCases, AnEndedDeliveryIsTakenBackOnceUnlessConfirmed) {
+    const TakeBackCase &c = GetParam();
+    WriteFileBytes(UserListPath(), c.user);
+    std::vector<EntryFault> faults;
+    std::vector<EachUserEntry> entries = Entries(c.allUsers, &faults);
+    std::vector<Delivery> planned, done;
+    std::string error;
+    ASSERT_TRUE(PlanDeliveries(entries, &planned, &error)) << error;
+    ASSERT_TRUE(DeliverEachUserEntries(entries, &done, &error)) << error;
+    std::vector<bool> plannedRemovals, removals;
+    for (const Delivery &d : planned) {
+        EXPECT_TRUE(d.withdrawal);
+        plannedRemovals.push_back(d.listed);
+    }
+    for (const Delivery &d : done) removals.push_back(d.listed);
+    EXPECT_EQ(plannedRemovals, c.withdrawn);
+    EXPECT_EQ(removals, c.withdrawn);
+    EXPECT_EQ(Stored(kLoginItemsKey, kLoginItemPathKey), c.paths);
+    CFOwned record;
+    ASSERT_TRUE(CopyDeliveryRecord(ScopeFor(false), &record, &error)) << error;
+    DeliveryRecord found;
+    ASSERT_GE(FindDeliveryRecord(static_cast<CFArrayRef>(record.get()), "a", &found), 0);
+    EXPECT_EQ(found.withdrawn.has_value(), c.marked);
+    // Taken back once: the next login does nothing.
+    std::string after = ReadFileBytes(UserListPath());
+    ASSERT_TRUE(DeliverEachUserEntries(entries, &done, &error)) << error;
+    EXPECT_TRUE(done.empty());
+    EXPECT_EQ(ReadFileBytes(UserListPath()), after);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lists, TakeBackCases,
+    ::testing::Values(
+        TakeBackCase{"WithdrawnLeavesTheUsersList",
+                     Entry("/opt/N.app", false, "<key>EachUser</key><true/><key>DeliveryID</key><string>a</string>"
+                                                "<key>Withdrawn</key>" + kPast),
+                     UserDocument(Entry("/opt/Mine.app", false) + Delivered("/opt/N.app", "a"),
+                                  "<array>" + Record("a", "/opt/N.app") + "</array>"),
+                     {true}, {"/opt/Mine.app"}, true},
+        TakeBackCase{"ExpiredLeavesTheUsersList",
+                     Entry("/opt/N.app", false, "<key>EachUser</key><true/><key>DeliveryID</key><string>a</string>"
+                                                "<key>Until</key>" + kPast),
+                     UserDocument(Delivered("/opt/N.app", "a"), "<array>" + Record("a", "/opt/N.app") + "</array>"),
+                     {true}, {}, true},
+        TakeBackCase{"TheUsersOwnEntryOfThePathStays",
+                     Entry("/opt/N.app", false, "<key>EachUser</key><true/><key>DeliveryID</key><string>a</string>"
+                                                "<key>Withdrawn</key>" + kPast),
+                     UserDocument(Entry("/opt/N.app", false) + Delivered("/opt/N.app", "b"),
+                                  "<array>" + Record("a", "/opt/N.app") + "</array>"),
+                     {false}, {"/opt/N.app", "/opt/N.app"}, true},
+        TakeBackCase{"AnIdOnlyRecordIsMarkedToo",
+                     Entry("/opt/N.app", false, "<key>EachUser</key><true/><key>DeliveryID</key><string>a</string>"
+                                                "<key>Withdrawn</key>" + kPast),
+                     UserDocument(Delivered("/opt/N.app", "a"), Ids({"a"})), {true}, {}, true},
+        TakeBackCase{"ConfirmedIsLeftAlone",
+                     Entry("/opt/N.app", false, "<key>EachUser</key><true/><key>DeliveryID</key><string>a</string>"
+                                                "<key>Withdrawn</key>" + kPast),
+                     UserDocument("", "<array>" + Record("a", "/opt/N.app", "<key>Confirmed</key>" + kPast) +
+                                          "</array>"),
+                     {}, {}, false},
+        TakeBackCase{"AnEndLaterIsStillDelivered",
+                     Entry("/opt/N.app", false, "<key>EachUser</key><true/><key>DeliveryID</key><string>a</string>"
+                                                "<key>Until</key><date>2060-01-01T00:00:00Z</date>"),
+                     UserDocument(Delivered("/opt/N.app", "a"), "<array>" + Record("a", "/opt/N.app") + "</array>"),
+                     {}, {"/opt/N.app"}, false}));
+
+TEST_F(EachUserDeliveryTest, AConfirmationIsRecordedOnTheOpenDeliveriesOfItsPath) {
+    WriteFileBytes(UserListPath(),
+                   UserDocument(Delivered("/opt/N.app", "a"),
+                                "<array><string>old</string>" + Record("a", "/opt/N.app") + Record("b", "/opt/M.app") +
+                                    Record("c", "/opt/N.app", "<key>Withdrawn</key>" + kPast) +
+                                    Record("d", "/opt/N.app", "<key>Confirmed</key>" + kPast) + "</array>"));
+    Scope scope = ScopeFor(false);
+    CFAbsoluteTime now = AbsoluteTimeNow();
+    std::string error;
+    ASSERT_TRUE(_CFPreferencesLockDomain(kLoginItemsDomain, scope.user, scope.host));
+    ASSERT_TRUE(RecordConfirmation("/opt/N.app", now, &error)) << error;
+    ASSERT_TRUE(CFPreferencesSynchronize(kLoginItemsDomain, scope.user, scope.host));
+    _CFPreferencesUnlockDomain(kLoginItemsDomain, scope.user, scope.host);
+    ResetService();
+    CFOwned record;
+    ASSERT_TRUE(CopyDeliveryRecord(scope, &record, &error)) << error;
+    auto array = static_cast<CFArrayRef>(record.get());
+    // XML keeps whole seconds.
+    std::vector<std::pair<std::string, bool>> confirmedNow;
+    for (const char *id : {"old", "a", "b", "c", "d"}) {
+        DeliveryRecord found;
+        ASSERT_GE(FindDeliveryRecord(array, id, &found), 0) << id;
+        confirmedNow.emplace_back(id, found.confirmed && std::fabs(*found.confirmed - now) < 1.0);
+    }
+    EXPECT_EQ(confirmedNow, (std::vector<std::pair<std::string, bool>>{
+                                {"old", false}, {"a", true}, {"b", false}, {"c", false}, {"d", false}}));
 }
 
 TEST_F(EachUserDeliveryTest, AnAddedEntryHasANewIdEachTime) {

@@ -46,6 +46,11 @@ class Logins:
         os.makedirs(os.path.join(self.notice, "Contents", "MacOS"))
         with open(os.path.join(self.notice, "Contents", "Info.plist"), "wb") as f:
             plistlib.dump({"CFBundleExecutable": "Notice", "LoginNoticeOneTime": True}, f)
+        # Its texts, so that it passes the notice maker's check.
+        strings = os.path.join(self.notice, "Contents", "Resources", "en.lproj")
+        os.makedirs(strings)
+        with open(os.path.join(strings, "Localizable.strings"), "w") as f:
+            f.write('"message" = "Maintenance";\n"explanation" = "On Friday.";\n')
         self.program = os.path.join(self.notice, "Contents", "MacOS", "Notice")
         with open(self.program, "w") as f:
             f.write(PROGRAM)
@@ -91,13 +96,14 @@ class Logins:
             return status, out.read(), err.read()
 
     def listed(self, uid):
-        """The user's list and record of delivered ids, None where absent."""
+        """The user's list and the ids its record holds, None where absent."""
         path = self.user_list(uid)
         if not os.path.exists(path):
             return None, None
         with open(path, "rb") as f:
             domain = plistlib.load(f)
-        return domain.get(KEY), domain.get(RECORD)
+        record = domain.get(RECORD)
+        return domain.get(KEY), None if record is None else [r["DeliveryID"] for r in record]
 
     def starts(self, uid):
         try:
@@ -134,7 +140,8 @@ class EachUserTest(unittest.TestCase):
 
     def deliver_to_each_user(self):
         result = self.logins.admin("add", "--each-user", self.logins.notice)
-        self.assertEqual((result.returncode, result.stdout, result.stderr), (0, "", ""))
+        self.assertEqual((result.returncode, result.stdout, result.stderr),
+                         (0, "", "loginitems: added %s for each user\n" % self.logins.notice))
         with open(self.logins.all_users, "rb") as f:
             return [e["DeliveryID"] for e in plistlib.load(f)[KEY]]
 
@@ -192,7 +199,10 @@ class EachUserTest(unittest.TestCase):
                 self.assertEqual(None if entries is None else [e["Path"] for e in entries], listed)
                 self.assertEqual(record, recorded())
                 if entries:
-                    self.assertEqual(entries, [{"Hide": False, "Path": notice}])
+                    # The delivered entry carries its delivery's id; one the
+                    # user had already does not.
+                    self.assertEqual([{k: v for k, v in e.items() if k != "DeliveryID"} for e in entries],
+                                     [{"Hide": False, "Path": notice}])
                 if started:
                     starts[uid] += 1
                     logins.wait_for_starts(uid, starts[uid])
@@ -233,7 +243,7 @@ class EachUserTest(unittest.TestCase):
                     _, err = run.communicate(timeout=DEADLINE)
                     self.assertEqual((run.returncode, err), (0, b""))
                 entries, record = logins.listed(uid)
-                self.assertEqual(entries, [{"Hide": False, "Path": logins.notice}])
+                self.assertEqual(entries, [{"Hide": False, "Path": logins.notice, "DeliveryID": ids[-1]}])
                 self.assertEqual(record, ids[-1:])
                 self.assertEqual(logins.admin("remove-path", logins.notice).returncode, 0)
 

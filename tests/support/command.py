@@ -26,13 +26,13 @@ class CommandTestCase(unittest.TestCase):
         self.addCleanup(self.box.close)
 
     def check(self, args, status, stdout=None, stderr=None, after=UNCHANGED,
-              all_users=False, cwd=None):
+              all_users=False, cwd=None, env=None):
         """Runs the command and checks the status, the exact output, one
         stderr line matching the pattern (or none; a list of patterns: one
         line for each, in order), and the list left (after=None: a file
-        plistlib cannot read, left unchecked)."""
+        plistlib cannot read, left unchecked). env: variables to set."""
         before = self.box.read(all_users) if after is not None else None
-        result = self.box.run(args, cwd=cwd)
+        result = self.box.run(args, cwd=cwd, env=env)
         out, err = result.stdout.decode(), result.stderr.decode()
         self.assertEqual(result.returncode, status, err)
         if stdout is not None:

@@ -5,6 +5,7 @@ where the option is refused, and the word an ordinary all-users add of a
 one-time notice gets."""
 
 import argparse
+import datetime
 import json
 import os
 import plistlib
@@ -40,27 +41,40 @@ class CommandTestCase(BaseCase):
                 with open(program, "w") as f:
                     f.write("#!/bin/sh\n")
                 os.chmod(program, 0o755)
+            if info.get("LoginNoticeOneTime") is True:
+                # A notice with its texts, which passes the maker's check.
+                strings = os.path.join(path, "Contents", "Resources", "en.lproj")
+                os.makedirs(strings)
+                with open(os.path.join(strings, "Localizable.strings"), "w") as f:
+                    f.write('"message" = "Maintenance";\n"explanation" = "On Friday.";\n')
         return path
+
+
+def added(path, until=None):
+    return r"^loginitems: added %s for each user%s\n$" % (re.escape(path), ", until " + until if until else "")
 
 
 class AddForEachUser(CommandTestCase):
     def test_stores_a_marked_entry_with_a_new_id_each_time(self):
         self.box.write([{"Hide": False, "Path": "/opt/Tool.app"}], all_users=True)
-        missing = r"^loginitems: warning: /opt/Notice.app cannot start now: it does not exist\n$"
-        self.check(["--all-users", "add", "--each-user", "/opt/Notice.app"], 0, stdout="", stderr=missing,
+        notice = self.bundle("Notice.app", {"CFBundleExecutable": "Main"})
+        other = self.bundle("Other.app", {"CFBundleExecutable": "Main"})
+        self.check(["--all-users", "add", "--each-user", notice], 0, stdout="", stderr=added(notice),
                    after=None, all_users=True)
         # Removed and added again, it is another entry: users who had the
         # first get this one too.
-        self.check(["--all-users", "remove-path", "/opt/Notice.app"], 0, after=None, all_users=True,
-                   stderr=r"^loginitems: removed 1 entry with the path /opt/Notice.app\n$")
-        self.check(["--all-users", "add", "--hide", "--each-user", "/opt/Notice.app"], 0, stderr=missing,
+        self.check(["--all-users", "remove-path", notice], 0, after=None, all_users=True,
+                   stderr=r"^loginitems: removed 1 entry with the path %s\n$" % re.escape(notice))
+        self.check(["--all-users", "add", "--hide", "--each-user", notice], 0, stderr=added(notice),
                    after=None, all_users=True)
-        self.check(["--all-users", "add", "--each-user", "/opt/Other.app"], 0, after=None, all_users=True,
-                   stderr=r"^loginitems: warning: /opt/Other.app cannot start now")
+        # A relative PATH is taken from the current folder, and what is
+        # stored is said in full.
+        self.check(["--all-users", "add", "--each-user", "Other.app"], 0, after=None, all_users=True,
+                   stderr=added(other))
         entries = self.box.read(all_users=True)
         self.assertEqual(entries[0], {"Hide": False, "Path": "/opt/Tool.app"})
         self.assertEqual([(e["Path"], e["Hide"], e["EachUser"]) for e in entries[1:]],
-                         [("/opt/Notice.app", True, True), ("/opt/Other.app", False, True)])
+                         [(notice, True, True), (other, False, True)])
         ids = [e["DeliveryID"] for e in entries[1:]]
         for delivery_id in ids:
             self.assertRegex(delivery_id, UUID)
@@ -68,12 +82,38 @@ class AddForEachUser(CommandTestCase):
         self.assertIsNone(self.box.read(), "the user's own list is left alone")
 
     def test_several_paths_in_one_add_get_an_id_each(self):
-        paths = ["/opt/A.app", "/opt/B.app", "/opt/C.app"]
+        paths = [self.bundle(name, {"CFBundleExecutable": "Main"}) for name in ("A.app", "B.app", "C.app")]
         self.check(["--all-users", "add", "--each-user"] + paths, 0, stdout="", after=None, all_users=True,
-                   stderr=[r"^loginitems: warning: %s cannot start now" % p for p in paths])
+                   stderr=[added(p)[:-3] for p in paths])
         entries = self.box.read(all_users=True)
         self.assertEqual([(e["Path"], e["EachUser"]) for e in entries], [(p, True) for p in paths])
         self.assertEqual(len({e["DeliveryID"] for e in entries}), len(paths))
+
+    def test_an_end_date_is_stored_and_can_be_moved(self):
+        notice = self.bundle("Notice.app", {"CFBundleExecutable": "Main"})
+        self.check(["--all-users", "add", "--each-user", "--until", "2060-12-24T18:00", notice], 0, after=None,
+                   all_users=True, stderr=added(notice, "2060-12-24 18:00"))
+        entry, = self.box.read(all_users=True)
+        # Local time: the stored date is that moment in this machine's zone.
+        self.assertEqual(entry["Until"].replace(tzinfo=None),
+                         datetime.datetime(2060, 12, 24, 18, 0).astimezone(datetime.timezone.utc)
+                         .replace(tzinfo=None))
+        self.check(["--all-users", "add", "--each-user", "--until=2060-12-31", notice], 0, after=None,
+                   all_users=True, stderr=r"^loginitems: already listed at index 0: %s; it is delivered until "
+                                          r"2060-12-31 00:00 now\n$" % re.escape(notice))
+        moved, = self.box.read(all_users=True)
+        self.assertEqual(moved["DeliveryID"], entry["DeliveryID"], "the same delivery, ending later")
+        # A date that has passed ends it now, and says so.
+        self.check(["--all-users", "add", "--each-user", "--until", "2020-01-01", notice], 0, after=None,
+                   all_users=True, stderr=[r"^loginitems: already listed at index 0",
+                                           r"^loginitems: warning: 2020-01-01 00:00 has passed: nobody gets "])
+        for text in ["2026-02-30", "2026-13-01", "24.12.2026", "2026-12-24 18:00", "2026-12-24T25:00",
+                     "2026-12-24T18:00+01:00", "-2026-12-24", "tomorrow", "2070-01-01"]:
+            with self.subTest(until=text):
+                self.check(["--all-users", "add", "--each-user", "--until", text, notice], 1, stdout="",
+                           stderr=r"^loginitems: cannot add: '%s' is not a date such as 2026-12-24 or "
+                                  r"2026-12-24T18:00 \(local time\)( before 2069)?\n$" % re.escape(text))
+
 
     def test_refused_but_with_the_all_users_add(self):
         self.box.write([{"Hide": False, "Path": "/opt/Tool.app"}])
@@ -88,7 +128,9 @@ class AddForEachUser(CommandTestCase):
     def test_list_marks_it_and_json_gives_its_keys(self):
         plain = {"Hide": False, "Path": "/opt/Tool.app"}
         marked = {"Hide": True, "Path": "/opt/Notice.app", "EachUser": True, "DeliveryID": "id-1"}
-        self.box.write([plain, marked], all_users=True)
+        ended = dict(marked, Path="/opt/Old.app", DeliveryID="id-2", Until=datetime.datetime(2020, 1, 1, 12),
+                     Withdrawn=datetime.datetime(2019, 12, 1, 12))
+        self.box.write([plain, marked, ended], all_users=True)
         self.check(["--all-users", "list"], 0, all_users=True, stdout=(
             "LoginItem Index 0:\n"
             "\tFull path to App: /opt/Tool.app\n"
@@ -98,14 +140,60 @@ class AddForEachUser(CommandTestCase):
             "\tFull path to App: /opt/Notice.app\n"
             "\tHide Info:        true\n"
             "\tExecutable Name:  Notice.app\n"
-            "\tEach User:        once, into each user's own list\n"))
+            "\tEach User:        once, into each user's own list\n"
+            "LoginItem Index 2:\n"
+            "\tFull path to App: /opt/Old.app\n"
+            "\tHide Info:        true\n"
+            "\tExecutable Name:  Old.app\n"
+            "\tEach User:        once, into each user's own list\n"
+            "\tWithdrawn:        2019-12-01 12:00\n"
+            "\tUntil:            2020-01-01 12:00 (expired)\n"), env={"TZ": "UTC"})
         result = self.check(["--all-users", "list", "--json"], 0, all_users=True)
         self.assertEqual(json.loads(result.stdout), [
             {"index": 0, "path": "/opt/Tool.app", "name": "Tool.app", "hide": False},
             {"index": 1, "path": "/opt/Notice.app", "name": "Notice.app", "hide": True, "EachUser": True,
              "DeliveryID": "id-1"},
+            {"index": 2, "path": "/opt/Old.app", "name": "Old.app", "hide": True, "EachUser": True,
+             "DeliveryID": "id-2", "Until": "2020-01-01T12:00:00Z", "Withdrawn": "2019-12-01T12:00:00Z"},
         ])
 
+
+class RefusedDeliveries(CommandTestCase):
+    """What --each-user refuses, with nothing added: a delivery that could
+    never work would sit in every user's own list for good."""
+
+    def test_refused_with_exit_1_and_nothing_added(self):
+        good = self.bundle("Good.app", {"CFBundleExecutable": "Main"})
+        theirs = self.bundle("Theirs.app", {"CFBundleExecutable": "Main"})
+        for folder, _, files in os.walk(theirs):
+            os.chown(folder, 65534, 65534)
+            for name in files:
+                os.chown(os.path.join(folder, name), 65534, 65534)
+        shared = self.bundle("Shared.app", {"CFBundleExecutable": "Main"})
+        os.chmod(os.path.join(shared, "Contents", "MacOS", "Main"), 0o757)
+        unchecked = self.bundle("Unchecked.app", {"CFBundleExecutable": "Main", "LoginNoticeOneTime": True})
+        strings = os.path.join(unchecked, "Contents", "Resources", "en.lproj")
+        with open(os.path.join(strings, "Localizable.strings"), "w") as f:
+            f.write('"message" = "Maintenance";\n')  # no "explanation"
+        cases = [
+            ("a typo", os.path.join(self.box.work, "Goood.app"),
+             r"cannot add %s for each user: it does not exist\n" % re.escape(os.path.join(self.box.work, "Goood.app"))),
+            ("a typo, relative", "Goood.app",
+             r"cannot add %s for each user: it does not exist \(typed as Goood.app\)\n"
+             % re.escape(os.path.join(self.box.work, "Goood.app"))),
+            ("another user's bundle", theirs, r"cannot add %s for each user: %s is owned by uid 65534, not root"
+             % (re.escape(theirs), re.escape(theirs))),
+            ("a program others can change", shared, r"cannot add %s for each user: .*Main is writable by others"
+             % re.escape(shared)),
+            ("a notice failing its check", unchecked,
+             r"cannot add %s for each user: the notice fails its check \(.*explanation" % re.escape(unchecked)),
+        ]
+        self.box.write([{"Hide": False, "Path": "/opt/Tool.app"}], all_users=True)
+        for name, path, error in cases:
+            with self.subTest(name):
+                # With a good PATH beside it: one refused PATH refuses all.
+                self.check(["--all-users", "add", "--each-user", good, path], 1, stdout="",
+                           stderr=r"^loginitems: " + error, all_users=True)
 
 class NoticeForEveryLogin(CommandTestCase):
     def test_an_all_users_add_of_a_one_time_notice_says_what_it_does(self):
@@ -130,7 +218,8 @@ class NoticeForEveryLogin(CommandTestCase):
                 args = (["--all-users"] if all_users else []) + ["add"] + option + [path]
                 before = self.box.read(all_users) or []
                 expected = ([warning % re.escape(path)] if warned else []) + (
-                    [no_bundle % re.escape(path)] if info is None else [])
+                    [no_bundle % re.escape(path)] if info is None else []) + (
+                    [added(path)] if option else [])
                 self.check(args, 0, stdout="", stderr=expected, after=None, all_users=all_users)
                 self.assertEqual([e["Path"] for e in self.box.read(all_users)], [e["Path"] for e in before] + [path])
 

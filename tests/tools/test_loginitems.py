@@ -163,13 +163,24 @@ class UsageErrors(CommandTestCase):
         (["add", "/a.app", ""], r"PATH must not be empty"),
         (["remove-path", "/a.app", "", "/b.app"], r"PATH must not be empty"),
         (["show", "0", "1"], r"unexpected argument '1' for 'show'"),
-        (["add", "/a.app", "--json"], r"--json goes only with 'list', 'count' and 'show', not 'add'"),
-        (["remove", "0", "--json"], r"--json goes only with 'list', 'count' and 'show', not 'remove'"),
+        (["add", "/a.app", "--json"], r"--json goes only with 'list', 'count', 'show' and 'status', not 'add'"),
+        (["remove", "0", "--json"], r"--json goes only with 'list', 'count', 'show' and 'status', not 'remove'"),
         (["remove", "0", "--hide"], r"--hide goes only with 'add'"),
         (["add", ""], r"PATH must not be empty"),
         (["remove-path", ""], r"PATH must not be empty"),
         (["hide"], r"missing PATH for 'hide'"),
         (["unhide", "--json", "/a.app"], r"--json goes only with"),
+        (["status"], r"'status' goes only with --all-users"),
+        (["withdraw", "/a.app"], r"'withdraw' goes only with --all-users"),
+        (["--all-users", "withdraw"], r"missing PATH for 'withdraw'"),
+        (["--all-users", "redeliver"], r"missing PATH for 'redeliver'"),
+        (["--all-users", "withdraw", "/a.app", "--json"], r"--json goes only with"),
+        (["--all-users", "add", "/a.app", "--until", "2026-12-24"],
+         r"--until goes only with '--all-users add --each-user'"),
+        (["--all-users", "add", "--each-user", "/a.app", "--until"], r"--until needs a value"),
+        (["--all-users", "add", "--each-user", "/a.app", "--until="], r"--until needs a value"),
+        (["--all-users", "list", "--user", "alice"], r"--user goes only with 'status', not 'list'"),
+        (["--all-users", "status", "--user"], r"--user needs a value"),
     ] + [
         (["show", index], r"INDEX must be a whole number from 0 up, not '%s'" % re.escape(index))
         for index in ["-1", "abc", "1.5", "+1", " 1", "1 ", "0x1", "", "١"]
@@ -989,6 +1000,10 @@ class Completion(CommandTestCase):
         if shutil.which("bash") is None:
             self.skipTest("no bash")
         self.box.write([EXAMPLE, {"Hide": True, "Path": "/opt/With Space.app"}])
+        # Only the entries for each user are offered to status, withdraw
+        # and redeliver.
+        self.box.write([EXAMPLE, {"Hide": False, "Path": "/opt/Each User.app", "EachUser": True,
+                                  "DeliveryID": "id-1"}], all_users=True)
         cases = [
             (["loginitems", ""], ["add", "count", "hide", "launch", "list", "remove", "remove-path", "show",
                                   "unhide"]),
@@ -1006,7 +1021,17 @@ class Completion(CommandTestCase):
             (["loginitems", "remove-path", "/Applications/Example.app", "/o"], [r"/opt/With\ Space.app"]),
             (["loginitems", "hide", "/A"], ["/Applications/Example.app"]),
             (["loginitems", "unhide", "/Applications/Example.app", "/o"], [r"/opt/With\ Space.app"]),
-            (["loginitems", "--all-users", "show", ""], []),
+            (["loginitems", "--all-users", "show", ""], ["0", "1"]),
+            (["loginitems", "--all-users", ""], ["add", "count", "hide", "launch", "list", "redeliver", "remove",
+                                                 "remove-path", "show", "status", "unhide", "withdraw"]),
+            (["loginitems", "--all-users", "add", "--each-user", "/x", "--u"], ["--until"]),
+            (["loginitems", "--all-users", "add", "--each-user", "--until", ""], []),
+            (["loginitems", "--all-users", "status", "--"], ["--all-users", "--help", "--json", "--user",
+                                                             "--version"]),
+            (["loginitems", "--all-users", "status", "--user", "roo"], ["root"]),
+            (["loginitems", "--all-users", "status", "--user", "root", ""], ["/opt/Each\\ User.app"]),
+            (["loginitems", "--all-users", "withdraw", ""], ["/opt/Each\\ User.app"]),
+            (["loginitems", "--all-users", "redeliver", "/opt/E"], ["/opt/Each\\ User.app"]),
         ]
         for words, expected in cases:
             with self.subTest(words=words):

@@ -1,6 +1,6 @@
 // What would keep a notice bundle from showing its texts.
-#ifndef LOGINNOTICE_MAKER_CHECKNOTICE_H
-#define LOGINNOTICE_MAKER_CHECKNOTICE_H
+#ifndef LOGINNOTICE_LISTS_CHECKNOTICE_H
+#define LOGINNOTICE_LISTS_CHECKNOTICE_H
 
 #include <string>
 #include <vector>
