@@ -169,7 +169,7 @@ TEST_F(LaunchItemTest, KindsThatAreSkippedSayWhy) {
         {"DamagedInfo.app", "its Contents/Info.plist cannot be used: it is damaged"},
         {"Loop.app", "Contents/Resources/ring (Too many levels of symbolic links)"},
         {"Crowd.app", "Contents/Resources holds more than 10000 files to check"},
-        {"NoInterpreter", "its interpreter: /nonexistent/interpreter does not exist"},
+        {"NoInterpreter", "its interpreter: /nonexistent does not exist"},
     };
     for (const auto &c : cases) {
         LaunchPlan plan;
