@@ -1,6 +1,5 @@
 #include "ItemTrust.h"
 
-#include "ItemWalk.h"
 #include "ShownText.h"
 
 #include <unistd.h>
@@ -45,9 +44,4 @@ bool CheckLinkOwner(const std::string &path, const struct stat &st, const ItemOw
     *error = ShownPath(path) + " is a symbolic link of uid " + std::to_string(st.st_uid) + ", not " + wanted +
              "; it is not followed";
     return false;
-}
-
-bool CheckItemPath(const std::string &path, const ItemOwners &owners, bool program, std::string *error) {
-    OpenedFile file;
-    return OpenItemFile(path, owners, program, &file, error);
 }

@@ -33,10 +33,4 @@ ItemOwners OwnersFor(bool allUsers);
 [[nodiscard]] bool CheckLinkOwner(const std::string &path, const struct stat &st, const ItemOwners &owners,
                                   std::string *error);
 
-// Checks the file or folder at path, every folder from "/" to it and every
-// link on the way (ItemWalk.h). False with *error naming the piece at
-// fault, or "cannot check PATH (ERROR)".
-[[nodiscard]] bool CheckItemPath(const std::string &path, const ItemOwners &owners, bool program,
-                                 std::string *error);
-
 #endif

@@ -150,6 +150,11 @@ bool OpenItemFileAt(const OpenedFile &folder, const std::string &relative, const
     return walk.Run(std::move(start), folder.path, Pieces(relative));
 }
 
+bool CheckItemPath(const std::string &path, const ItemOwners &owners, bool program, std::string *error) {
+    OpenedFile file;
+    return OpenItemFile(path, owners, program, &file, error);
+}
+
 namespace {
 
 struct DirCloser {

@@ -36,6 +36,11 @@ struct OpenedFile {
 [[nodiscard]] bool OpenItemFileAt(const OpenedFile &folder, const std::string &relative, const ItemOwners &owners,
                                   bool program, OpenedFile *file /* out */, std::string *error);
 
+// Checks the file or folder at path as OpenItemFile reaches it, and lets it
+// go. False with *error as above.
+[[nodiscard]] bool CheckItemPath(const std::string &path, const ItemOwners &owners, bool program,
+                                 std::string *error);
+
 // Checks everything below folder, and where each link in it leads, against
 // the rule: what a bundle's program reads (its Info.plist, resources and
 // texts) is as much the item as the program is. Gives up, failing, past
