@@ -5,7 +5,7 @@ back through the bundle services, refusals that leave nothing behind, and
 arguments of the notice that touch no list. The cases with a display run
 the made bundle under Xvfb.
 
-    test_maker.py --maker BIN --bundle BUILD/LoginNotice.app --probe BIN [unittest args]
+    test_maker.py --maker BIN --bundle BUILD/LoginNotice.app --probe BIN --swapper BIN [unittest args]
 """
 import argparse
 import os
@@ -308,30 +308,6 @@ class MakeTest(MakerCase):
         self.assertEqual(os.listdir(self.root), [])
 
 
-# Run as another user beside the maker: swaps every temporary folder that
-# appears in FOLDER for a link to SECRET, again and again, as fast as it can.
-SWAPPER = r"""
-import os, sys
-folder, secret = sys.argv[1], sys.argv[2]
-n = 0
-while True:
-    try:
-        names = os.listdir(folder)
-    except OSError:
-        continue
-    for name in names:
-        if not name.startswith(".") or "~" in name:
-            continue
-        path = os.path.join(folder, name)
-        try:
-            n += 1
-            os.rename(path, "%s~%d" % (path, n))
-            os.symlink(secret, path)
-        except OSError:
-            pass
-"""
-
-
 def as_nobody():
     os.setgroups([])
     os.setgid(NOBODY)
@@ -404,12 +380,9 @@ class DestinationTest(MakerCase):
         root may enter, again and again: where he can write, the maker
         refuses before it makes anything; where he cannot (a shared sticky
         folder), every step acts on the folders the maker made itself."""
-        secret = os.path.join(self.root, "secret")
-        os.mkdir(secret, 0o700)
-        key = os.path.join(secret, "key")
-        with open(key, "w") as f:
-            f.write("only root reads this\n")
-        os.chmod(key, 0o600)
+        # A copy uid 65534 can run wherever the build is.
+        self.swapper = os.path.join(self.root, "swap_new_folders")
+        shutil.copy(ARGS.swapper, self.swapper)
 
         def his_folder(folder):
             os.mkdir(folder, 0o755)
@@ -423,25 +396,36 @@ class DestinationTest(MakerCase):
             with self.subTest(make.__name__):
                 folder = os.path.join(self.root, make.__name__)
                 make(folder)
-                # The system's Python: a private one may live where uid 65534 cannot read it.
-                swapper = subprocess.Popen(["/usr/bin/python3", "-c", SWAPPER, folder, secret], preexec_fn=as_nobody)
+                secret = os.path.join(self.root, make.__name__ + "-secret")
+                os.mkdir(secret, 0o700)
+                key = os.path.join(secret, "key")
+                with open(key, "w") as f:
+                    f.write("only root reads this\n")
+                os.chmod(key, 0o600)
+                swapper = subprocess.Popen([self.swapper, folder, secret], preexec_fn=as_nobody,
+                                           stdout=subprocess.PIPE, text=True)
                 try:
+                    self.assertEqual(swapper.stdout.readline(), "ready\n")
+                    results = []
                     for run in range(25):
                         dest = os.path.join(folder, "Note%d.app" % run)
-                        result = self.maker(dest, "--message", "m", "--explanation", "e")
-                        if made:
-                            self.assertEqual((result.returncode, result.stderr), (0, ""))
-                            self.assertEqual(sorted(os.listdir(os.path.join(dest, "Contents"))),
-                                             ["Info.plist", "MacOS", "Resources"])
-                        else:
-                            self.assertEqual(result.returncode, 1)
-                            self.assertIn("not making a notice in %s" % folder, result.stderr)
+                        results.append((dest, self.maker(dest, "--message", "m", "--explanation", "e")))
                 finally:
                     swapper.kill()
                     swapper.wait()
-                self.assertEqual(stat.S_IMODE(os.stat(secret).st_mode), 0o700)
+                    swapper.stdout.close()
+                # What must never happen first, then how each run ended.
                 self.assertEqual(os.listdir(secret), ["key"])
+                self.assertEqual(stat.S_IMODE(os.stat(secret).st_mode), 0o700)
                 self.assertEqual(stat.S_IMODE(os.stat(key).st_mode), 0o600)
+                for dest, result in results:
+                    if made:
+                        self.assertEqual((result.returncode, result.stderr), (0, ""))
+                        self.assertEqual(sorted(os.listdir(os.path.join(dest, "Contents"))),
+                                         ["Info.plist", "MacOS", "Resources"])
+                    else:
+                        self.assertEqual(result.returncode, 1)
+                        self.assertIn("not making a notice in %s" % folder, result.stderr)
                 if not made:
                     self.assertEqual(os.listdir(folder), [])
 
@@ -550,5 +534,6 @@ if __name__ == "__main__":
     parser.add_argument("--maker", required=True)
     parser.add_argument("--bundle", required=True)
     parser.add_argument("--probe", required=True)
+    parser.add_argument("--swapper", required=True)
     ARGS, rest = parser.parse_known_args()
     unittest.main(argv=[sys.argv[0]] + rest)
