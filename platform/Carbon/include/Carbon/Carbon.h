@@ -89,7 +89,7 @@ enum {
 };
 
 /* ---- Nib services ------------------------------------------------------------
-   A nib is a GtkBuilder file "<name>.ui" in the Resources folder of a bundle. */
+   A nib is a file "<name>.ui" of GTK's menu markup in the Resources folder of a bundle. */
 
 typedef struct OpaqueIBNibRef *IBNibRef;
 
