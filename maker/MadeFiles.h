@@ -42,7 +42,7 @@ public:
     void Keep();
 
 private:
-    struct Folder_ {
+    struct OpenFolder {
         int fd;
         std::string shown;
     };
@@ -51,7 +51,7 @@ private:
         std::string name;
         bool folder;
     };
-    std::vector<Folder_> folders_;
+    std::vector<OpenFolder> folders_;
     std::vector<Made> made_;
 };
 

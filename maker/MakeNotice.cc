@@ -5,6 +5,7 @@
 #include "CheckNotice.h"
 #include "MadeFiles.h"
 #include "NoticeTextLimits.h"
+#include "RemoveTree.h"
 #include "ShownText.h"
 #include "StringsText.h"
 
@@ -206,12 +207,137 @@ struct ResolvedTexts {
                 error);
 }
 
+// What GApplication takes as an id, since the notice's window is known by it.
+[[nodiscard]] bool CheckIdentifier(const std::string &identifier, std::string *error) {
+    if (g_application_id_is_valid(identifier.c_str())) return true;
+    return Fail("'" + ShownText(identifier) +
+                    "' is not a bundle identifier: dot-separated names of letters, digits, '_' and '-', "
+                    "at least two, none starting with a digit",
+                error);
+}
+
 // A new name for the bundle while it is made, beside its place.
 std::string TemporaryName(const std::string &base) {
     static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     std::string name = "." + base + ".";
     for (int i = 0; i < 8; i++) name += kLetters[g_random_int_range(0, sizeof kLetters - 1)];
     return name;
+}
+
+std::string BundleText(CFBundleRef bundle, CFStringRef key) {
+    CFTypeRef value = CFBundleGetValueForInfoDictionaryKey(bundle, key);
+    std::string text;
+    if (value == nullptr || CFGetTypeID(value) != CFStringGetTypeID() ||
+        !StringToUtf8(static_cast<CFStringRef>(value), &text)) {
+        return "";
+    }
+    return text;
+}
+
+// The notice --replace takes the place of: a folder (never a link) of root's
+// or the maker's that reads as a one-time notice, since it is removed whole
+// once the new one stands in its place. Its identifier and name, which the
+// new one keeps unless others are given, into *identifier and *name.
+[[nodiscard]] bool ReadReplacedNotice(int parent, const std::string &base, const std::string &dest,
+                                      std::string *identifier, std::string *name, std::string *error) {
+    int fd = ::openat(parent, base.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT) return Fail(ShownPath(dest) + " does not exist; --replace takes the place of a notice", error);
+        if (errno == ELOOP || errno == ENOTDIR) return Fail(ShownPath(dest) + " is not a folder; only a notice is replaced", error);
+        return Fail("cannot open " + ShownPath(dest) + ": " + std::strerror(errno), error);
+    }
+    struct stat st;
+    bool ours = ::fstat(fd, &st) == 0 && (st.st_uid == ::geteuid() || st.st_uid == 0);
+    std::string through = "/proc/self/fd/" + std::to_string(fd);
+    CFStringRef path = CFStringCreateWithCString(nullptr, through.c_str(), kCFStringEncodingUTF8);
+    CFURLRef url = CFURLCreateWithFileSystemPath(nullptr, path, kCFURLPOSIXPathStyle, true);
+    CFBundleRef bundle = url != nullptr ? CFBundleCreate(nullptr, url) : nullptr;
+    bool notice = bundle != nullptr &&
+                  CFBundleGetValueForInfoDictionaryKey(bundle, CFSTR("LoginNoticeOneTime")) == kCFBooleanTrue;
+    if (notice) {
+        *identifier = BundleText(bundle, CFSTR("CFBundleIdentifier"));
+        *name = BundleText(bundle, CFSTR("CFBundleName"));
+    }
+    if (bundle != nullptr) CFRelease(bundle);
+    if (url != nullptr) CFRelease(url);
+    CFRelease(path);
+    ::close(fd);
+    if (!ours) {
+        return Fail(ShownPath(dest) + " is owned by uid " + std::to_string(st.st_uid) +
+                        "; only a notice of root's or yours is replaced",
+                    error);
+    }
+    if (!notice) return Fail(ShownPath(dest) + " is not a one-time notice; only a notice is replaced", error);
+    return true;
+}
+
+// Makes the bundle in the folder at parent (parentPath): beside its place,
+// checked, then moved into place, or with replace swapped with the notice
+// there in one step, after which the old one is removed.
+[[nodiscard]] bool MakeInFolder(const MakerArguments &arguments, int parent, const std::string &parentPath,
+                                const std::string &dest, const std::string &program,
+                                const std::vector<ResolvedTexts> &texts, std::vector<std::string> *problems,
+                                std::string *error) {
+    std::string base = LastComponent(dest);
+    std::string oldIdentifier, oldName;
+    struct stat st;
+    if (arguments.replace) {
+        if (!ReadReplacedNotice(parent, base, dest, &oldIdentifier, &oldName, error)) return false;
+    } else if (::fstatat(parent, base.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        return Fail(ShownPath(dest) + " already exists; it is never replaced", error);
+    }
+    std::string name = !arguments.name.empty() ? arguments.name
+                       : !oldName.empty()       ? oldName
+                                                : base.substr(0, base.size() - 4);
+    std::string identifier = !arguments.identifier.empty() ? arguments.identifier
+                             : !oldIdentifier.empty()       ? oldIdentifier
+                                                            : IdentifierFromName(name);
+    if (!CheckIdentifier(identifier, error)) return false;
+
+    MadeFiles files(parent, parentPath);
+    std::string temporary;
+    int root = -1;
+    // A name someone else took first is tried again with another.
+    for (int attempt = 0; attempt < 100 && root < 0; attempt++) {
+        temporary = TemporaryName(base);
+        if (!files.MakeFolder(0, temporary, ModeFor(true), &root, error) && errno != EEXIST) return false;
+    }
+    if (root < 0 || !WriteBundle(files, root, texts, name, identifier, program, error)) return false;
+
+    // Checked as it will be read, before anyone can see it, through its
+    // descriptor rather than its name.
+    std::string checked = "/proc/self/fd/" + std::to_string(files.Folder(root));
+    // The bundle services may name it by the path its link leads to.
+    std::string resolved = files.Shown(root);
+    for (std::string problem : NoticeProblems(checked)) {
+        for (const std::string &prefix : {checked, resolved}) {
+            if (problem.starts_with(prefix + "/") || problem.starts_with(prefix + ":")) {
+                problem = ShownPath(dest) + problem.substr(prefix.size());
+                break;
+            }
+        }
+        problems->push_back(problem);
+    }
+    if (!problems->empty()) return Fail("the made bundle does not pass the check; nothing was written", error);
+
+    // One step either way: a login looking at the path finds the old notice
+    // or the new one, never none and never half of one.
+    unsigned int how = arguments.replace ? RENAME_EXCHANGE : RENAME_NOREPLACE;
+    if (::renameat2(parent, temporary.c_str(), parent, base.c_str(), how) != 0) {
+        if (errno == EEXIST) return Fail(ShownPath(dest) + " already exists; it is never replaced", error);
+        if (errno == ENOENT && arguments.replace) return Fail(ShownPath(dest) + " is gone; nothing was replaced", error);
+        return Fail("cannot move the bundle into place as " + ShownPath(dest) + ": " + std::strerror(errno), error);
+    }
+    files.Keep();
+    if (!arguments.replace) return true;
+    // The old notice now has the temporary name.
+    std::string why;
+    if (!RemoveTree(parent, temporary, &why)) {
+        return Fail(ShownPath(dest) + " was replaced, but the old notice is left as " +
+                        ShownPath(parentPath + "/" + temporary) + ": " + ShownText(why),
+                    error);
+    }
+    return true;
 }
 
 }  // namespace
@@ -235,14 +361,7 @@ bool MakeNotice(const MakerArguments &arguments, std::vector<std::string> *probl
     if (!base.ends_with(".app") || base.size() <= 4) {
         return Fail("the bundle's name must end in .app: " + ShownPath(dest), error);
     }
-    std::string name = arguments.name.empty() ? base.substr(0, base.size() - 4) : arguments.name;
-    std::string identifier = arguments.identifier.empty() ? IdentifierFromName(name) : arguments.identifier;
-    if (!g_application_id_is_valid(identifier.c_str())) {
-        return Fail("'" + ShownText(identifier) +
-                        "' is not a bundle identifier: dot-separated names of letters, digits, '_' and '-', "
-                        "at least two, none starting with a digit",
-                    error);
-    }
+    if (!arguments.identifier.empty() && !CheckIdentifier(arguments.identifier, error)) return false;
     std::string program = InstalledNoticeProgram();
     std::string why;
     if (!CheckExecutable(program, &why)) {
@@ -255,47 +374,7 @@ bool MakeNotice(const MakerArguments &arguments, std::vector<std::string> *probl
     std::string parentPath = ParentFolder(dest);
     int parent = -1;
     if (!OpenDestinationFolder(parentPath, &parent, error)) return false;
-    bool made = false;
-    {
-        MadeFiles files(parent, parentPath);
-        struct stat st;
-        std::string temporary;
-        int root = -1;
-        if (::fstatat(parent, base.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
-            made = Fail(ShownPath(dest) + " already exists; it is never replaced", error);
-        } else {
-            // A name someone else took first is tried again with another.
-            for (int attempt = 0; attempt < 100 && root < 0; attempt++) {
-                temporary = TemporaryName(base);
-                if (!files.MakeFolder(0, temporary, ModeFor(true), &root, error) && errno != EEXIST) break;
-            }
-            made = root >= 0 && WriteBundle(files, root, texts, name, identifier, program, error);
-        }
-        if (made) {
-            // Checked as it will be read, before anyone can see it, through
-            // its descriptor rather than its name.
-            std::string checked = "/proc/self/fd/" + std::to_string(files.Folder(root));
-            // The bundle services may name it by the path its link leads to.
-            std::string resolved = files.Shown(root);
-            for (std::string problem : NoticeProblems(checked)) {
-                for (const std::string &prefix : {checked, resolved}) {
-                    if (problem.starts_with(prefix + "/") || problem.starts_with(prefix + ":")) {
-                        problem = ShownPath(dest) + problem.substr(prefix.size());
-                        break;
-                    }
-                }
-                problems->push_back(problem);
-            }
-            made = problems->empty() || Fail("the made bundle does not pass the check; nothing was written", error);
-        }
-        if (made && ::renameat2(parent, temporary.c_str(), parent, base.c_str(), RENAME_NOREPLACE) != 0) {
-            made = Fail(errno == EEXIST ? ShownPath(dest) + " already exists; it is never replaced"
-                                        : "cannot move the bundle into place as " + ShownPath(dest) + ": " +
-                                              std::strerror(errno),
-                        error);
-        }
-        if (made) files.Keep();
-    }
+    bool made = MakeInFolder(arguments, parent, parentPath, dest, program, texts, problems, error);
     ::close(parent);
     return made;
 }

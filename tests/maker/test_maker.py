@@ -8,6 +8,7 @@ the made bundle under Xvfb.
     test_maker.py --maker BIN --bundle BUILD/LoginNotice.app --probe BIN --swapper BIN [unittest args]
 """
 import argparse
+import json
 import os
 import plistlib
 import shutil
@@ -45,6 +46,16 @@ class MakerCase(unittest.TestCase):
         result = self.maker(dest, *args, **kwargs)
         self.assertEqual((result.returncode, result.stderr), (0, ""))
         return dest
+
+    def read_back(self, bundle, key, language):
+        """The text key has in the made bundle, through the bundle services
+        of a program started through the bundle's own executable link."""
+        env = dict(os.environ, LANGUAGE=language, LANG="C.UTF-8")
+        out = subprocess.run([os.path.join(bundle, "Contents", "MacOS", "LoginNotice"), key], env=env,
+                             capture_output=True, timeout=60, check=True).stdout.decode()
+        folder, resources, text = out.split("\n", 2)
+        self.assertEqual(folder, os.path.realpath(bundle))
+        return text[:-1]
 
 
 class CheckTest(MakerCase):
@@ -192,16 +203,6 @@ class MakeTest(MakerCase):
         "message": 'Say "hi" \\ and \\n not a newline; /* no comment */ // none',
         "explanation": 'line one\nline two\ttab\r\x01\x1f\x7f end, \u00e9\u00df \u20ac \U0001F600 "\'"',
     }
-
-    def read_back(self, bundle, key, language):
-        """The text key has in the made bundle, through the bundle services
-        of a program started through the bundle's own executable link."""
-        env = dict(os.environ, LANGUAGE=language, LANG="C.UTF-8")
-        out = subprocess.run([os.path.join(bundle, "Contents", "MacOS", "LoginNotice"), key], env=env,
-                             capture_output=True, timeout=60, check=True).stdout.decode()
-        folder, resources, text = out.split("\n", 2)
-        self.assertEqual(folder, os.path.realpath(bundle))
-        return text[:-1]
 
     def test_hostile_texts_read_back_exactly(self):
         text_file = os.path.join(self.root, "explanation.txt")
@@ -428,6 +429,118 @@ class DestinationTest(MakerCase):
                         self.assertIn("not making a notice in %s" % folder, result.stderr)
                 if not made:
                     self.assertEqual(os.listdir(folder), [])
+
+
+# Reads FILE... again and again until its standard input closes, then
+# prints how many reads it made, the distinct texts seen and every failure.
+READER = r"""
+import json, os, sys, threading
+files = sys.argv[1:]
+done = threading.Event()
+threading.Thread(target=lambda: (sys.stdin.read(), done.set()), daemon=True).start()
+reads, seen, failures = 0, set(), []
+while not done.is_set():
+    for path in files:
+        try:
+            with open(path, "rb") as f:
+                data = f.read()
+            reads += 1
+            if path.endswith(".strings"):
+                seen.add(data.decode())
+        except OSError as e:
+            failures.append(str(e))
+print(json.dumps({"reads": reads, "seen": len(seen), "failures": failures[:5], "failed": len(failures)}))
+"""
+
+
+class ReplaceTest(MakerCase):
+    """--replace takes the place of a notice in one step, keeping its path,
+    identifier and name; anything else it refuses, leaving the old notice."""
+
+    def make_notice(self, *args):
+        return self.make("Notice.app", "--identifier", "org.example.Kept", "--name", "Kept", "--message", "Old",
+                         "--explanation", "old text", *args, program=ARGS.probe)
+
+    def snapshot(self, bundle):
+        files = {}
+        for folder, folders, names in os.walk(bundle):
+            for name in names + folders:
+                path = os.path.join(folder, name)
+                st = os.lstat(path)
+                files[path] = (st.st_ino, st.st_mode, os.readlink(path) if os.path.islink(path) else
+                               open(path, "rb").read() if stat.S_ISREG(st.st_mode) else None)
+        return files
+
+    def test_the_new_texts_take_the_old_ones_place(self):
+        bundle = self.make_notice()
+        before = os.stat(bundle).st_ino
+        result = self.maker(bundle, "--replace", "--message", "New", "--explanation", "new text",
+                            "--language", "de", "--message", "Neu", "--explanation", "neuer Text", program=ARGS.probe)
+        self.assertEqual((result.returncode, result.stdout, result.stderr), (0, "", ""))
+        self.assertNotEqual(os.stat(bundle).st_ino, before)
+        self.assertEqual(os.listdir(self.root), ["Notice.app"])
+        with open(os.path.join(bundle, "Contents", "Info.plist"), "rb") as f:
+            info = plistlib.load(f)
+        self.assertEqual((info["CFBundleIdentifier"], info["CFBundleName"]), ("org.example.Kept", "Kept"))
+        self.assertEqual(self.read_back(bundle, "message", "en"), "New")
+        self.assertEqual(self.read_back(bundle, "message", "de"), "Neu")
+
+    def test_refusals_leave_the_old_notice_as_it_was(self):
+        latin1 = os.path.join(self.root, "latin1.txt")
+        with open(latin1, "wb") as f:
+            f.write(b"Gr\xfc\xdfe\n")
+        plain = os.path.join(self.root, "Plain.app")
+        os.mkdir(plain)
+        os.symlink("Notice.app", os.path.join(self.root, "Link.app"))
+        texts = ["--message", "m", "--explanation", "e"]
+        cases = [
+            ("nothing there", "Missing.app", texts, "Missing.app does not exist; --replace takes the place of a notice"),
+            ("a link to a notice", "Link.app", texts, "Link.app is not a folder; only a notice is replaced"),
+            ("a folder that is no notice", "Plain.app", texts,
+             "Plain.app is not a one-time notice; only a notice is replaced"),
+            ("new texts the check refuses", "Notice.app", ["--message-file", latin1, "--explanation", "e"],
+             "bytes that are not UTF-8"),
+            ("a text past its limit", "Notice.app", ["--message", "x" * 1025, "--explanation", "e"],
+             "past the limit of 1 KiB"),
+        ]
+        if os.geteuid() == 0:
+            theirs = os.path.join(self.root, "Theirs.app")
+            cases.append(("a notice of another user", "Theirs.app", texts,
+                          "Theirs.app is owned by uid 65534; only a notice of root's or yours is replaced"))
+        bundle = self.make_notice()
+        if os.geteuid() == 0:
+            shutil.copytree(bundle, theirs, symlinks=True)
+            os.chown(theirs, NOBODY, NOBODY)
+        before = {name: self.snapshot(os.path.join(self.root, name)) for name in os.listdir(self.root)}
+        for name, dest, args, error in cases:
+            with self.subTest(name):
+                result = self.maker(os.path.join(self.root, dest), "--replace", *args)
+                self.assertEqual(result.returncode, 1, result.stderr)
+                self.assertIn(error, result.stderr)
+                self.assertEqual({name: self.snapshot(os.path.join(self.root, name))
+                                  for name in os.listdir(self.root)}, before)
+
+    def test_every_look_during_replaces_finds_the_old_or_the_new(self):
+        bundle = self.make_notice()
+        files = [os.path.join(bundle, "Contents", "Info.plist"),
+                 os.path.join(bundle, "Contents", "Resources", "en.lproj", "Localizable.strings")]
+        reader = subprocess.Popen([sys.executable, "-c", READER] + files, stdin=subprocess.PIPE,
+                                  stdout=subprocess.PIPE, text=True)
+        try:
+            for run in range(30):
+                result = self.maker(bundle, "--replace", "--message", "Text %d" % run, "--explanation", "e",
+                                    program=ARGS.probe)
+                self.assertEqual((result.returncode, result.stderr), (0, ""))
+            out, _ = reader.communicate("", timeout=60)
+        finally:
+            if reader.poll() is None:
+                reader.kill()
+                reader.wait()
+        looks = json.loads(out)
+        self.assertEqual((looks["failed"], looks["failures"]), (0, []))
+        self.assertGreater(looks["seen"], 1, looks)
+        self.assertEqual(self.read_back(bundle, "message", "en"), "Text 29")
+        self.assertEqual(os.listdir(self.root), ["Notice.app"])
 
 
 class NoticeArgumentsTest(MakerCase):
