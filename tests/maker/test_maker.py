@@ -301,7 +301,8 @@ class MakeTest(MakerCase):
 
     def test_usage_errors(self):
         for args in [[], ["X.app", "--message", "a"], ["X.app", "--message", "a", "--explanation", "b",
-                                                        "--language", "e/x"], ["--check"], ["--bogus"]]:
+                                                        "--language", "e/x"], ["--check"], ["--bogus"],
+                     ["--check", "X.app", "--replace"], ["--preview", "X.app", "--replace"]]:
             with self.subTest(args):
                 result = self.maker(*[os.path.join(self.root, a) if a == "X.app" else a for a in args])
                 self.assertEqual((result.returncode, result.stdout), (USAGE, ""))
