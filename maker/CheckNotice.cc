@@ -29,7 +29,9 @@ std::string NibProblem(CFBundleRef bundle) {
     CFDataRef data = _CFBundleCopyResourceFileData(bundle, CFSTR("Regmain.ui"), &error);
     if (data == nullptr) {
         if (error == ENOENT) return "";
-        return error == EFBIG ? "it is larger than 16 MiB" : std::string("it cannot be read (") + std::strerror(error) + ")";
+        if (error == EFBIG) return "it is larger than 16 MiB";
+        if (error == EINVAL) return "it is not a regular file";
+        return std::string("it cannot be read (") + std::strerror(error) + ")";
     }
     CFStringRef problem = _CarbonCopyNibTextProblem(data);
     CFRelease(data);
