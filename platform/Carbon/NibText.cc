@@ -162,6 +162,12 @@ bool ParseNibText(std::string_view text, NibNode *root, std::string *problem) {
     GError *error = nullptr;
     bool parsed = g_markup_parse_context_parse(context, text.data(), static_cast<gssize>(text.size()), &error) &&
                   g_markup_parse_context_end_parse(context, &error);
+    // A file of processing instructions alone is well-formed for GLib.
+    if (parsed && root->element.empty()) {
+        parsed = false;
+        parse.refused = "interface";
+        SetProblem(&error, "the file is not an <interface>");
+    }
     if (!parsed) {
         gint line = 0, character = 0;
         g_markup_parse_context_get_position(context, &line, &character);

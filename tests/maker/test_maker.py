@@ -135,6 +135,7 @@ class CheckTest(MakerCase):
             ("text outside an attribute", '<interface><menu id="a"><item>text</item></menu></interface>',
              "line 1: text outside an <attribute> in <item>"),
             ("another root", '<menu id="MenuBar"/>', "line 1: the file is not an <interface>"),
+            ("no element at all", '<?xml version="1.0"?>\n<?other?>\n', "line 3: the file is not an <interface>"),
         ]
         for name, nib, why in [("the shipped menu bar", shipped, None), ("every part of a menu", self.MENU, None)] \
                 + refused:
