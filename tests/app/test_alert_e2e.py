@@ -289,7 +289,8 @@ class AlertTest(unittest.TestCase):
         def bounded_memory(x, app, alert):
             with open("/proc/%d/status" % app.pid) as f:
                 peak = int(next(line for line in f if line.startswith("VmHWM:")).split()[1])
-            self.assertLess(peak, 300 * 1024, "peak resident kB")
+            # The plain build peaks near 135 MB; the sanitizer build keeps freed memory for a while.
+            self.assertLess(peak, 512 * 1024, "peak resident kB")
 
         self.seed(bundle)
         shown = message.encode()[:1024].decode() + "\u2026"
