@@ -12,10 +12,20 @@
 
 namespace {
 
-[[nodiscard]] bool Fail(const std::string &why, std::string *error) {
-    *error = why + ": " + std::strerror(errno);
-    return false;
-}
+// The failed call's errno, taken before the message is built (which may
+// change it) and left set for the caller, who may try again on EEXIST.
+class Failure {
+public:
+    Failure() : error_(errno) {}
+    [[nodiscard]] bool Say(const std::string &why, std::string *error) const {
+        *error = why + ": " + std::strerror(error_);
+        errno = error_;
+        return false;
+    }
+
+private:
+    int error_;
+};
 
 }  // namespace
 
@@ -32,12 +42,14 @@ const std::string &MadeFiles::Shown(int number) const { return folders_.at(stati
 
 bool MadeFiles::MakeFolder(int in, const std::string &name, mode_t mode, int *made, std::string *error) {
     std::string shown = Shown(in) + "/" + name;
-    if (::mkdirat(Folder(in), name.c_str(), 0700) != 0) return Fail("cannot create the folder " + ShownPath(shown), error);
+    if (::mkdirat(Folder(in), name.c_str(), 0700) != 0) {
+        return Failure().Say("cannot create the folder " + ShownPath(shown), error);
+    }
     made_.push_back({in, name, true});
     // Opened without following a link and checked to be the folder just made:
     // its mode is set through this descriptor, never by path.
     int fd = ::openat(Folder(in), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return Fail("cannot open the folder " + ShownPath(shown), error);
+    if (fd < 0) return Failure().Say("cannot open the folder " + ShownPath(shown), error);
     struct stat st;
     int failure = 0;
     if (::fstat(fd, &st) != 0) failure = errno;
@@ -46,7 +58,7 @@ bool MadeFiles::MakeFolder(int in, const std::string &name, mode_t mode, int *ma
     if (failure != 0) {
         ::close(fd);
         errno = failure;
-        return Fail("cannot set the mode of " + ShownPath(shown), error);
+        return Failure().Say("cannot set the mode of " + ShownPath(shown), error);
     }
     folders_.push_back({fd, shown});
     *made = static_cast<int>(folders_.size() - 1);
@@ -57,7 +69,7 @@ bool MadeFiles::WriteFile(int in, const std::string &name, const std::string &by
                           std::string *error) {
     std::string shown = Shown(in) + "/" + name;
     int fd = ::openat(Folder(in), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) return Fail("cannot create " + ShownPath(shown), error);
+    if (fd < 0) return Failure().Say("cannot create " + ShownPath(shown), error);
     made_.push_back({in, name, false});
     size_t done = 0;
     bool ok = true;
@@ -74,12 +86,12 @@ bool MadeFiles::WriteFile(int in, const std::string &name, const std::string &by
         saved = errno;
     }
     errno = saved;
-    return ok || Fail("cannot write " + ShownPath(shown), error);
+    return ok || Failure().Say("cannot write " + ShownPath(shown), error);
 }
 
 bool MadeFiles::MakeLink(int in, const std::string &target, const std::string &name, std::string *error) {
     if (::symlinkat(target.c_str(), Folder(in), name.c_str()) != 0) {
-        return Fail("cannot create the link " + ShownPath(Shown(in) + "/" + name), error);
+        return Failure().Say("cannot create the link " + ShownPath(Shown(in) + "/" + name), error);
     }
     made_.push_back({in, name, false});
     return true;

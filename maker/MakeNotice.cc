@@ -242,8 +242,12 @@ std::string BundleText(CFBundleRef bundle, CFStringRef key) {
                                       std::string *identifier, std::string *name, std::string *error) {
     int fd = ::openat(parent, base.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
-        if (errno == ENOENT) return Fail(ShownPath(dest) + " does not exist; --replace takes the place of a notice", error);
-        if (errno == ELOOP || errno == ENOTDIR) return Fail(ShownPath(dest) + " is not a folder; only a notice is replaced", error);
+        if (errno == ENOENT) {
+            return Fail(ShownPath(dest) + " does not exist; --replace takes the place of a notice", error);
+        }
+        if (errno == ELOOP || errno == ENOTDIR) {
+            return Fail(ShownPath(dest) + " is not a folder; only a notice is replaced", error);
+        }
         return Fail("cannot open " + ShownPath(dest) + ": " + std::strerror(errno), error);
     }
     struct stat st;
@@ -325,7 +329,9 @@ std::string BundleText(CFBundleRef bundle, CFStringRef key) {
     unsigned int how = arguments.replace ? RENAME_EXCHANGE : RENAME_NOREPLACE;
     if (::renameat2(parent, temporary.c_str(), parent, base.c_str(), how) != 0) {
         if (errno == EEXIST) return Fail(ShownPath(dest) + " already exists; it is never replaced", error);
-        if (errno == ENOENT && arguments.replace) return Fail(ShownPath(dest) + " is gone; nothing was replaced", error);
+        if (errno == ENOENT && arguments.replace) {
+            return Fail(ShownPath(dest) + " is gone; nothing was replaced", error);
+        }
         return Fail("cannot move the bundle into place as " + ShownPath(dest) + ": " + std::strerror(errno), error);
     }
     files.Keep();

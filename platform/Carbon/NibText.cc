@@ -138,7 +138,9 @@ void OnText(GMarkupParseContext *, const gchar *text, gsize length, gpointer dat
         return;
     }
     for (gsize i = 0; i < length; i++) {
-        if (!g_ascii_isspace(text[i])) return SetProblem(error, "text outside an <attribute> in <" + node->element + ">");
+        if (!g_ascii_isspace(text[i])) {
+            return SetProblem(error, "text outside an <attribute> in <" + node->element + ">");
+        }
     }
 }
 
@@ -172,7 +174,8 @@ bool ParseNibText(std::string_view text, NibNode *root, std::string *problem) {
         gint line = 0, character = 0;
         g_markup_parse_context_get_position(context, &line, &character);
         bool ours = error != nullptr && error->domain == RefusalDomain();
-        *problem = ours ? "line " + std::to_string(TagLine(text, line, character, parse.refused)) + ": " + error->message
+        int at = TagLine(text, line, character, parse.refused);
+        *problem = ours ? "line " + std::to_string(at) + ": " + error->message
                         : error != nullptr ? std::string(error->message) : "it is not markup";
         *root = NibNode{};
     }

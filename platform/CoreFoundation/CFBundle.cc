@@ -454,7 +454,8 @@ CFArrayRef _CFBundleCopyStringsProblems(CFBundleRef bundle, CFArrayRef requiredK
             auto number = static_cast<CFNumberRef>(values[static_cast<size_t>(i)]);
             long long limit = 0;
             if (key == nullptr || CFGetTypeID(key) != CFStringGetTypeID() || number == nullptr ||
-                CFGetTypeID(number) != CFNumberGetTypeID() || !CFNumberGetValue(number, kCFNumberLongLongType, &limit) ||
+                CFGetTypeID(number) != CFNumberGetTypeID() ||
+                !CFNumberGetValue(number, kCFNumberLongLongType, &limit) ||
                 limit < 0) {
                 continue;
             }
