@@ -250,7 +250,7 @@ std::string BundleText(CFBundleRef bundle, CFStringRef key) {
         }
         return Fail("cannot open " + ShownPath(dest) + ": " + std::strerror(errno), error);
     }
-    struct stat st;
+    struct stat st {};
     bool ours = ::fstat(fd, &st) == 0 && (st.st_uid == ::geteuid() || st.st_uid == 0);
     std::string through = "/proc/self/fd/" + std::to_string(fd);
     CFStringRef path = CFStringCreateWithCString(nullptr, through.c_str(), kCFStringEncodingUTF8);
