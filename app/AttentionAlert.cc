@@ -1,5 +1,11 @@
 #include "AttentionAlert.h"
 
+#include "CFText.h"
+#include "NoticeTextLimits.h"
+
+#include <cstdio>
+#include <string>
+
 NMRec gAttentionRequest;
 Boolean gAttentionInstalled;
 Boolean gUserActivated;
@@ -16,12 +22,26 @@ void RemoveAttentionRequest() {
     gAttentionInstalled = false;
 }
 
-// An owned text for key from the main bundle's default table; the key
-// itself when there is no bundle to ask.
+// An owned text for key from the main bundle's default table, cut to the
+// notice's limit (said on stderr, since the user sees only its start); the
+// key itself when there is no bundle to ask.
 CFStringRef CopyAlertText(CFStringRef key) {
     CFBundleRef bundle = CFBundleGetMainBundle();
     if (bundle == nullptr) return CFStringCreateCopy(nullptr, key);
-    return CFBundleCopyLocalizedString(bundle, key, nullptr, nullptr);
+    CFStringRef text = CFBundleCopyLocalizedString(bundle, key, nullptr, nullptr);
+    std::string name, whole;
+    if (text == nullptr || !CopyWholeText(key, &name) || !CopyWholeText(text, &whole) ||
+        whole.size() <= NoticeTextLimit(name)) {
+        return text;
+    }
+    std::string shown = CutNoticeText(whole, NoticeTextLimit(name));
+    CFStringRef cut = CFStringCreateWithBytes(nullptr, reinterpret_cast<const UInt8 *>(shown.data()),
+                                              static_cast<CFIndex>(shown.size()), kCFStringEncodingUTF8, false);
+    if (cut == nullptr) return text;
+    std::fprintf(stderr, "LoginNotice: the %s is %zu bytes, past the limit of %s; only its start is shown\n",
+                 name.c_str(), whole.size(), NoticeTextLimitText(name).c_str());
+    CFRelease(text);
+    return cut;
 }
 
 }  // namespace

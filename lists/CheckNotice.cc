@@ -1,12 +1,17 @@
 #include "CheckNotice.h"
 
+#include <Carbon/Carbon.h>
 #include <CoreFoundation/CoreFoundation.h>
 
 #include "BundleExecutable.h"
 #include "CFText.h"
+#include "NoticeTextLimits.h"
 #include "ShownText.h"
 
 #include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
 
 namespace {
 
@@ -15,6 +20,29 @@ std::string Text(CFStringRef string) {
     if (string == nullptr || !StringToUtf8(string, &text)) return "";
     return text;
 }
+
+// Why the notice would refuse the bundle's menu bar file (and end with a
+// failure status), or "". A bundle without one shows no menu bar, which is
+// no fault of its texts.
+std::string NibProblem(CFBundleRef bundle) {
+    int error = 0;
+    CFDataRef data = _CFBundleCopyResourceFileData(bundle, CFSTR("Regmain.ui"), &error);
+    if (data == nullptr) {
+        if (error == ENOENT) return "";
+        if (error == EFBIG) return "it is larger than 16 MiB";
+        if (error == EINVAL) return "it is not a regular file";
+        return std::string("it cannot be read (") + std::strerror(error) + ")";
+    }
+    CFStringRef problem = _CarbonCopyNibTextProblem(data);
+    CFRelease(data);
+    if (problem == nullptr) return "";
+    std::string why = Text(problem);
+    CFRelease(problem);
+    return ShownText(why.empty() ? "it cannot be read" : why) + "; the notice would show no menu bar";
+}
+
+const long long kMessageLimit = kMaxNoticeMessageBytes;
+const long long kExplanationLimit = kMaxNoticeExplanationBytes;
 
 }  // namespace
 
@@ -46,12 +74,22 @@ std::vector<std::string> NoticeProblems(const std::string &path) {
     }
     const void *keys[] = {CFSTR("message"), CFSTR("explanation")};
     CFArrayRef required = CFArrayCreate(nullptr, keys, 2, &kCFTypeArrayCallBacks);
-    CFArrayRef found = _CFBundleCopyStringsProblems(bundle, required);
+    CFNumberRef messageLimit = CFNumberCreate(nullptr, kCFNumberLongLongType, &kMessageLimit);
+    CFNumberRef explanationLimit = CFNumberCreate(nullptr, kCFNumberLongLongType, &kExplanationLimit);
+    const void *limits[] = {messageLimit, explanationLimit};
+    CFDictionaryRef byteLimits = CFDictionaryCreate(nullptr, keys, limits, 2, &kCFTypeDictionaryKeyCallBacks,
+                                                    &kCFTypeDictionaryValueCallBacks);
+    CFRelease(messageLimit);
+    CFRelease(explanationLimit);
+    CFArrayRef found = _CFBundleCopyStringsProblems(bundle, required, byteLimits);
+    CFRelease(byteLimits);
     for (CFIndex i = 0; i < CFArrayGetCount(found); i++) {
         problems.push_back(ShownText(Text(static_cast<CFStringRef>(CFArrayGetValueAtIndex(found, i)))));
     }
     CFRelease(found);
     CFRelease(required);
+    std::string nibProblem = NibProblem(bundle);
+    if (!nibProblem.empty()) problems.push_back(ShownPath(path + "/Contents/Resources/Regmain.ui") + ": " + nibProblem);
     CFRelease(bundle);
     return problems;
 }

@@ -78,6 +78,8 @@ bool ParseMakerArguments(int argc, char *const argv[], MakerArguments *arguments
             check = true;
         } else if (option == "--preview") {
             preview = true;
+        } else if (option == "--replace") {
+            arguments->replace = true;
         } else if (option == "--language" || option == "--message" || option == "--explanation" ||
                    option == "--message-file" || option == "--explanation-file" || option == "--identifier" ||
                    option == "--name") {
@@ -108,6 +110,10 @@ bool ParseMakerArguments(int argc, char *const argv[], MakerArguments *arguments
         return true;
     }
     if (check && preview) return Fail("--check and --preview go one at a time", error);
+    if (arguments->replace && (check || preview)) {
+        return Fail(std::string("--replace makes a notice; it does not go with ") + (check ? "--check" : "--preview"),
+                    error);
+    }
     if (operands.size() != 1) {
         return Fail(operands.empty() ? "missing the bundle's path" : "one bundle path at a time", error);
     }

@@ -21,6 +21,7 @@ struct MakerArguments {
     std::string bundle;  // DEST for kMake, BUNDLE for kCheck and kPreview
     std::vector<NoticeTexts> languages;  // the first is the development region
     std::string identifier, name;
+    bool replace = false;  // --replace: DEST is a notice whose place the new one takes
     std::string previewLanguage;
 };
 

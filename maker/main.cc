@@ -26,7 +26,7 @@ constexpr int kExitUsage = 2;
 const char kUsage[] =
     "Usage: loginnotice-new DEST.app --message TEXT --explanation TEXT\n"
     "                       [--language CODE --message TEXT --explanation TEXT]...\n"
-    "                       [--identifier ID] [--name NAME]\n"
+    "                       [--identifier ID] [--name NAME] [--replace]\n"
     "       loginnotice-new --check BUNDLE\n"
     "       loginnotice-new --preview BUNDLE [--language CODE]\n"
     "\n"
@@ -41,6 +41,8 @@ const char kUsage[] =
     "      --language CODE         the language of the texts that follow (en, de, pt_BR)\n"
     "      --identifier ID         the bundle identifier (default from the name)\n"
     "      --name NAME             the bundle's name (default DEST without .app)\n"
+    "      --replace               take the place of the notice DEST in one step,\n"
+    "                              keeping its identifier and name unless given\n"
     "      --check BUNDLE          name every problem of the bundle's texts; exit 1 on any\n"
     "      --preview BUNDLE        show the bundle's notice, leaving every list alone\n"
     "  -h, --help                  print this help and exit\n"

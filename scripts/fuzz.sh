@@ -11,7 +11,8 @@ build=$root/build-fuzz
 (cd "$root" && cmake --preset fuzz >/dev/null && cmake --build --preset fuzz -j"$(nproc)")
 
 mkdir -p "$build/artifacts"
-declare -A seeds=([domain_file_fuzzer]=domain [strings_file_fuzzer]=strings [desktop_entry_fuzzer]=desktop)
+declare -A seeds=([domain_file_fuzzer]=domain [strings_file_fuzzer]=strings [desktop_entry_fuzzer]=desktop
+                 [nib_text_fuzzer]=nib)
 pids=()
 for target in "${!seeds[@]}"; do
   corpus="$build/corpus/$target"

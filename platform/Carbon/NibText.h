@@ -1,29 +1,36 @@
-// What is known of a nib's text before GtkBuilder sees any of it: whether
-// it is fit to parse, and the one element a caller asks for, taken out on
-// its own so that nothing else in the file is built.
+// A nib's text as our own parse reads it, before anything of it is built:
+// only what a menu is written with is accepted, so GtkBuilder, which makes
+// any object a file names and calls any function a type-func names, never
+// sees a bundle's file.
 #ifndef LOGINNOTICE_NIBTEXT_H
 #define LOGINNOTICE_NIBTEXT_H
 
+#include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
-// Deeper nesting is refused: GTK's menu code recurses once per level and
-// dies long before the markup parser would. The shipped menu bar is 6 deep;
-// menus drawn as widgets take 4 elements for each submenu.
+// Deeper nesting is refused: menu code recurses once per level and dies
+// long before the markup parser would. The shipped menu bar is 6 deep.
 constexpr int kMaxNibDepth = 64;
 
-// True when text is well-formed markup with <interface> as its root and
-// elements nested at most kMaxNibDepth deep.
-bool IsUsableNibText(std::string_view text);
-
-struct NibElement {
-    std::string name;       // "object", "menu", ...
-    std::string className;  // its class attribute, "" when it has none
-    std::string nib;        // an <interface> holding only this element and what it holds
+// One element of a menu file.
+struct NibNode {
+    std::string element;                            // "interface", "menu", "item", ...
+    std::map<std::string, std::string> attributes;  // as written, each once
+    std::string text;                               // an <attribute>'s value
+    std::vector<NibNode> children;
 };
 
-// The first element with the attribute id="<id>" in a usable text; false
-// when there is none.
-bool ExtractNibElement(std::string_view text, const std::string &id, NibElement *found /* out */);
+// Parses text: well-formed markup with <interface> as its root, elements
+// nested at most kMaxNibDepth deep, and nothing but the elements of menus
+// (interface, requires, menu, section, submenu, item, attribute, link)
+// where a menu has them, with their own attributes (id, domain, name, type,
+// translatable, context, comments, lib, version). A typed attribute's value
+// must parse as its GVariant type. False with *problem as "line N: WHY".
+[[nodiscard]] bool ParseNibText(std::string_view text, NibNode *root, std::string *problem);
+
+// The first element under root with id="<id>", or nullptr.
+const NibNode *FindNibElement(const NibNode &root, const std::string &id);
 
 #endif

@@ -21,6 +21,7 @@
 #include <climits>
 #include <cstring>
 #include <cstdlib>
+#include <map>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -248,7 +249,8 @@ bool CheckStringsFile(const std::string &path, StringsTable *pairs, std::vector<
     return true;
 }
 
-std::vector<std::string> StringsProblems(const __CFBundle *bundle, const std::vector<std::string> &keys) {
+std::vector<std::string> StringsProblems(const __CFBundle *bundle, const std::vector<std::string> &keys,
+                                         const std::map<std::string, size_t> &limits) {
     std::vector<std::string> problems;
     std::vector<std::string> localizations = Localizations(bundle->resources);
     // Each language's folder, then the resources folder, which stands for
@@ -268,6 +270,15 @@ std::vector<std::string> StringsProblems(const __CFBundle *bundle, const std::ve
             if (!whole) continue;  // its fault is named; what it lacks follows from it
             for (const auto &key : keys) {
                 if (pairs.find(key) == pairs.end()) problems.push_back(path + ": no text for \"" + key + "\"");
+            }
+            std::string language = languageFolder ? LastPathComponent(folder) : "every language";
+            if (languageFolder) language.resize(language.size() - std::strlen(".lproj"));
+            for (const auto &[key, limit] : limits) {
+                auto found = pairs.find(key);
+                if (found == pairs.end() || found->second.size() <= limit) continue;
+                problems.push_back(path + ": the \"" + key + "\" for '" + language + "' is " +
+                                   std::to_string(found->second.size()) + " bytes, past the limit of " +
+                                   std::to_string(limit) + " bytes");
             }
         }
         if (!sawDefaultTable && !keys.empty() && (languageFolder || localizations.empty())) {
@@ -442,7 +453,7 @@ CFStringRef CFBundleCopyLocalizedString(CFBundleRef bundle, CFStringRef key, CFS
     return CFStringCreateCopy(nullptr, haveValue ? value : key);
 }
 
-CFArrayRef _CFBundleCopyStringsProblems(CFBundleRef bundle, CFArrayRef requiredKeys) {
+CFArrayRef _CFBundleCopyStringsProblems(CFBundleRef bundle, CFArrayRef requiredKeys, CFDictionaryRef byteLimits) {
     const __CFBundle *b = CheckedBundle(bundle, "_CFBundleCopyStringsProblems");
     std::vector<std::string> keys;
     CFIndex count = requiredKeys != nullptr ? CFArrayGetCount(requiredKeys) : 0;
@@ -450,8 +461,26 @@ CFArrayRef _CFBundleCopyStringsProblems(CFBundleRef bundle, CFArrayRef requiredK
         auto key = static_cast<CFStringRef>(CFArrayGetValueAtIndex(requiredKeys, i));
         if (key != nullptr && CFGetTypeID(key) == CFStringGetTypeID()) keys.push_back(CFStringText(key));
     }
+    std::map<std::string, size_t> limits;
+    CFIndex limitCount = byteLimits != nullptr ? CFDictionaryGetCount(byteLimits) : 0;
+    if (limitCount > 0) {
+        std::vector<const void *> names(static_cast<size_t>(limitCount)), values(static_cast<size_t>(limitCount));
+        CFDictionaryGetKeysAndValues(byteLimits, names.data(), values.data());
+        for (CFIndex i = 0; i < limitCount; ++i) {
+            auto key = static_cast<CFStringRef>(names[static_cast<size_t>(i)]);
+            auto number = static_cast<CFNumberRef>(values[static_cast<size_t>(i)]);
+            long long limit = 0;
+            if (key == nullptr || CFGetTypeID(key) != CFStringGetTypeID() || number == nullptr ||
+                CFGetTypeID(number) != CFNumberGetTypeID() ||
+                !CFNumberGetValue(number, kCFNumberLongLongType, &limit) ||
+                limit < 0) {
+                continue;
+            }
+            limits[CFStringText(key)] = static_cast<size_t>(limit);
+        }
+    }
     CFMutableArrayRef problems = CFArrayCreateMutable(nullptr, 0, &kCFTypeArrayCallBacks);
-    for (const auto &problem : StringsProblems(b, keys)) {
+    for (const auto &problem : StringsProblems(b, keys, limits)) {
         CFStringRef phrase = CFStringCreateFromUTF8(problem);
         CFArrayAppendValue(problems, phrase);
         CFRelease(phrase);

@@ -522,6 +522,25 @@ CFStringRef _CFPreferencesCopyPathTrustProblem(CFStringRef filePath, int rule) {
     return problem.empty() ? nullptr : CFStringCreateWithCString(nullptr, problem.c_str(), kCFStringEncodingUTF8);
 }
 
+int _CFPreferencesOpenTrustedFolder(CFStringRef folderPath, int rule, CFStringRef *outProblem) {
+    if (outProblem == nullptr) return -1;
+    *outProblem = nullptr;
+    std::string problem;
+    int fd = -1;
+    if (folderPath == nullptr || CFGetTypeID(folderPath) != CFStringGetTypeID() || rule <= 0 ||
+        rule > static_cast<int>(prefs::TrustRule::kAllUsersList)) {
+        problem = "no folder or rule was given";
+    } else {
+        std::string path = CFStringText(folderPath);
+        prefs::Walked walked = prefs::WalkToFolder(path, false, 0, static_cast<prefs::TrustRule>(rule));
+        fd = walked.fd;
+        problem = walked.problem;
+        if (fd < 0 && problem.empty()) problem = path + " does not exist";
+    }
+    if (fd < 0) *outProblem = CFStringCreateWithCString(nullptr, problem.c_str(), kCFStringEncodingUTF8);
+    return fd;
+}
+
 CFStringRef _CFPreferencesCopyDomainFilePath(CFStringRef applicationID, CFStringRef userName, CFStringRef hostName) {
     const prefs::Location *where = prefs::Locate(applicationID, userName, hostName);
     if (where == nullptr) return nullptr;

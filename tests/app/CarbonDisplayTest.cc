@@ -36,7 +36,15 @@ CFBundleRef CreateBundle(const std::string &path) {
 const char kMenuModel[] = R"(<interface><menu id="MenuBar">
   <submenu><attribute name="label">File</attribute><item><attribute name="label">Quit</attribute></item></submenu>
   <submenu><attribute name="label">Help</attribute></submenu>
-</menu><object class="GtkLabel" id="Label"/></interface>)";
+</menu></interface>)";
+
+// Sections, links and typed attributes become the model's own.
+const char kMenuParts[] = R"(<interface><menu id="MenuBar">
+  <section><item><attribute name="label">One</attribute></item><item><attribute name="label">Two</attribute>
+    <link name="submenu"><item><attribute name="label">Inside</attribute></item></link></item></section>
+  <section><item><attribute name="label">Three</attribute><attribute name="target" type="i">3</attribute></item>
+  </section>
+</menu></interface>)";
 
 const char kMenuWidgets[] = R"(<interface><object class="GtkMenuBar" id="MenuBar">
   <child><object class="GtkMenuItem"><property name="label">File</property>
@@ -61,13 +69,15 @@ struct NibCase {
 const NibCase kNibCases[] = {
     {"NoFile", nullptr, "MenuBar", kIBCarbonRuntimeCantFindNibFile, 0, 0},
     {"NotXml", "this is not a nib", "MenuBar", kIBCarbonRuntimeCantReadNibFile, 0, 0},
-    // Objects are built when asked for: only then does GtkBuilder see the class.
+    // Only menus are read: any object, even a menu bar of widgets, refuses the file.
     {"UnknownClass", "<interface><object class=\"NoSuchWidget\" id=\"MenuBar\"/></interface>", "MenuBar",
-     noErr, kIBCarbonRuntimeCantReadNibFile, 0},
+     kIBCarbonRuntimeCantReadNibFile, 0, 0},
+    {"MenuBarWidget", kMenuWidgets, "MenuBar", kIBCarbonRuntimeCantReadNibFile, 0, 0},
+    {"TypeFunc", "<interface><menu id=\"MenuBar\"/><object class=\"GtkMenuItem\" type-func=\"abort\"/></interface>",
+     "MenuBar", kIBCarbonRuntimeCantReadNibFile, 0, 0},
     {"NoSuchObject", kMenuModel, "MainMenu", noErr, kIBCarbonRuntimeCantFindObject, 0},
-    {"NotAMenuBar", kMenuModel, "Label", noErr, kIBCarbonRuntimeObjectNotOfRequestedType, 0},
     {"MenuModel", kMenuModel, "MenuBar", noErr, noErr, 2},
-    {"MenuBarWidget", kMenuWidgets, "MenuBar", noErr, noErr, 3},
+    {"Sections", kMenuParts, "MenuBar", noErr, noErr, 2},
 };
 
 class NibTest : public ::testing::TestWithParam<NibCase> {
@@ -135,31 +145,27 @@ TEST_F(NibTest, MenusNestedPastTheLimitAreRefusedBeforeGtkSeesThem) {
     }
 }
 
-// Only the menu bar and what it holds are built: no other object of the
-// file, and no window at all, even one that names itself the menu bar.
+// No object of the file is ever built, and no window at all, whether it
+// stands beside the menu bar or names itself the menu bar.
 TEST_F(NibTest, NothingButTheMenuBarIsBuilt) {
-    struct {
-        const char *text;
-        OSStatus installed;
-    } cases[] = {
-        {R"(<interface><object class="GtkWindow" id="Window"><property name="visible">True</property></object>
-            <menu id="MenuBar"><item><attribute name="label">Only</attribute></item></menu></interface>)", noErr},
-        {R"(<interface><object class="GtkWindow" id="MenuBar"><property name="visible">True</property>
-            </object></interface>)", kIBCarbonRuntimeObjectNotOfRequestedType},
+    const char *cases[] = {
+        R"(<interface><object class="GtkWindow" id="Window"><property name="visible">True</property></object>
+            <menu id="MenuBar"><item><attribute name="label">Only</attribute></item></menu></interface>)",
+        R"(<interface><object class="GtkWindow" id="MenuBar"><property name="visible">True</property>
+            </object></interface>)",
     };
-    for (const auto &c : cases) {
-        std::ofstream(root_ + "/Regmain.ui", std::ios::trunc) << c.text;
+    for (const char *text : cases) {
+        std::ofstream(root_ + "/Regmain.ui", std::ios::trunc) << text;
         GList *before = gtk_window_list_toplevels();
         CFBundleRef bundle = CreateBundle(root_);
-        IBNibRef nib = nullptr;
-        ASSERT_EQ(CreateNibReferenceWithCFBundle(bundle, CFSTR("Regmain"), &nib), noErr);
+        IBNibRef nib = reinterpret_cast<IBNibRef>(1);
+        EXPECT_EQ(CreateNibReferenceWithCFBundle(bundle, CFSTR("Regmain"), &nib), kIBCarbonRuntimeCantReadNibFile);
+        EXPECT_EQ(nib, nullptr);
         CFRelease(bundle);
-        EXPECT_EQ(SetMenuBarFromNib(nib, CFSTR("MenuBar")), c.installed);
         GList *after = gtk_window_list_toplevels();
         EXPECT_EQ(g_list_length(after), g_list_length(before));
         g_list_free(before);
         g_list_free(after);
-        DisposeNibReference(nib);
     }
 }
 

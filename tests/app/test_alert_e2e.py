@@ -24,11 +24,11 @@ ARGS = None
 NO_DISPLAY_ERR = -10971  # kCarbonNoDisplayErr
 CANT_FIND_NIB_FILE = -10960  # kIBCarbonRuntimeCantFindNibFile
 CANT_READ_NIB_FILE = -10963  # kIBCarbonRuntimeCantReadNibFile
-NOT_OF_REQUESTED_TYPE = -10961  # kIBCarbonRuntimeObjectNotOfRequestedType
 MENU_BAR = """<interface><menu id="MenuBar"><submenu><attribute name="label">LoginNotice</attribute>
 </submenu></menu>%s</interface>"""
 VISIBLE_CHOOSER = """<object class="GtkFileChooserDialog" id="%s"><property name="visible">True</property>
 <property name="title">planted</property></object>"""
+TYPE_FUNC = '<object class="GtkMenuItem" type-func="abort"/>'
 ENTRIES_LEFT = 3  # the notice's own status: its entries could not be removed
 NOBODY = 65534
 STACK_STEP = 32  # how far down and right a later notice stands
@@ -93,7 +93,7 @@ class AlertTest(unittest.TestCase):
         return self.lists.run_as(NOBODY, command)
 
     def run_alert(self, command, bundle, language, key, expected_texts, screenshot=None,
-                  switch_away=True, expected_status=0, expected_error=None, while_shown=None):
+                  switch_away=True, expected_status=0, expected_error=None, while_shown=None, expected_stderr=""):
         """Drives the alert to its confirmation. With expected_error, a
         pattern, the notice must say on one line that its entries are left,
         with that reason, and leave both lists as they were. while_shown(x,
@@ -135,7 +135,7 @@ class AlertTest(unittest.TestCase):
                     app.wait()
         self.assertEqual(out, "")
         if expected_error is None:
-            self.assertEqual(err, "")
+            self.assertEqual(err, expected_stderr)
             self.assertEqual(app.returncode, exit_status(expected_status))
             self.assert_cleaned(bundle)
             return
@@ -253,10 +253,15 @@ class AlertTest(unittest.TestCase):
              write(MENU_BAR % ("<!--" + " " * (17 << 20) + "-->")), CANT_READ_NIB_FILE, None),
             ("a sparse 1 GiB file", sparse, CANT_READ_NIB_FILE, read_at_most_the_limit),
             ("a FIFO", os.mkfifo, CANT_READ_NIB_FILE, None),
-            ("a visible window beside the menu bar", write(MENU_BAR % (VISIBLE_CHOOSER % "Chooser")), 0,
-             only_the_alert),
+            ("a visible window beside the menu bar", write(MENU_BAR % (VISIBLE_CHOOSER % "Chooser")),
+             CANT_READ_NIB_FILE, only_the_alert),
             ("a visible window as the menu bar", write("<interface>%s</interface>" % (VISIBLE_CHOOSER % "MenuBar")),
-             NOT_OF_REQUESTED_TYPE, only_the_alert),
+             CANT_READ_NIB_FILE, only_the_alert),
+            # GtkBuilder would call abort() for the type-func.
+            ("a menu item with a type-func", write(MENU_BAR % TYPE_FUNC), CANT_READ_NIB_FILE, only_the_alert),
+            ("a menu bar of widgets with a type-func",
+             write('<interface><object class="GtkMenuBar" id="MenuBar"><child>%s</child></object></interface>'
+                   % TYPE_FUNC), CANT_READ_NIB_FILE, only_the_alert),
         ]
         for number, (name, make, status, while_shown) in enumerate(cases):
             with self.subTest(name):
@@ -269,6 +274,32 @@ class AlertTest(unittest.TestCase):
                 self.seed(bundle)
                 self.run_alert([os.path.join(bundle, "Contents", "MacOS", "LoginNotice")], bundle, {}, "Return",
                                read_texts(ARGS.bundle, "en"), switch_away=False, expected_status=status, while_shown=while_shown)
+
+    def test_texts_past_their_limits_are_cut_and_said(self):
+        """A 15 MB explanation (and a long message) from a bundle the maker
+        did not check: the notice shows their starts, cut between whole
+        characters, within its usual memory, and says so on stderr."""
+        bundle = self.copy_bundle(self.root)
+        strings = os.path.join(bundle, "Contents", "Resources", "en.lproj", "Localizable.strings")
+        os.remove(strings)
+        message = "Maintenance " + "\u00e9" * 1000
+        with open(strings, "w", encoding="utf-8") as f:
+            f.write('"message" = "%s";\n"explanation" = "%s";\n' % (message, "Read this. " * 1360000))
+
+        def bounded_memory(x, app, alert):
+            with open("/proc/%d/status" % app.pid) as f:
+                peak = int(next(line for line in f if line.startswith("VmHWM:")).split()[1])
+            # The plain build peaks near 135 MB; the sanitizer build keeps freed memory for a while.
+            self.assertLess(peak, 512 * 1024, "peak resident kB")
+
+        self.seed(bundle)
+        shown = message.encode()[:1024].decode() + "\u2026"
+        self.run_alert([os.path.join(bundle, "Contents", "MacOS", "LoginNotice")], bundle,
+                       {"LANGUAGE": "en", "LANG": "C.UTF-8"}, "Return", {"message": shown}, switch_away=False, while_shown=bounded_memory,
+                       expected_stderr="LoginNotice: the message is 2012 bytes, past the limit of 1 KiB; "
+                                       "only its start is shown\n"
+                                       "LoginNotice: the explanation is 14960000 bytes, past the limit of 16 KiB; "
+                                       "only its start is shown\n")
 
     def test_bundle_path_longer_than_127_bytes_is_cleaned(self):
         folder = os.path.join(self.root, "a-folder-name-that-is-long-enough" * 4)

@@ -5,9 +5,10 @@ back through the bundle services, refusals that leave nothing behind, and
 arguments of the notice that touch no list. The cases with a display run
 the made bundle under Xvfb.
 
-    test_maker.py --maker BIN --bundle BUILD/LoginNotice.app --probe BIN [unittest args]
+    test_maker.py --maker BIN --bundle BUILD/LoginNotice.app --probe BIN --swapper BIN [unittest args]
 """
 import argparse
+import json
 import os
 import plistlib
 import shutil
@@ -46,9 +47,19 @@ class MakerCase(unittest.TestCase):
         self.assertEqual((result.returncode, result.stderr), (0, ""))
         return dest
 
+    def read_back(self, bundle, key, language):
+        """The text key has in the made bundle, through the bundle services
+        of a program started through the bundle's own executable link."""
+        env = dict(os.environ, LANGUAGE=language, LANG="C.UTF-8")
+        out = subprocess.run([os.path.join(bundle, "Contents", "MacOS", "LoginNotice"), key], env=env,
+                             capture_output=True, timeout=60, check=True).stdout.decode()
+        folder, resources, text = out.split("\n", 2)
+        self.assertEqual(folder, os.path.realpath(bundle))
+        return text[:-1]
+
 
 class CheckTest(MakerCase):
-    def write_bundle(self, files, region="en"):
+    def write_bundle(self, files, region="en", nib=None):
         bundle = os.path.join(self.root, "Checked.app")
         os.makedirs(os.path.join(bundle, "Contents", "MacOS"))
         with open(os.path.join(bundle, "Contents", "Info.plist"), "wb") as f:
@@ -60,9 +71,83 @@ class CheckTest(MakerCase):
             os.makedirs(os.path.dirname(path), exist_ok=True)
             with open(path, "wb") as f:
                 f.write(data)
+        if nib is not None:
+            with open(os.path.join(bundle, "Contents", "Resources", "Regmain.ui"), "w") as f:
+                f.write(nib)
         return bundle
 
     GOOD = b'"message" = "Hello";\n"explanation" = "World";\n'
+
+    @staticmethod
+    def strings(message, explanation):
+        return ('"message" = "%s";\n"explanation" = "%s";\n' % (message, explanation)).encode()
+
+    def test_texts_past_their_limits_are_named_with_language_and_size(self):
+        bundle = self.write_bundle({"en": self.strings("\u00e9" * 512 + "x", "e"),
+                                    "de": self.strings("m", "\u00fc" * 8192 + "x"),
+                                    "fr": self.strings("\u00e9" * 512, "\u00e9" * 8192)})
+        result = self.maker("--check", bundle)
+        resources = os.path.join(bundle, "Contents", "Resources")
+        self.assertEqual((result.returncode, result.stdout.splitlines()), (1, [
+            resources + "/de.lproj/Localizable.strings: the \"explanation\" for 'de' is 16385 bytes, "
+                        "past the limit of 16384 bytes",
+            resources + "/en.lproj/Localizable.strings: the \"message\" for 'en' is 1025 bytes, "
+                        "past the limit of 1024 bytes"]))
+
+    MENU = """<interface domain="notice">
+  <requires lib="gtk+" version="3.20"/>
+  <menu id="MenuBar" domain="notice">
+    <section id="File">
+      <attribute name="label" translatable="yes" context="menu" comments="the first menu">File</attribute>
+      <item>
+        <attribute name="label">Open</attribute>
+        <attribute name="action">app.open</attribute>
+        <attribute name="target" type="s">'readme'</attribute>
+        <link name="section" id="Inner"><item><attribute name="label">Inner</attribute></item></link>
+      </item>
+    </section>
+    <submenu><attribute name="label">Help</attribute></submenu>
+  </menu>
+</interface>
+"""
+
+    def test_menu_bar_files_hold_menus_alone(self):
+        with open(os.path.join(ARGS.bundle, "Contents", "Resources", "Regmain.ui")) as f:
+            shipped = f.read()
+        refused = [
+            ("a type-func in a menu bar of widgets",
+             '<interface>\n<object class="GtkMenuBar" id="MenuBar">\n<child>\n'
+             '<object class="GtkMenuItem" type-func="abort"/>\n</child>\n</object>\n</interface>\n',
+             "line 2: <object> is not part of a menu; only menus are read"),
+            ("an object inside a menu", '<interface>\n<menu id="MenuBar">\n'
+             '<object class="GtkMenuItem" type-func="abort"/></menu></interface>',
+             "line 3: <object> is not part of a menu; only menus are read"),
+            ("a template", '<interface><template class="Planted" parent="GtkWindow"/></interface>',
+             "line 1: <template> is not part of a menu; only menus are read"),
+            ("an item with an id", '<interface><menu id="MenuBar">\n<item id="x"/></menu></interface>',
+             'line 2: <item> takes no attribute "id"'),
+            ("a menu without an id", '<interface><menu/></interface>', 'line 1: <menu> needs the attribute "id"'),
+            ("a menu inside an item", '<interface><menu id="a"><item><menu id="b"/></item></menu></interface>',
+             "line 1: <menu> cannot be inside <item>"),
+            ("a value not of its type", '<interface><menu id="a"><item>\n'
+             '<attribute name="target" type="i">word</attribute></item></menu></interface>',
+             'line 2: the value of "target" is not of type i'),
+            ("text outside an attribute", '<interface><menu id="a"><item>text</item></menu></interface>',
+             "line 1: text outside an <attribute> in <item>"),
+            ("another root", '<menu id="MenuBar"/>', "line 1: the file is not an <interface>"),
+            ("no element at all", '<?xml version="1.0"?>\n<?other?>\n', "line 3: the file is not an <interface>"),
+        ]
+        for name, nib, why in [("the shipped menu bar", shipped, None), ("every part of a menu", self.MENU, None)] \
+                + refused:
+            with self.subTest(name):
+                bundle = self.write_bundle({"en": self.GOOD}, nib=nib)
+                result = self.maker("--check", bundle)
+                shutil.rmtree(bundle)
+                if why is None:
+                    self.assertEqual((result.returncode, result.stdout), (0, "%s: no problems found\n" % bundle))
+                else:
+                    self.assertEqual((result.returncode, result.stdout), (1, "%s/Contents/Resources/Regmain.ui: %s; "
+                                     "the notice would show no menu bar\n" % (bundle, why)))
 
     def test_each_broken_file_is_named_with_its_line(self):
         cases = [
@@ -119,16 +204,6 @@ class MakeTest(MakerCase):
         "message": 'Say "hi" \\ and \\n not a newline; /* no comment */ // none',
         "explanation": 'line one\nline two\ttab\r\x01\x1f\x7f end, \u00e9\u00df \u20ac \U0001F600 "\'"',
     }
-
-    def read_back(self, bundle, key, language):
-        """The text key has in the made bundle, through the bundle services
-        of a program started through the bundle's own executable link."""
-        env = dict(os.environ, LANGUAGE=language, LANG="C.UTF-8")
-        out = subprocess.run([os.path.join(bundle, "Contents", "MacOS", "LoginNotice"), key], env=env,
-                             capture_output=True, timeout=60, check=True).stdout.decode()
-        folder, resources, text = out.split("\n", 2)
-        self.assertEqual(folder, os.path.realpath(bundle))
-        return text[:-1]
 
     def test_hostile_texts_read_back_exactly(self):
         text_file = os.path.join(self.root, "explanation.txt")
@@ -193,14 +268,281 @@ class MakeTest(MakerCase):
         self.assertIn(os.path.join(self.root, "Bad.app", "Contents", "Resources", "en.lproj",
                                    "Localizable.strings") + ": line 1: ", result.stderr)
 
+    def test_texts_past_their_limits_are_refused(self):
+        huge = os.path.join(self.root, "huge.txt")
+        with open(huge, "w") as f:
+            f.write("x" * 15000000 + "\n")
+        cases = [
+            ("a message of 1025 bytes", ["--message", "\u00e9" * 512 + "x", "--explanation", "e"],
+             "the message for 'en' is 1025 bytes, past the limit of 1 KiB"),
+            ("an explanation of 16385 bytes in German",
+             ["--message", "m", "--explanation", "e", "--language", "de", "--message", "m",
+              "--explanation", "\u00fc" * 8192 + "x"],
+             "the explanation for 'de' is 16385 bytes, past the limit of 16 KiB"),
+            ("an explanation file of 15 MB", ["--message", "m", "--explanation-file", huge],
+             "the explanation for 'en' in %s is 15000001 bytes, past the limit of 16 KiB" % huge),
+        ]
+        for name, args, error in cases:
+            with self.subTest(name):
+                before = sorted(os.listdir(self.root))
+                result = self.maker(os.path.join(self.root, "Long.app"), *args)
+                self.assertEqual((result.returncode, result.stderr), (1, "loginnotice-new: %s\n" % error))
+                self.assertEqual(sorted(os.listdir(self.root)), before)
+
+    def test_texts_at_their_limits_are_kept_whole(self):
+        explanation = os.path.join(self.root, "explanation.txt")
+        with open(explanation, "w", encoding="utf-8") as f:
+            f.write("\u20ac" * 5461 + "x\n")
+        message = "\u00e9" * 512
+        bundle = self.make("Full.app", "--message", message, "--explanation-file", explanation, program=ARGS.probe)
+        self.assertEqual(self.read_back(bundle, "message", "en"), message)
+        self.assertEqual(self.read_back(bundle, "explanation", "en"), "\u20ac" * 5461 + "x")
+        result = self.maker("--check", bundle)
+        self.assertEqual((result.returncode, result.stdout), (0, "%s: no problems found\n" % bundle))
+
     def test_usage_errors(self):
         for args in [[], ["X.app", "--message", "a"], ["X.app", "--message", "a", "--explanation", "b",
-                                                        "--language", "e/x"], ["--check"], ["--bogus"]]:
+                                                        "--language", "e/x"], ["--check"], ["--bogus"],
+                     ["--check", "X.app", "--replace"], ["--preview", "X.app", "--replace"]]:
             with self.subTest(args):
                 result = self.maker(*[os.path.join(self.root, a) if a == "X.app" else a for a in args])
                 self.assertEqual((result.returncode, result.stdout), (USAGE, ""))
                 self.assertEqual(len(result.stderr.splitlines()), 1, result.stderr)
         self.assertEqual(os.listdir(self.root), [])
+
+
+def as_nobody():
+    os.setgroups([])
+    os.setgid(NOBODY)
+    os.setuid(NOBODY)
+
+
+class DestinationTest(MakerCase):
+    """Root makes a notice only where no other user can change what is made
+    while it is made: the folder and every folder above it must be root's
+    or the maker's own and writable by no group or others."""
+
+    SAFE_PLACE = "make it in a folder that only root can change, such as /usr/local/share/loginnotice/"
+
+    def setUp(self):
+        super().setUp()
+        if os.geteuid() != 0:
+            self.skipTest("needs root to own folders as another user")
+
+    def test_folders_another_user_can_change_are_refused(self):
+        def owned_by_nobody(folder):
+            os.mkdir(folder, 0o755)
+            os.chown(folder, NOBODY, NOBODY)
+            return folder, folder + " is owned by uid 65534, not root"
+
+        def writable_by_others(folder):
+            os.mkdir(folder)
+            os.chmod(folder, 0o777)
+            return folder, folder + " is writable by others"
+
+        def writable_by_its_group(folder):
+            os.mkdir(folder)
+            os.chmod(folder, 0o775)
+            return folder, folder + " is writable by its group"
+
+        def below_a_folder_of_nobody(folder):
+            owned_by_nobody(folder)
+            inner = os.path.join(folder, "root-owned")
+            os.mkdir(inner, 0o755)
+            return inner, folder + " is owned by uid 65534, not root"
+
+        def through_a_link_of_nobody(folder):
+            os.mkdir(folder)
+            os.chmod(folder, 0o1777)
+            target = os.path.join(self.root, "target")
+            os.mkdir(target, 0o755)
+            link = os.path.join(folder, "link")
+            os.symlink(target, link)
+            os.lchown(link, NOBODY, NOBODY)
+            return link, link + " is owned by uid 65534, not root"
+
+        for number, make in enumerate([owned_by_nobody, writable_by_others, writable_by_its_group,
+                                       below_a_folder_of_nobody, through_a_link_of_nobody]):
+            with self.subTest(make.__name__):
+                folder, why = make(os.path.join(self.root, str(number)))
+                result = self.maker(os.path.join(folder, "Note.app"), "--message", "m", "--explanation", "e")
+                self.assertEqual((result.returncode, result.stdout), (1, ""))
+                self.assertEqual(result.stderr, "loginnotice-new: not making a notice in %s: %s; %s\n"
+                                 % (folder, why, self.SAFE_PLACE))
+                self.assertEqual(os.listdir(os.path.realpath(folder)), [])
+
+    def test_a_shared_sticky_folder_of_root_is_accepted(self):
+        folder = os.path.join(self.root, "shared")
+        os.mkdir(folder)
+        os.chmod(folder, 0o1777)
+        self.make(os.path.join("shared", "Note.app"), "--message", "m", "--explanation", "e")
+        self.assertEqual(os.listdir(folder), ["Note.app"])
+
+    def test_a_racing_user_changes_nothing_outside_the_bundle(self):
+        """Another user swaps the temporary folder for a link to a folder only
+        root may enter, again and again: where he can write, the maker
+        refuses before it makes anything; where he cannot (a shared sticky
+        folder), every step acts on the folders the maker made itself."""
+        # A copy uid 65534 can run wherever the build is.
+        self.swapper = os.path.join(self.root, "swap_new_folders")
+        shutil.copy(ARGS.swapper, self.swapper)
+
+        def his_folder(folder):
+            os.mkdir(folder, 0o755)
+            os.chown(folder, NOBODY, NOBODY)
+
+        def shared_folder(folder):
+            os.mkdir(folder)
+            os.chmod(folder, 0o1777)
+
+        for make, made in [(his_folder, False), (shared_folder, True)]:
+            with self.subTest(make.__name__):
+                folder = os.path.join(self.root, make.__name__)
+                make(folder)
+                secret = os.path.join(self.root, make.__name__ + "-secret")
+                os.mkdir(secret, 0o700)
+                key = os.path.join(secret, "key")
+                with open(key, "w") as f:
+                    f.write("only root reads this\n")
+                os.chmod(key, 0o600)
+                swapper = subprocess.Popen([self.swapper, folder, secret], preexec_fn=as_nobody,
+                                           stdout=subprocess.PIPE, text=True)
+                try:
+                    self.assertEqual(swapper.stdout.readline(), "ready\n")
+                    results = []
+                    for run in range(25):
+                        dest = os.path.join(folder, "Note%d.app" % run)
+                        results.append((dest, self.maker(dest, "--message", "m", "--explanation", "e")))
+                finally:
+                    swapper.kill()
+                    swapper.wait()
+                    swapper.stdout.close()
+                # What must never happen first, then how each run ended.
+                self.assertEqual(os.listdir(secret), ["key"])
+                self.assertEqual(stat.S_IMODE(os.stat(secret).st_mode), 0o700)
+                self.assertEqual(stat.S_IMODE(os.stat(key).st_mode), 0o600)
+                for dest, result in results:
+                    if made:
+                        self.assertEqual((result.returncode, result.stderr), (0, ""))
+                        self.assertEqual(sorted(os.listdir(os.path.join(dest, "Contents"))),
+                                         ["Info.plist", "MacOS", "Resources"])
+                    else:
+                        self.assertEqual(result.returncode, 1)
+                        self.assertIn("not making a notice in %s" % folder, result.stderr)
+                if not made:
+                    self.assertEqual(os.listdir(folder), [])
+
+
+# Reads FILE... again and again until its standard input closes, then
+# prints how many reads it made, the distinct texts seen and every failure.
+READER = r"""
+import json, os, sys, threading
+files = sys.argv[1:]
+done = threading.Event()
+threading.Thread(target=lambda: (sys.stdin.read(), done.set()), daemon=True).start()
+reads, seen, failures = 0, set(), []
+while not done.is_set():
+    for path in files:
+        try:
+            with open(path, "rb") as f:
+                data = f.read()
+            reads += 1
+            if path.endswith(".strings"):
+                seen.add(data.decode())
+        except OSError as e:
+            failures.append(str(e))
+print(json.dumps({"reads": reads, "seen": len(seen), "failures": failures[:5], "failed": len(failures)}))
+"""
+
+
+class ReplaceTest(MakerCase):
+    """--replace takes the place of a notice in one step, keeping its path,
+    identifier and name; anything else it refuses, leaving the old notice."""
+
+    def make_notice(self, *args):
+        return self.make("Notice.app", "--identifier", "org.example.Kept", "--name", "Kept", "--message", "Old",
+                         "--explanation", "old text", *args, program=ARGS.probe)
+
+    def snapshot(self, bundle):
+        files = {}
+        for folder, folders, names in os.walk(bundle):
+            for name in names + folders:
+                path = os.path.join(folder, name)
+                st = os.lstat(path)
+                files[path] = (st.st_ino, st.st_mode, os.readlink(path) if os.path.islink(path) else
+                               open(path, "rb").read() if stat.S_ISREG(st.st_mode) else None)
+        return files
+
+    def test_the_new_texts_take_the_old_ones_place(self):
+        bundle = self.make_notice()
+        before = os.stat(bundle).st_ino
+        result = self.maker(bundle, "--replace", "--message", "New", "--explanation", "new text",
+                            "--language", "de", "--message", "Neu", "--explanation", "neuer Text", program=ARGS.probe)
+        self.assertEqual((result.returncode, result.stdout, result.stderr), (0, "", ""))
+        self.assertNotEqual(os.stat(bundle).st_ino, before)
+        self.assertEqual(os.listdir(self.root), ["Notice.app"])
+        with open(os.path.join(bundle, "Contents", "Info.plist"), "rb") as f:
+            info = plistlib.load(f)
+        self.assertEqual((info["CFBundleIdentifier"], info["CFBundleName"]), ("org.example.Kept", "Kept"))
+        self.assertEqual(self.read_back(bundle, "message", "en"), "New")
+        self.assertEqual(self.read_back(bundle, "message", "de"), "Neu")
+
+    def test_refusals_leave_the_old_notice_as_it_was(self):
+        latin1 = os.path.join(self.root, "latin1.txt")
+        with open(latin1, "wb") as f:
+            f.write(b"Gr\xfc\xdfe\n")
+        plain = os.path.join(self.root, "Plain.app")
+        os.mkdir(plain)
+        os.symlink("Notice.app", os.path.join(self.root, "Link.app"))
+        texts = ["--message", "m", "--explanation", "e"]
+        cases = [
+            ("nothing there", "Missing.app", texts, "Missing.app does not exist; --replace takes the place of a notice"),
+            ("a link to a notice", "Link.app", texts, "Link.app is not a folder; only a notice is replaced"),
+            ("a folder that is no notice", "Plain.app", texts,
+             "Plain.app is not a one-time notice; only a notice is replaced"),
+            ("new texts the check refuses", "Notice.app", ["--message-file", latin1, "--explanation", "e"],
+             "bytes that are not UTF-8"),
+            ("a text past its limit", "Notice.app", ["--message", "x" * 1025, "--explanation", "e"],
+             "past the limit of 1 KiB"),
+        ]
+        if os.geteuid() == 0:
+            theirs = os.path.join(self.root, "Theirs.app")
+            cases.append(("a notice of another user", "Theirs.app", texts,
+                          "Theirs.app is owned by uid 65534; only a notice of root's or yours is replaced"))
+        bundle = self.make_notice()
+        if os.geteuid() == 0:
+            shutil.copytree(bundle, theirs, symlinks=True)
+            os.chown(theirs, NOBODY, NOBODY)
+        before = {name: self.snapshot(os.path.join(self.root, name)) for name in os.listdir(self.root)}
+        for name, dest, args, error in cases:
+            with self.subTest(name):
+                result = self.maker(os.path.join(self.root, dest), "--replace", *args)
+                self.assertEqual(result.returncode, 1, result.stderr)
+                self.assertIn(error, result.stderr)
+                self.assertEqual({name: self.snapshot(os.path.join(self.root, name))
+                                  for name in os.listdir(self.root)}, before)
+
+    def test_every_look_during_replaces_finds_the_old_or_the_new(self):
+        bundle = self.make_notice()
+        files = [os.path.join(bundle, "Contents", "Info.plist"),
+                 os.path.join(bundle, "Contents", "Resources", "en.lproj", "Localizable.strings")]
+        reader = subprocess.Popen([sys.executable, "-c", READER] + files, stdin=subprocess.PIPE,
+                                  stdout=subprocess.PIPE, text=True)
+        try:
+            for run in range(30):
+                result = self.maker(bundle, "--replace", "--message", "Text %d" % run, "--explanation", "e",
+                                    program=ARGS.probe)
+                self.assertEqual((result.returncode, result.stderr), (0, ""))
+            out, _ = reader.communicate("", timeout=60)
+        finally:
+            if reader.poll() is None:
+                reader.kill()
+                reader.wait()
+        looks = json.loads(out)
+        self.assertEqual((looks["failed"], looks["failures"]), (0, []))
+        self.assertGreater(looks["seen"], 1, looks)
+        self.assertEqual(self.read_back(bundle, "message", "en"), "Text 29")
+        self.assertEqual(os.listdir(self.root), ["Notice.app"])
 
 
 class NoticeArgumentsTest(MakerCase):
@@ -307,5 +649,6 @@ if __name__ == "__main__":
     parser.add_argument("--maker", required=True)
     parser.add_argument("--bundle", required=True)
     parser.add_argument("--probe", required=True)
+    parser.add_argument("--swapper", required=True)
     ARGS, rest = parser.parse_known_args()
     unittest.main(argv=[sys.argv[0]] + rest)

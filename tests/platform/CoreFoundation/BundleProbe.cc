@@ -10,7 +10,8 @@
 namespace {
 
 std::string Text(CFStringRef string) {
-    char buffer[4096];
+    // Room for the longest text a notice shows (16 KiB) with space to spare.
+    static char buffer[64 * 1024];
     return CFStringGetCString(string, buffer, sizeof buffer, kCFStringEncodingUTF8) ? buffer : "<unconvertible>";
 }
 

@@ -32,7 +32,7 @@ enum {
     kIBCarbonRuntimeCantFindNibFile = -10960,       /* no <name>.ui in the bundle's Resources */
     kIBCarbonRuntimeObjectNotOfRequestedType = -10961, /* the object is not a menu bar */
     kIBCarbonRuntimeCantFindObject = -10962,        /* the nib has no object of that name */
-    kIBCarbonRuntimeCantReadNibFile = -10963,       /* the file cannot be used, or GtkBuilder rejected the object */
+    kIBCarbonRuntimeCantReadNibFile = -10963,       /* the file cannot be used, or holds more than menus */
     kCarbonNoMainBundleErr = -10970,                /* the program's bundle cannot be found */
     kCarbonNoDisplayErr = -10971                    /* no display could be opened */
 };
@@ -89,27 +89,33 @@ enum {
 };
 
 /* ---- Nib services ------------------------------------------------------------
-   A nib is a GtkBuilder file "<name>.ui" in the Resources folder of a bundle. */
+   A nib is a file "<name>.ui" of GTK's menu markup in the Resources folder of a bundle. */
 
 typedef struct OpaqueIBNibRef *IBNibRef;
 
 /* Opens <inNibName>.ui from the main bundle: read as the bundle's own files
    are (a regular file of at most 16 MiB, opened without waiting), and
    refused (kIBCarbonRuntimeCantReadNibFile) unless it is well-formed markup
-   with <interface> at its root and elements nested at most 64 deep. Nothing
-   in it is built yet. On success *outNibRef is a new reference, closed with
+   with <interface> at its root, elements nested at most 64 deep, and holds
+   menus alone: only the elements and attributes of GTK's menu markup, no
+   <object> (which would make any widget) and no type-func (which would call
+   any function). Nothing in it is built yet. On success *outNibRef is a new reference, closed with
    DisposeNibReference; on failure it is NULL. */
 OSStatus CreateNibReference(CFStringRef inNibName, IBNibRef *outNibRef);
 OSStatus CreateNibReferenceWithCFBundle(CFBundleRef inBundle, CFStringRef inNibName,
                                         IBNibRef *outNibRef);
-/* Installs the object named inName, a GMenuModel or a GtkMenuBar, as the
-   application's menu bar (shown by desktops that show application menus).
-   Only that object and what it holds is built, and only once its element
-   is known to be a menu or a menu bar: kIBCarbonRuntimeObjectNotOfRequestedType
-   for any other, which is never built. */
+/* Installs the menu named inName (a <menu>, <section>, <submenu> or <link>
+   with that id) as the application's menu bar (shown by desktops that show
+   application menus). The menu is built as a GMenuModel from our own parse;
+   GtkBuilder never reads the file. */
 OSStatus SetMenuBarFromNib(IBNibRef inNibRef, CFStringRef inName);
 /* Closes the reference; an installed menu bar stays. */
 void DisposeNibReference(IBNibRef inNibRef);
+/* Private, not part of the platform: why CreateNibReference would refuse a
+   nib of this text ("line 3: <object> is not part of a menu; only menus are
+   read"), as a new string to release; NULL when it would open it. Needs no
+   display. */
+CFStringRef _CarbonCopyNibTextProblem(CFDataRef nibText);
 
 /* ---- Standard alert ------------------------------------------------------------ */
 

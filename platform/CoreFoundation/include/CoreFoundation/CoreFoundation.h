@@ -405,6 +405,13 @@ CFStringRef _CFPreferencesCopyTrustProblem(CFStringRef applicationID, CFStringRe
 /* Private: the same check for the file at an absolute path, now; NULL when
    it passes or nothing is there yet. */
 CFStringRef _CFPreferencesCopyPathTrustProblem(CFStringRef filePath, int rule);
+/* Private: the absolute folder at folderPath, reached by the same walk from
+   "/" under rule (1 or 2; links followed only when their owner and the
+   folder holding them pass), as a new O_PATH descriptor to close; every
+   later step made relative to it acts on the folder that was checked. -1
+   with *outProblem a new phrase to release ("/srv/apps is owned by uid
+   1003, not root", "/x does not exist") when it fails. */
+int _CFPreferencesOpenTrustedFolder(CFStringRef folderPath, int rule, CFStringRef *outProblem);
 /* Private: the path of the domain file of (applicationID, userName,
    hostName), as a new string; NULL when the scope is not one of the four. */
 CFStringRef _CFPreferencesCopyDomainFilePath(CFStringRef applicationID, CFStringRef userName,
@@ -465,9 +472,12 @@ CFStringRef CFBundleCopyLocalizedString(CFBundleRef bundle, CFStringRef key, CFS
    read (ERROR)", "PATH: line N: REASON" for a syntax error or bytes it
    cannot decode, "PATH: no text for "KEY"" for each of requiredKeys (an
    array of strings, or NULL) missing from a language's Localizable.strings,
-   a language folder without one, and a development region without a
-   language folder. Empty when there is nothing wrong. */
-CFArrayRef _CFBundleCopyStringsProblems(CFBundleRef bundle, CFArrayRef requiredKeys);
+   a language folder without one, a development region without a
+   language folder, and "PATH: the "KEY" for 'LANGUAGE' is N bytes, past
+   the limit of M bytes" for each key of byteLimits (a dictionary of
+   strings to CFNumbers, or NULL) whose text is longer in UTF-8. Empty when
+   there is nothing wrong. */
+CFArrayRef _CFBundleCopyStringsProblems(CFBundleRef bundle, CFArrayRef requiredKeys, CFDictionaryRef byteLimits);
 /* Private, not part of the platform: the bytes of the file fileName (a file
    name, not a path) in the bundle's resources folder, read as the bundle's
    own files are: opened without waiting, a regular file of at most 16 MiB.
