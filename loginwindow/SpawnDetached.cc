@@ -6,6 +6,9 @@
 
 #include <fcntl.h>
 #include <linux/close_range.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/mman.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -22,8 +25,9 @@ namespace {
     return false;
 }
 
-// In the child, between fork and exec: only calls that are safe there.
-// Returns only when something failed, with its errno.
+// In the child, before its exec, sharing our memory: system calls only, no
+// allocation and no lock. Returns only when something failed, with its
+// errno.
 int RunChild(int program, bool script, char *const argv[], int folder) {
     if (::setsid() < 0) return errno;
     struct sigaction byDefault = {};
@@ -39,13 +43,33 @@ int RunChild(int program, bool script, char *const argv[], int folder) {
     if (input != 0 && (::dup2(input, 0) < 0 || ::close(input) != 0)) return errno;
     if (input == 0 && ::fcntl(0, F_SETFD, 0) != 0) return errno;
     if (folder >= 0 && ::fchdir(folder) != 0) return errno;
-    // Everything past 0-2 closes at the exec, the report pipe included;
-    // a script's own descriptor stays for its interpreter.
+    // Everything past 0-2 closes at the exec; a script's own descriptor
+    // stays for its interpreter.
     if (::syscall(SYS_close_range, 3U, ~0U, CLOSE_RANGE_CLOEXEC) != 0) return errno;
     if (script && ::fcntl(program, F_SETFD, 0) != 0) return errno;
     ::syscall(SYS_execveat, program, "", argv, environ, AT_EMPTY_PATH);
     return errno;
 }
+
+// What the child is handed, and where it leaves why its exec failed: it
+// shares our memory until it execs.
+struct Child {
+    int program;
+    bool script;
+    char *const *argv;
+    int folder;
+    int error;
+};
+
+int ChildMain(void *data) {
+    auto *child = static_cast<Child *>(data);
+    child->error = RunChild(child->program, child->script, child->argv, child->folder);
+    ::_exit(127);
+}
+
+// The child's own stack while it shares our memory; it execs long before
+// using much of it.
+constexpr size_t kChildStackBytes = 64 * 1024;
 
 }  // namespace
 
@@ -58,36 +82,28 @@ bool SpawnDetached(int program, bool script, const std::vector<std::string> &wor
     std::vector<char *> argv;
     for (const std::string &word : words) argv.push_back(const_cast<char *>(word.c_str()));
     argv.push_back(nullptr);
-    // The child tells why its exec failed through this pipe; a successful
-    // exec closes it with nothing said.
-    int report[2];
-    if (::pipe2(report, O_CLOEXEC) != 0) return Fail(errno, error);
-    pid_t child = ::fork();
-    if (child < 0) {
-        int number = errno;
-        ::close(report[0]);
-        ::close(report[1]);
-        return Fail(number, error);
-    }
-    if (child == 0) {
-        ::close(report[0]);
-        int number = RunChild(program, script, argv.data(), folder);
-        while (::write(report[1], &number, sizeof number) < 0 && errno == EINTR) {
+    void *stack = ::mmap(nullptr, kChildStackBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK,
+                         -1, 0);
+    if (stack == MAP_FAILED) return Fail(errno, error);
+    Child child{program, script, argv.data(), folder, 0};
+    // As posix_spawn does: the child shares our memory and we wait until it
+    // has exec'd (CLONE_VM | CLONE_VFORK), so nothing of ours is copied; no
+    // signal may run one of our handlers in it before it has put every
+    // handler back to the default.
+    sigset_t all, old;
+    sigfillset(&all);
+    ::pthread_sigmask(SIG_BLOCK, &all, &old);
+    pid_t started = ::clone(ChildMain, static_cast<char *>(stack) + kChildStackBytes, CLONE_VM | CLONE_VFORK | SIGCHLD,
+                            &child);
+    int number = errno;
+    ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    ::munmap(stack, kChildStackBytes);
+    if (started < 0) return Fail(number, error);
+    if (child.error != 0) {
+        while (::waitpid(started, nullptr, 0) < 0 && errno == EINTR) {
         }
-        ::_exit(127);
+        return Fail(child.error, error);
     }
-    ::close(report[1]);
-    int number = 0;
-    ssize_t got;
-    do {
-        got = ::read(report[0], &number, sizeof number);
-    } while (got < 0 && errno == EINTR);
-    ::close(report[0]);
-    if (got == static_cast<ssize_t>(sizeof number)) {
-        while (::waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
-        }
-        return Fail(number, error);
-    }
-    *pid = child;
+    *pid = started;
     return true;
 }
