@@ -6,7 +6,10 @@ moved into a temporary folder), its printed examples are compared with what
 the commands print, and logins are run as real users under Xvfb and openbox,
 each pressing Return on the notice.
 
-    test_tell_every_user.py --build BUILD --page docs/tell-every-user.md [unittest args]
+    test_tell_every_user.py --build BUILD --libdir LIBDIR --page docs/tell-every-user.md [unittest args]
+
+LIBDIR is the build's library folder under the prefix (lib, or Debian's
+lib/<triplet>), where it installs the bundle.
 """
 import argparse
 import os
@@ -24,6 +27,7 @@ from support.notice import alert_windows, processes_running_from
 from support.xsession import XSession, wait_for
 
 BUILD = None
+LIBDIR = None
 PAGE = None
 PAGE_FOLDER = "/opt/notices"
 NOTICE = PAGE_FOLDER + "/Maintenance.app"
@@ -57,7 +61,7 @@ class Walkthrough(unittest.TestCase):
         self.prefix = os.path.join(self.root, "usr")
         subprocess.run(["cmake", "--install", BUILD, "--prefix", self.prefix], check=True,
                        stdout=subprocess.DEVNULL)
-        self.program = os.path.join(self.prefix, "lib", "loginnotice", "LoginNotice.app", "Contents", "MacOS",
+        self.program = os.path.join(self.prefix, LIBDIR, "loginnotice", "LoginNotice.app", "Contents", "MacOS",
                                     "LoginNotice")
         self.folder = os.path.join(self.root, "notices")
         self.notice = self.folder + NOTICE[len(PAGE_FOLDER):]
@@ -248,12 +252,14 @@ class Walkthrough(unittest.TestCase):
 
 
 def main():
-    global BUILD, PAGE
+    global BUILD, LIBDIR, PAGE
     parser = argparse.ArgumentParser()
     parser.add_argument("--build", required=True)
+    parser.add_argument("--libdir", required=True)
     parser.add_argument("--page", required=True)
     args, rest = parser.parse_known_args()
     BUILD = os.path.abspath(args.build)
+    LIBDIR = args.libdir.strip("/")
     PAGE = os.path.abspath(args.page)
     unittest.main(argv=[sys.argv[0]] + rest)
 
