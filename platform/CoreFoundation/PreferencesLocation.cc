@@ -62,10 +62,11 @@ std::string SystemConfigDir(std::string *passedOver) {
         Walked walked = WalkToFolder(entry, false, 0, TrustRule::kAllUsersList);
         if (walked.fd >= 0) _CFPreferencesGetFileOps()->close(walked.fd);
         // A folder not made yet, in folders that pass, only root can make.
-        if (walked.fd >= 0 || walked.problem.empty()) return entry;
-        std::string why = walked.problem;
+        // One that could not be checked (out of descriptors, say) is kept:
+        // reading it says why, where moving on would read another list.
+        if (!walked.failedRule) return entry;
         if (!passedOver->empty()) *passedOver += "; ";
-        *passedOver += entry + " (" + why + ")";
+        *passedOver += entry + " (" + walked.problem + ")";
     }
     return "/etc/xdg";
 }

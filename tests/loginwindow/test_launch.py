@@ -664,6 +664,8 @@ class AllUsersFolderTest(unittest.TestCase):
         self.box = LaunchBox(BINARY)
         self.addCleanup(self.box.close)
         box = self.box
+        # The items run as the user, with a Python the user can run.
+        box.python = "/usr/bin/python3"
         os.chmod(box.root, 0o755)
         os.chmod(box.markers, 0o777)
         self.own = os.path.join(box.user_home, ".config", "kdedefaults")
