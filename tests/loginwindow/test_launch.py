@@ -710,7 +710,7 @@ class AllUsersFolderTest(unittest.TestCase):
         listed = "/etc/xdg/preferences/ByHost/" + os.path.basename(box.all_file)
         passed = self.passed_over(listed).rstrip("\n") + "; %s (%s is owned by uid %d, not root)\n" % (
             os.path.dirname(self.own), box.user_home, self.USER)
-        self.assertEqual(out.splitlines(True)[0], passed, err)
+        self.assertEqual(out.splitlines(True)[:1], [passed], err)
         self.assertNotIn("planted", out + err)
 
 
