@@ -161,10 +161,12 @@ bool LaunchLoginItems(bool dryRun, const std::string &name) {
     bool whole = true;
     // A desktop that puts a folder of the user's first in XDG_CONFIG_DIRS
     // (Plasma) has the list read from a later one: the dry run says which.
-    std::string passedOver = AllUsersFoldersPassedOver();
-    if (dryRun && !passedOver.empty()) {
-        std::printf("%s is read; passed over in XDG_CONFIG_DIRS: %s\n", ListName(ScopeFor(true)).c_str(),
-                    passedOver.c_str());
+    if (dryRun) {
+        std::string passedOver = AllUsersFoldersPassedOver();
+        if (!passedOver.empty()) {
+            std::printf("%s is read; passed over in XDG_CONFIG_DIRS: %s\n", ListName(ScopeFor(true)).c_str(),
+                        passedOver.c_str());
+        }
     }
     // Each list's state, by allUsers: both are read before the delivery
     // and said of in list order after it.
