@@ -149,12 +149,14 @@ class LoginTest(unittest.TestCase):
                                                % (autostart, loginitems)))
 
 # Every way a person may name the installed notice to loginitems add; each
-# must still show once. (name, the path typed, relative to the test folder
-# and the prefix; how add describes the form it stored, or None)
+# must still show once. (name, the path typed, relative to the test folder,
+# the prefix and the library folder under it ({libdir}, {libname} its last
+# name: lib, or Debian's lib/<triplet>); how add describes the form it
+# stored, or None)
 LISTINGS = [
     ("as_installed", "{bundle}", None),
     ("trailing_slash", "{bundle}/", "the real path of"),  # what the bash completion gives
-    ("dot_dot", "{prefix}/{libdir}/../{libdir}/loginnotice/LoginNotice.app", "the real path of"),
+    ("dot_dot", "{libdir}/../{libname}/loginnotice/LoginNotice.app", "the real path of"),
     ("through_a_linked_folder", "{root}/apps/LoginNotice.app", "the real path of"),
     ("the_command_link", "{prefix}/bin/loginnotice", "the bundle of"),
 ]
@@ -163,7 +165,8 @@ LISTINGS = [
 def make_listing_test(typed, notice):
     def test(self):
         os.symlink(os.path.join(self.prefix, LIBDIR, "loginnotice"), os.path.join(self.root, "apps"))
-        listed = typed.format(bundle=self.bundle, prefix=self.prefix, root=self.root, libdir=LIBDIR)
+        listed = typed.format(bundle=self.bundle, prefix=self.prefix, root=self.root,
+                              libdir=os.path.join(self.prefix, LIBDIR), libname=os.path.basename(LIBDIR))
         self.two_logins(listed, notice)
     return test
 
