@@ -49,7 +49,16 @@ const long long kExplanationLimit = kMaxNoticeExplanationBytes;
 std::vector<std::string> NoticeProblems(const std::string &path) {
     std::vector<std::string> problems;
     struct stat st;
-    if (::stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    if (::stat(path.c_str(), &st) != 0) {
+        // Most often a typo: "not a folder" would send the reader looking
+        // for a file there.
+        std::string why = errno == ENOENT || errno == ENOTDIR
+                              ? "it does not exist"
+                              : std::string("it cannot be read (") + std::strerror(errno) + ")";
+        problems.push_back(ShownPath(path) + ": " + why);
+        return problems;
+    }
+    if (!S_ISDIR(st.st_mode)) {
         problems.push_back(ShownPath(path) + ": it is not a folder");
         return problems;
     }

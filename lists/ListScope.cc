@@ -23,6 +23,15 @@ std::string ListFilePath(bool allUsers) {
     return text;
 }
 
+std::string AllUsersFoldersPassedOver() {
+    CFOwned note(_CFPreferencesCopyPassedOverFolders(kLoginItemsDomain, kCFPreferencesAnyUser,
+                                                     LoginItemsHostFor(kCFPreferencesAnyUser)));
+    std::string text;
+    if (!note || !StringToUtf8(static_cast<CFStringRef>(note.get()), &text)) return "";
+    // Folder names come from the environment.
+    return ShownText(text);
+}
+
 std::string ListName(const Scope &scope) {
     std::string name = scope.allUsers ? "the all-users login-item list" : "your login-item list";
     // The file's path comes from the environment (XDG_CONFIG_HOME, ...).

@@ -161,6 +161,15 @@ bool LaunchLoginItems(bool dryRun, const std::string &name) {
     unsetenv("GIO_LAUNCHED_DESKTOP_FILE_PID");
     std::vector<Item> items;
     bool whole = true;
+    // A desktop that puts a folder of the user's first in XDG_CONFIG_DIRS
+    // (Plasma) has the list read from a later one: the dry run says which.
+    if (dryRun) {
+        std::string passedOver = AllUsersFoldersPassedOver();
+        if (!passedOver.empty()) {
+            std::printf("%s is read; passed over in XDG_CONFIG_DIRS: %s\n", ListName(ScopeFor(true)).c_str(),
+                        passedOver.c_str());
+        }
+    }
     // Each list's state, by allUsers: both are read before the delivery
     // and said of in list order after it.
     bool trusted[2] = {false, false}, readable[2] = {false, false};

@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # The Debian packages end to end, as root on Debian 12: builds them from a
-# clean copy of the tree (dpkg-buildpackage -us -uc -b), checks them with
+# clean copy of the tree as the README says (dpkg-buildpackage -us -uc -b,
+# which runs the test suite in the build), checks them with
 # lintian (errors and warnings fail), then installs, runs, reinstalls and
 # purges them (tests/package/test_packages.py).
 # It refuses to run where either package, an all-users login-item list or
 # an autostart entry of its name is on the machine already: the purge would
 # remove them.
-#   DEB_BUILD_OPTIONS  "nocheck" unless set: CI has just run the test suite.
-#                      Set it to "" to run the suite inside the build too.
+#   DEB_BUILD_OPTIONS  "parallel=<cores>" unless set: the suite runs inside
+#                      the build. "nocheck" skips it.
 #   PACKAGE_OUT        a folder to keep the built packages in (optional)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -46,7 +47,7 @@ mkdir "$work/src"
 echo "== build dependencies: apt-get build-dep"
 apt-get build-dep -y -qq -o DPkg::Lock::Timeout=600 "$work/src" >/dev/null
 
-export DEB_BUILD_OPTIONS=${DEB_BUILD_OPTIONS-nocheck parallel=$(nproc)}
+export DEB_BUILD_OPTIONS=${DEB_BUILD_OPTIONS-parallel=$(nproc)}
 echo "== dpkg-buildpackage -us -uc -b (DEB_BUILD_OPTIONS=$DEB_BUILD_OPTIONS)"
 if ! (cd "$work/src" && dpkg-buildpackage -us -uc -b) >"$work/build.log" 2>&1; then
   tail -n 60 "$work/build.log"

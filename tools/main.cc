@@ -2,6 +2,7 @@
 #include "CommandLine.h"
 #include "Commands.h"
 #include "ExitStatus.h"
+#include "PkexecLine.h"
 #include "StandardDescriptors.h"
 
 #include <cerrno>
@@ -83,6 +84,10 @@ int main(int argc, char *argv[]) {
     std::string error;
     if (!ParseCommandLine(argc, argv, &line, &error)) {
         std::fprintf(stderr, "loginitems: %s (see 'loginitems --help')\n", error.c_str());
+        return kExitUsage;
+    }
+    if (RunByPkexec() && !CheckPkexecLine(line, &error)) {
+        std::fprintf(stderr, "loginitems: %s\n", error.c_str());
         return kExitUsage;
     }
 

@@ -547,6 +547,13 @@ CFStringRef _CFPreferencesCopyDomainFilePath(CFStringRef applicationID, CFString
     return CFStringCreateWithCString(nullptr, where->path.c_str(), kCFStringEncodingUTF8);
 }
 
+CFStringRef _CFPreferencesCopyPassedOverFolders(CFStringRef applicationID, CFStringRef userName,
+                                                CFStringRef hostName) {
+    const prefs::Location *where = prefs::Locate(applicationID, userName, hostName);
+    if (where == nullptr || where->passedOver.empty()) return nullptr;
+    return CFStringCreateWithCString(nullptr, where->passedOver.c_str(), kCFStringEncodingUTF8);
+}
+
 CFIndex _CFPreferencesGetParseCount(void) { return gParseCount.load(std::memory_order_relaxed); }
 
 }  // extern "C"

@@ -1,6 +1,7 @@
 #include "PreferencesLocation.h"
 
 #include "CFStringInternal.h"
+#include "PreferencesWalk.h"
 
 #include <CoreFoundation/CFPreferencesFileOps.h>
 
@@ -42,17 +43,30 @@ std::string UserConfigHome() {
     return std::string(IsAbsoluteDir(home) ? home : "/") + "/.config";
 }
 
-// The first absolute folder of XDG_CONFIG_DIRS: the XDG rules skip empty
-// and relative entries.
-std::string SystemConfigDir() {
+// The folder of every user's preferences: the first absolute entry of
+// XDG_CONFIG_DIRS (the XDG rules skip empty and relative ones) that is
+// root's and passes the all-users list's rule from "/" down, else /etc/xdg.
+// Desktops put folders of the user's own first (Plasma's
+// $HOME/.config/kdedefaults): a list there would be the user's to change,
+// and refusing it would leave the users of that desktop without the list
+// root keeps. *passedOver gets "ENTRY (why)" for each entry passed over.
+std::string SystemConfigDir(std::string *passedOver) {
     const char *dirs = std::getenv("XDG_CONFIG_DIRS");
     std::string all = dirs != nullptr ? dirs : "";
     for (size_t start = 0; start < all.size();) {
         size_t colon = all.find(':', start);
         if (colon == std::string::npos) colon = all.size();
         std::string entry = all.substr(start, colon - start);
-        if (IsAbsoluteDir(entry.c_str())) return entry;
         start = colon + 1;
+        if (!IsAbsoluteDir(entry.c_str())) continue;
+        Walked walked = WalkToFolder(entry, false, 0, TrustRule::kAllUsersList);
+        if (walked.fd >= 0) _CFPreferencesGetFileOps()->close(walked.fd);
+        // A folder not made yet, in folders that pass, only root can make.
+        // One that could not be checked (out of descriptors, say) is kept:
+        // reading it says why, where moving on would read another list.
+        if (!walked.failedRule) return entry;
+        if (!passedOver->empty()) *passedOver += "; ";
+        *passedOver += entry + " (" + walked.problem + ")";
     }
     return "/etc/xdg";
 }
@@ -160,7 +174,8 @@ const Location *Locate(CFStringRef applicationID, CFStringRef userName, CFString
     if (!SafeName(domain)) return nullptr;
     Location &out = last.location;
     out.anyUser = anyUser;
-    out.folder = (anyUser ? SystemConfigDir() : UserConfigHome()) + "/preferences";
+    out.passedOver.clear();
+    out.folder = (anyUser ? SystemConfigDir(&out.passedOver) : UserConfigHome()) + "/preferences";
     if (anyHost) {
         out.name = domain + ".plist";
     } else {

@@ -12,12 +12,18 @@ struct Location {
     std::string folder;  // the folder that holds it
     std::string name;    // the file's name in it
     bool anyUser = false;
+    // For every user's preferences: the entries of XDG_CONFIG_DIRS before
+    // the one used that were passed over, as "ENTRY (why)" joined by "; ".
+    std::string passedOver;
 };
 
 // Where (domain, user, host) is kept; NULL when user or host is not one of
 // the scope values, or the domain name could leave the preferences folder
-// (empty, ".", "..", or holding '/'). The answer is the calling thread's and
-// stays valid until its next call.
+// (empty, ".", "..", or holding '/'). Every user's preferences are in the
+// first entry of XDG_CONFIG_DIRS that is root's and passes the all-users
+// list's rule (TrustRule::kAllUsersList), else in /etc/xdg; the current
+// user's in XDG_CONFIG_HOME, else ~/.config. The answer is the calling
+// thread's and stays valid until its next call.
 const Location *Locate(CFStringRef applicationID, CFStringRef userName, CFStringRef hostName);
 
 }  // namespace prefs

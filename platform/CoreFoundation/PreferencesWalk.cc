@@ -87,6 +87,7 @@ struct Walk {
         std::string problem = RuleProblem(path, st, rule);
         if (problem.empty()) return true;
         Fail(EACCES, problem);
+        result.failedRule = true;
         Ops().close(fd);
         return false;
     }
@@ -173,6 +174,7 @@ Walked WalkToFolder(const std::string &folder, bool create, mode_t mode, TrustRu
             if (problem.empty()) problem = LinkProblem(path, holder, link);
             if (!problem.empty()) {
                 walk.Fail(ELOOP, problem);
+                walk.result.failedRule = true;
                 break;
             }
             if (++links > kMaxLinks) {

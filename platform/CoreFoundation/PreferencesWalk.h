@@ -44,6 +44,7 @@ struct Walked {
     int error = 0;
     std::string problem;
     bool refused = false;  // problem is a refusal or a rule's reason, not a call's error text
+    bool failedRule = false;  // a folder or link on the way failed rule (not a call that failed)
 };
 
 // Walks to the absolute folder. With create, missing folders are made with

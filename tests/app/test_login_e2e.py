@@ -23,6 +23,7 @@ from support.notice import alert_windows, processes_running_from
 from support.xsession import XSession, wait_for
 
 BUILD = None
+LIBDIR = None  # where the build installs the bundle's folder, under the prefix
 
 
 def exec_words(entry):
@@ -43,7 +44,7 @@ class LoginTest(unittest.TestCase):
         subprocess.run(["cmake", "--install", BUILD, "--prefix", self.prefix], check=True,
                        stdout=subprocess.DEVNULL)
         self.lists = Lists(self.root)
-        self.bundle = os.path.join(self.prefix, "lib", "loginnotice", "LoginNotice.app")
+        self.bundle = os.path.join(self.prefix, LIBDIR, "loginnotice", "LoginNotice.app")
         self.loginitems = os.path.join(self.prefix, "bin", "loginitems")
         self.autostart = os.path.join(self.prefix, "etc", "xdg", "autostart", "loginitems-launch.desktop")
 
@@ -148,12 +149,14 @@ class LoginTest(unittest.TestCase):
                                                % (autostart, loginitems)))
 
 # Every way a person may name the installed notice to loginitems add; each
-# must still show once. (name, the path typed, relative to the test folder
-# and the prefix; how add describes the form it stored, or None)
+# must still show once. (name, the path typed, relative to the test folder,
+# the prefix and the library folder under it ({libdir}, {libname} its last
+# name: lib, or Debian's lib/<triplet>); how add describes the form it
+# stored, or None)
 LISTINGS = [
     ("as_installed", "{bundle}", None),
     ("trailing_slash", "{bundle}/", "the real path of"),  # what the bash completion gives
-    ("dot_dot", "{prefix}/lib/../lib/loginnotice/LoginNotice.app", "the real path of"),
+    ("dot_dot", "{libdir}/../{libname}/loginnotice/LoginNotice.app", "the real path of"),
     ("through_a_linked_folder", "{root}/apps/LoginNotice.app", "the real path of"),
     ("the_command_link", "{prefix}/bin/loginnotice", "the bundle of"),
 ]
@@ -161,8 +164,9 @@ LISTINGS = [
 
 def make_listing_test(typed, notice):
     def test(self):
-        os.symlink(os.path.join(self.prefix, "lib", "loginnotice"), os.path.join(self.root, "apps"))
-        listed = typed.format(bundle=self.bundle, prefix=self.prefix, root=self.root)
+        os.symlink(os.path.join(self.prefix, LIBDIR, "loginnotice"), os.path.join(self.root, "apps"))
+        listed = typed.format(bundle=self.bundle, prefix=self.prefix, root=self.root,
+                              libdir=os.path.join(self.prefix, LIBDIR), libname=os.path.basename(LIBDIR))
         self.two_logins(listed, notice)
     return test
 
@@ -172,11 +176,13 @@ for _name, _typed, _notice in LISTINGS:
 
 
 def main():
-    global BUILD
+    global BUILD, LIBDIR
     parser = argparse.ArgumentParser()
     parser.add_argument("--build", required=True)
+    parser.add_argument("--libdir", required=True)
     args, rest = parser.parse_known_args()
     BUILD = os.path.abspath(args.build)
+    LIBDIR = args.libdir.strip("/")
     unittest.main(argv=[sys.argv[0]] + rest)
 
 

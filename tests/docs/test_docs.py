@@ -92,6 +92,24 @@ class RepositoryDocs(unittest.TestCase):
         pages = {os.path.basename(p) for p in markdown_files(ROOT)[1:]} - {"README.md"}
         self.assertEqual(sorted(pages - linked), [])
 
+    def test_pages_the_packages_ship_link_only_to_what_they_ship(self):
+        # Each package's pages, laid out as installed: flat in its
+        # /usr/share/doc/<package>/.
+        problems = []
+        debian = os.path.join(ROOT, "debian")
+        for name in sorted(os.listdir(debian)):
+            if not name.endswith(".docs"):
+                continue
+            with open(os.path.join(debian, name), encoding="utf-8") as f:
+                shipped = [line.strip() for line in f if line.strip() and not line.startswith("#")]
+            with tempfile.TemporaryDirectory() as installed:
+                for page in shipped:
+                    os.symlink(os.path.join(ROOT, page), os.path.join(installed, os.path.basename(page)))
+                for page in shipped:
+                    if page.endswith(".md"):
+                        problems += broken_links(os.path.join(installed, os.path.basename(page)))
+        self.assertEqual(problems, [])
+
     def test_readme_is_short(self):
         with open(os.path.join(ROOT, "README.md"), encoding="utf-8") as f:
             lines = f.read().splitlines()

@@ -7,7 +7,10 @@ the commands print, and logins are run as real users (made with useradd)
 under Xvfb and openbox, each pressing Return on the notice or leaving it
 unconfirmed; status says which.
 
-    test_tell_every_user.py --build BUILD --page docs/tell-every-user.md [unittest args]
+    test_tell_every_user.py --build BUILD --libdir LIBDIR --page docs/tell-every-user.md [unittest args]
+
+LIBDIR is the build's library folder under the prefix (lib, or Debian's
+lib/<triplet>), where it installs the bundle.
 """
 import argparse
 import datetime
@@ -28,6 +31,7 @@ from support.users import RealUsers
 from support.xsession import XSession, wait_for
 
 BUILD = None
+LIBDIR = None
 PAGE = None
 PAGE_FOLDER = "/opt/notices"
 NOTICE = PAGE_FOLDER + "/Maintenance.app"
@@ -60,7 +64,7 @@ class Walkthrough(unittest.TestCase):
         self.prefix = os.path.join(self.root, "usr")
         subprocess.run(["cmake", "--install", BUILD, "--prefix", self.prefix], check=True,
                        stdout=subprocess.DEVNULL)
-        self.program = os.path.join(self.prefix, "lib", "loginnotice", "LoginNotice.app", "Contents", "MacOS",
+        self.program = os.path.join(self.prefix, LIBDIR, "loginnotice", "LoginNotice.app", "Contents", "MacOS",
                                     "LoginNotice")
         self.folder = os.path.join(self.root, "notices")
         self.notice = self.folder + NOTICE[len(PAGE_FOLDER):]
@@ -279,12 +283,14 @@ class Walkthrough(unittest.TestCase):
 
 
 def main():
-    global BUILD, PAGE
+    global BUILD, LIBDIR, PAGE
     parser = argparse.ArgumentParser()
     parser.add_argument("--build", required=True)
+    parser.add_argument("--libdir", required=True)
     parser.add_argument("--page", required=True)
     args, rest = parser.parse_known_args()
     BUILD = os.path.abspath(args.build)
+    LIBDIR = args.libdir.strip("/")
     PAGE = os.path.abspath(args.page)
     unittest.main(argv=[sys.argv[0]] + rest)
 

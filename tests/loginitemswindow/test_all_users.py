@@ -34,6 +34,7 @@ if os.path.exists(refuse):
     sys.stderr.write("Error executing command as another user: Not authorized\\n")
     with open(refuse) as f:
         sys.exit(int(f.read()))
+os.environ["PKEXEC_UID"] = str(os.getuid())  # as pkexec sets it
 os.execv(os.environ["STAND_IN_COMMAND"], [os.environ["STAND_IN_COMMAND"]] + sys.argv[2:])
 """
 

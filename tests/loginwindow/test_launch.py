@@ -18,7 +18,7 @@ import threading
 import time
 import unittest
 
-from support.sandbox import DEADLINE, KEY, LaunchBox, iso_8859_1_locale
+from support.sandbox import DEADLINE, KEY, LaunchBox, Lists, iso_8859_1_locale
 
 BINARY = None  # the loginitems command
 
@@ -360,8 +360,6 @@ class LaunchTest(unittest.TestCase):
              "%s is writable by others" % box.all_file),
             ("all-users folder writable by all", lambda: os.chmod(os.path.join(box.etc, "preferences"), 0o777),
              "all", "%s/preferences is writable by others" % box.etc),
-            ("all-users folder of another user", lambda: os.chown(box.etc, 65534, 65534), "all",
-             "%s is owned by uid 65534, not root" % box.etc),
             ("own file of another user", lambda: os.chown(box.user_file, 65534, 65534), "user",
              "%s is owned by uid 65534, not root" % box.user_file),
             ("own folder writable by its group", lambda: os.chmod(prefs, 0o775), "user",
@@ -787,6 +785,70 @@ class LaunchTest(unittest.TestCase):
             self.assertRegex(err, "^loginitems: .*\n$")
         result = self.box.run(["list", "--dry-run"])
         self.assertEqual(result.returncode, 2)
+
+
+class AllUsersFolderTest(unittest.TestCase):
+    """The all-users list root keeps, read by users whose desktop puts a
+    folder of their own first in XDG_CONFIG_DIRS, as Plasma does
+    ($HOME/.config/kdedefaults): that folder is passed over, the dry run
+    says so, and what a user planted there never starts."""
+
+    USER = 65534
+
+    def setUp(self):
+        if os.geteuid() != 0:
+            self.skipTest("needs root to give a home to another user")
+        self.box = LaunchBox(BINARY)
+        self.addCleanup(self.box.close)
+        box = self.box
+        # The items run as the user, with a Python the user can run.
+        box.python = "/usr/bin/python3"
+        os.chmod(box.root, 0o755)
+        os.chmod(box.markers, 0o777)
+        self.own = os.path.join(box.user_home, ".config", "kdedefaults")
+        os.makedirs(self.own)
+        for folder in (box.user_home, os.path.dirname(self.own), self.own):
+            os.chown(folder, self.USER, self.USER)
+        self.item = box.recorder(os.path.join(box.items, "every-user"), "all")
+        box.write(entries([self.item]), all_users=True)
+        # A list the user wrote in their own folder, in the all-users list's
+        # place there.
+        planted = box.recorder(os.path.join(box.user_home, "planted"), "planted")
+        os.chown(planted, self.USER, self.USER)
+        self.planted_list = os.path.join(self.own, "preferences", "ByHost", os.path.basename(box.all_file))
+        Lists.write(self.planted_list, [planted])
+        for folder, _, files in os.walk(self.own):
+            for name in [folder] + [os.path.join(folder, f) for f in files]:
+                os.chown(name, self.USER, self.USER)
+
+    def passed_over(self, listed):
+        return ("the all-users login-item list (%s) is read; passed over in XDG_CONFIG_DIRS: %s "
+                "(%s is owned by uid %d, not root)\n" % (listed, self.own, self.box.user_home, self.USER))
+
+    def test_plasma_reads_the_list_root_keeps(self):
+        box = self.box
+        env = {"XDG_CONFIG_DIRS": self.own + ":" + box.etc}
+        self.assertEqual(box.launch("--dry-run", user=self.USER, env=env),
+                         (0, self.passed_over(box.all_file) + "%s: %s (all users)\n" % (self.item, self.item), ""))
+        self.assertEqual(box.launch(user=self.USER, env=env), (0, "", ""))
+        box.record("all")
+        # Root's edits, with the same value, change the same list.
+        added = box.run(["--all-users", "add", "/opt/Added.app"], env=env)
+        self.assertEqual(added.returncode, 0, added.stderr)
+        self.assertEqual([e["Path"] for e in box.read(all_users=True)], [self.item, "/opt/Added.app"])
+        self.assertEqual(Lists.paths(self.planted_list), [os.path.join(box.user_home, "planted")])
+        time.sleep(0.3)  # a planted item would have started by now
+        self.assertEqual(box.started(), ["all"])
+
+    def test_only_folders_of_the_user_leave_etc_xdg(self):
+        box = self.box
+        env = {"XDG_CONFIG_DIRS": self.own + ":" + os.path.dirname(self.own)}
+        status, out, err = box.launch("--dry-run", user=self.USER, env=env)
+        listed = "/etc/xdg/preferences/ByHost/" + os.path.basename(box.all_file)
+        passed = self.passed_over(listed).rstrip("\n") + "; %s (%s is owned by uid %d, not root)\n" % (
+            os.path.dirname(self.own), box.user_home, self.USER)
+        self.assertEqual(out.splitlines(True)[:1], [passed], err)
+        self.assertNotIn("planted", out + err)
 
 
 def dry_run_words(line):

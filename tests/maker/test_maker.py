@@ -193,6 +193,20 @@ class CheckTest(MakerCase):
         self.assertEqual((result.returncode, result.stdout),
                          (1, "%s: it cannot be read (Permission denied)\n" % path))
 
+    def test_a_path_that_is_no_folder_says_what_it_is(self):
+        plain = os.path.join(self.root, "Plain.app")
+        with open(plain, "w") as f:
+            f.write("not a bundle\n")
+        cases = [
+            ("a typo", os.path.join(self.root, "Maintenace.app"), "it does not exist"),
+            ("under a file", os.path.join(plain, "Contents"), "it does not exist"),
+            ("a file", plain, "it is not a folder"),
+        ]
+        for name, path, why in cases:
+            with self.subTest(name):
+                result = self.maker("--check", path)
+                self.assertEqual((result.returncode, result.stdout), (1, "%s: %s\n" % (path, why)))
+
     def test_clean_bundle_passes(self):
         bundle = self.write_bundle({"en": self.GOOD, "de": self.GOOD})
         result = self.maker("--check", bundle)

@@ -152,12 +152,15 @@ TEST_F(PermissionsTest, NewFilesAndFoldersGetTheirModesWhateverTheUmask) {
         fs::remove_all(home_ + "/preferences");
         fs::remove_all(system_);
         fs::create_directories(system_);
-        Chown(system_);  // so that the user may create the all-users list here
 
         AsNobody(mask, [&](Findings &f) {
             f.Check(LoginItemsAppend(kCFPreferencesCurrentUser, "/a", 0) == 1, "own list not written");
-            f.Check(LoginItemsAppend(kCFPreferencesAnyUser, "/b", 0) == 1, "all-users list not written");
         });
+        // The all-users list is only ever in a folder of root's: root
+        // writes it, under the same umask.
+        mode_t saved = umask(mask);
+        EXPECT_EQ(LoginItemsAppend(kCFPreferencesAnyUser, "/b", 0), 1) << "all-users list not written";
+        umask(saved);
 
         EXPECT_EQ(ModeOf(UserListPath()), 0600u);
         EXPECT_EQ(ModeOf(home_ + "/preferences"), 0700u);

@@ -15,6 +15,7 @@ import shutil
 import stat
 import subprocess
 import sys
+import time
 import unittest
 
 from support import command
@@ -983,6 +984,91 @@ class AllUsersTrust(CommandTestCase):
         self.check(["--all-users", "add", "/a.app"], 0, stdout="", all_users=True,
                    after=[{"Hide": False, "Path": "/a.app"}], stderr=cannot_start("/a.app"))
         self.assertEqual(self.snapshot()[1:], (0, 0o644))
+
+
+class UnderPkexec(CommandTestCase):
+    """Run by pkexec (PKEXEC_UID set), as root for an administrator's
+    session, the command makes only the all-users edits the Login Items
+    window asks for, and refuses every other command line with one line
+    and status 2, reading, changing and starting nothing."""
+
+    TOOL = {"Hide": False, "Path": "/opt/Tool.app"}
+    ALLOWED = [
+        (["--all-users", "add", "--", "/opt/New.app"], [TOOL, {"Hide": False, "Path": "/opt/New.app"}]),
+        (["--all-users", "add", "/opt/New.app"], [TOOL, {"Hide": False, "Path": "/opt/New.app"}]),
+        (["--all-users", "add", "--each-user", "--", "/opt/New.app"], None),
+        (["--all-users", "remove-path", "--", "/opt/Tool.app"], []),
+        (["--all-users", "hide", "--", "/opt/Tool.app"], [{"Hide": True, "Path": "/opt/Tool.app"}]),
+        (["--all-users", "unhide", "--", "/opt/Tool.app"], [TOOL]),
+    ]
+    REFUSED = [
+        ["launch"], ["launch", "--dry-run"], ["--all-users", "launch"],
+        ["list"], ["list", "--json"], ["count"], ["show", "0"],
+        ["--all-users", "list"], ["--all-users", "list", "--json"], ["--all-users", "count"],
+        ["--all-users", "show", "0"],
+        # root's own list
+        ["add", "/opt/New.app"], ["remove", "0"], ["remove-path", "/opt/Tool.app"], ["hide", "/opt/Tool.app"],
+        ["unhide", "/opt/Tool.app"],
+        # all-users edits the window does not make
+        ["--all-users", "remove", "0"], ["--all-users", "add", "--hide", "/opt/New.app"],
+        ["--help"], ["--version"], ["--all-users", "--help"],
+    ]
+
+    def setUp(self):
+        super().setUp()
+        # An item that says when it has run: a refused launch must start
+        # nothing, from either list.
+        self.marker = os.path.join(self.box.root, "started")
+        self.item = os.path.join(self.box.work, "item")
+        with open(self.item, "w") as f:
+            f.write("#!/bin/sh\ntouch '%s'\n" % self.marker)
+        os.chmod(self.item, 0o755)
+
+    def run_pkexec(self, args):
+        return self.box.run(args, env={"PKEXEC_UID": "1000"})
+
+    def lists(self):
+        return self.box.read(), self.box.read(all_users=True)
+
+    def test_the_windows_edits_are_made(self):
+        for args, after in self.ALLOWED:
+            with self.subTest(args=args):
+                self.box.write([self.TOOL], all_users=True)
+                result = self.run_pkexec(args)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                entries = self.box.read(all_users=True)
+                if after is None:
+                    self.assertEqual([(e["Path"], e.get("EachUser")) for e in entries],
+                                     [("/opt/Tool.app", None), ("/opt/New.app", True)])
+                else:
+                    self.assertEqual(entries, after)
+                self.assertIsNone(self.box.read(), "root's own list is left alone")
+
+    def test_anything_else_is_refused_with_one_line(self):
+        for args in self.REFUSED:
+            with self.subTest(args=args):
+                if os.path.exists(self.marker):
+                    os.unlink(self.marker)
+                for all_users in (False, True):
+                    self.box.write([{"Hide": False, "Path": "/opt/Tool.app"}, {"Hide": False, "Path": self.item}],
+                                   all_users=all_users)
+                before = self.lists()
+                result = self.run_pkexec(args)
+                err = result.stderr.decode()
+                self.assertEqual((result.returncode, result.stdout, err.count("\n")), (2, b"", 1), err)
+                self.assertTrue(err.startswith("loginitems: "), err)
+                self.assertEqual(self.lists(), before)
+                self.assertFalse(os.path.exists(self.marker), "an item was started")
+
+    def test_without_pkexec_the_same_lines_run(self):
+        self.box.write([{"Hide": False, "Path": self.item}])
+        result = self.box.run(["launch"])
+        self.assertEqual(result.returncode, 0, result.stderr)
+        deadline = time.monotonic() + 30
+        while not os.path.exists(self.marker) and time.monotonic() < deadline:
+            time.sleep(0.05)
+        self.assertTrue(os.path.exists(self.marker))
+        self.check(["list"], 0, stdout=None)
 
 
 class Completion(CommandTestCase):

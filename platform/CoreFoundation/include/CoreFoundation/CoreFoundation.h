@@ -416,6 +416,15 @@ int _CFPreferencesOpenTrustedFolder(CFStringRef folderPath, int rule, CFStringRe
    hostName), as a new string; NULL when the scope is not one of the four. */
 CFStringRef _CFPreferencesCopyDomainFilePath(CFStringRef applicationID, CFStringRef userName,
                                              CFStringRef hostName);
+/* Private: for kCFPreferencesAnyUser, the entries of XDG_CONFIG_DIRS passed
+   over before the folder the domain file is in, each with why, as a new
+   string ("/home/u/.config/kdedefaults (/home/u is owned by uid 1002, not
+   root)", several joined by "; "): every user's preferences are in the
+   first entry that is root's and that no one else can change, else in
+   /etc/xdg. NULL when none was passed over or the scope is not one of the
+   four. */
+CFStringRef _CFPreferencesCopyPassedOverFolders(CFStringRef applicationID, CFStringRef userName,
+                                                CFStringRef hostName);
 
 /* ---- URLs and bundles ----------------------------------------------------- */
 
