@@ -12,6 +12,7 @@ nothing of the real machine is changed but /run/sshd, which sshd needs.
 """
 
 import json
+import re
 import os
 import secrets
 import shutil
@@ -58,7 +59,7 @@ def system_accounts(path, keep_field):
 class Fleet:
     """The hosts, made by start() and taken down by stop().
 
-    build: the build tree to install; collection: the collection tarball.
+    build: the build tree to install; collection: the collection's folder.
     """
 
     def __init__(self, build, collection):
@@ -102,8 +103,13 @@ class Fleet:
                 "ansible_ssh_common_args": "-o StrictHostKeyChecking=no -o UserKnownHostsFile=/dev/null"}
         with open(os.path.join(self.root, "inventory.json"), "w") as f:
             json.dump(inventory, f)
-        collections = os.path.join(self.root, "collections")
-        self.ansible(["ansible-galaxy", "collection", "install", "-p", collections, self.collection])
+        # The collection as a user gets it: built, then installed.
+        subprocess.run(["ansible-galaxy", "collection", "build", "--output-path", self.root, self.collection],
+                       check=True, stdout=subprocess.DEVNULL)
+        tarball = [n for n in os.listdir(self.root) if n.endswith(".tar.gz")]
+        subprocess.run(["ansible-galaxy", "collection", "install", "-p", os.path.join(self.root, "collections"),
+                        os.path.join(self.root, tarball[0])], env=self.environment(), check=True,
+                       stdout=subprocess.DEVNULL)
 
     def make_host(self, name, installed):
         h = self.host(name)
@@ -124,6 +130,9 @@ class Fleet:
             if fields[0] == "root":
                 fields[1] = "*"  # not locked: sshd takes root's key only then
             shadow.append(":".join(fields))
+        # root's commands over ssh run in a plain shell: the machine's own
+        # start-up files for root's bash are no part of a host.
+        passwd = [re.sub(r"^(root:.*:)[^:]*$", r"\1/bin/sh", line) for line in passwd]
         homes = os.path.join(h, "homes")
         os.mkdir(homes)
         for user, uid in USERS:
@@ -156,8 +165,9 @@ class Fleet:
                 "StrictModes no",
                 "Subsystem sftp internal-sftp",
                 ""]))
+        # Ended with the test, however the test ends.
         process = subprocess.Popen(
-            ["unshare", "-m", "--propagation", "private", "sh", "-c",
+            ["setpriv", "--pdeathsig", "TERM", "unshare", "-m", "--propagation", "private", "sh", "-c",
              self.binds(name) + " && exec /usr/sbin/sshd -D -e -f " + config],
             stdout=subprocess.DEVNULL, stderr=open(os.path.join(h, "sshd.log"), "w"))
         self.sshds.append(process)
@@ -184,7 +194,11 @@ class Fleet:
                     ANSIBLE_HOST_KEY_CHECKING="False",
                     ANSIBLE_STDOUT_CALLBACK="json",
                     ANSIBLE_NOCOLOR="1",
-                    ANSIBLE_RETRY_FILES_ENABLED="False")
+                    ANSIBLE_RETRY_FILES_ENABLED="False",
+                    ANSIBLE_PIPELINING="True",
+                    # No ssh connection outlives its command: nothing is
+                    # left running when the hosts go.
+                    ANSIBLE_SSH_ARGS="-o ControlMaster=no")
 
     def ansible(self, words):
         """Runs an Ansible command as localhost: in localhost's namespace."""

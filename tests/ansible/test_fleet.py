@@ -221,6 +221,13 @@ def main():
     if os.geteuid() != 0:
         print("needs root: hosts in namespaces of their own, sshd, users")
         sys.exit(77)
+    # The hosts install the build under /usr/local, where its programs must
+    # look for each other (a package build's look under /usr).
+    with open(os.path.join(ARGS.build, "CMakeCache.txt")) as f:
+        prefix = re.search(r"^CMAKE_INSTALL_PREFIX:PATH=(.*)$", f.read(), re.M).group(1)
+    if prefix != "/usr/local":
+        print("the build is for %s, the hosts install it under /usr/local" % prefix)
+        sys.exit(77)
     unittest.main(argv=[sys.argv[0]] + rest)
 
 
