@@ -2,10 +2,11 @@
 
 `localhost` is the controller itself; `host2` and `host3` are sshd
 servers on 127.0.0.2 and 127.0.0.3. Each host lives in a mount namespace
-of its own (unshare -m) with its own /etc/machine-id and /etc/xdg, so its
-own all-users list; its own users (/etc/passwd, /etc/group, /etc/shadow
-holding the machine's system accounts and three users of its own, whose
-homes are its own); and its own /usr/local, where the build is installed
+of its own (unshare -m) with its own /etc, a copy of the machine's: its
+own /etc/machine-id and /etc/xdg, so its own all-users list, and its own
+users (/etc/passwd, /etc/group, /etc/shadow holding the machine's system
+accounts and three users of its own, whose homes are its own); and its
+own /usr/local, where the build is installed
 (cmake --install), so the playbooks find the commands as on an installed
 machine. Nothing outside the loopback range is ever addressed, and
 nothing of the real machine is changed but /run/sshd, which sshd needs.
@@ -74,9 +75,9 @@ class Fleet:
     def binds(self, name):
         """Shell words that give a host its own files, in its namespace."""
         h = self.host(name)
-        pairs = [("machine-id", "/etc/machine-id"), ("xdg", "/etc/xdg"), ("passwd", "/etc/passwd"),
-                 ("group", "/etc/group"), ("shadow", "/etc/shadow"), ("usr-local", "/usr/local"),
-                 ("homes", os.path.join(self.root, "homes"))]
+        # Folders only: a mount on a file goes when the file is replaced
+        # (as useradd replaces /etc/passwd), a folder stays.
+        pairs = [("etc", "/etc"), ("usr-local", "/usr/local"), ("homes", os.path.join(self.root, "homes"))]
         return " && ".join("mount --bind %s %s" % (os.path.join(h, mine), real) for mine, real in pairs)
 
     def start(self):
@@ -113,19 +114,23 @@ class Fleet:
 
     def make_host(self, name, installed):
         h = self.host(name)
-        os.makedirs(os.path.join(h, "xdg"))
-        os.chmod(os.path.join(h, "xdg"), 0o755)
-        with open(os.path.join(h, "machine-id"), "w") as f:
+        os.makedirs(h)
+        etc = os.path.join(h, "etc")
+        subprocess.run(["cp", "-a", "/etc", etc], check=True)
+        # Its own all-users list: an empty /etc/xdg, and its own machine id.
+        shutil.rmtree(os.path.join(etc, "xdg"))
+        os.mkdir(os.path.join(etc, "xdg"), 0o755)
+        with open(os.path.join(etc, "machine-id"), "w") as f:
             f.write(secrets.token_hex(16) + "\n")
         shutil.copytree(installed, os.path.join(h, "usr-local"), symlinks=True)
         # Where a notice is made: only root can change it, as the maker asks.
         os.makedirs(os.path.join(h, "usr-local", "share", "loginnotice"), mode=0o755, exist_ok=True)
         login_users = lambda f: not (1000 <= int(f[2]) <= 60000) if f[2].isdigit() else True
-        passwd = system_accounts("/etc/passwd", login_users)
-        group = system_accounts("/etc/group", login_users)
+        passwd = system_accounts(os.path.join(etc, "passwd"), login_users)
+        group = system_accounts(os.path.join(etc, "group"), login_users)
         known = set(line.split(":")[0] for line in passwd)
         shadow = []
-        for line in system_accounts("/etc/shadow", lambda f: f[0] in known):
+        for line in system_accounts(os.path.join(etc, "shadow"), lambda f: f[0] in known):
             fields = line.split(":")
             if fields[0] == "root":
                 fields[1] = "*"  # not locked: sshd takes root's key only then
@@ -141,10 +146,9 @@ class Fleet:
             shadow.append("%s:!:20000:0:99999:7:::" % user)
             os.mkdir(os.path.join(homes, user), 0o700)
             os.chown(os.path.join(homes, user), uid, uid)
-        for file, lines, mode in (("passwd", passwd, 0o644), ("group", group, 0o644), ("shadow", shadow, 0o640)):
-            with open(os.path.join(h, file), "w") as f:
+        for file, lines in (("passwd", passwd), ("group", group), ("shadow", shadow)):
+            with open(os.path.join(etc, file), "w") as f:
                 f.write("\n".join(lines) + "\n")
-            os.chmod(os.path.join(h, file), mode)
 
     def start_sshd(self, name, address):
         h = self.host(name)
@@ -166,10 +170,11 @@ class Fleet:
                 "Subsystem sftp internal-sftp",
                 ""]))
         # Ended with the test, however the test ends.
-        process = subprocess.Popen(
-            ["setpriv", "--pdeathsig", "TERM", "unshare", "-m", "--propagation", "private", "sh", "-c",
-             self.binds(name) + " && exec /usr/sbin/sshd -D -e -f " + config],
-            stdout=subprocess.DEVNULL, stderr=open(os.path.join(h, "sshd.log"), "w"))
+        with open(os.path.join(h, "sshd.log"), "w") as log:
+            process = subprocess.Popen(
+                ["setpriv", "--pdeathsig", "TERM", "unshare", "-m", "--propagation", "private", "sh", "-c",
+                 self.binds(name) + " && exec /usr/sbin/sshd -D -e -f " + config],
+                stdout=subprocess.DEVNULL, stderr=log)
         self.sshds.append(process)
         wait_for_port(address, port, process)
         return port
@@ -220,9 +225,10 @@ class Fleet:
     # What each host's files say, read from outside the hosts.
 
     def all_users_list(self, name):
-        with open(os.path.join(self.host(name), "machine-id")) as f:
+        etc = os.path.join(self.host(name), "etc")
+        with open(os.path.join(etc, "machine-id")) as f:
             machine = f.read().strip()
-        return os.path.join(self.host(name), "xdg", "preferences", "ByHost", "loginwindow.%s.plist" % machine)
+        return os.path.join(etc, "xdg", "preferences", "ByHost", "loginwindow.%s.plist" % machine)
 
     def user_list(self, name, user):
         return os.path.join(self.host(name), "homes", user, ".config", "preferences", "loginwindow.plist")

@@ -15,6 +15,7 @@ import os
 import plistlib
 import re
 import shutil
+import signal
 import sys
 import unittest
 
@@ -228,6 +229,8 @@ def main():
     if prefix != "/usr/local":
         print("the build is for %s, the hosts install it under /usr/local" % prefix)
         sys.exit(77)
+    # ctest's timeout ends the test with SIGTERM: the hosts still go.
+    signal.signal(signal.SIGTERM, lambda number, frame: sys.exit("ended by signal %d" % number))
     unittest.main(argv=[sys.argv[0]] + rest)
 
 
