@@ -193,6 +193,62 @@ class CommandResults(ModuleRun):
         self.assertEqual(self.files(), [])
 
 
+class Deliveries(ModuleRun):
+    """A delivery for each user through its life, in a temporary all-users list."""
+
+    # (step, arguments, changed, what the entry holds after it, or the
+    # message the step fails with)
+    STEPS = [
+        ("deliver", {"each_user": True, "until": "2030-01-01"}, True, {"EachUser": True, "Until": True}),
+        ("deliver_again", {"each_user": True, "until": "2030-01-01"}, False, {"EachUser": True}),
+        ("move_the_end", {"each_user": True, "until": "2030-02-01"}, True, {"EachUser": True}),
+        ("withdraw", {"state": "absent", "withdraw": True}, True, {"Withdrawn": True}),
+        ("withdraw_again", {"state": "absent", "withdraw": True}, False, {"Withdrawn": True}),
+        ("present_once_withdrawn", {"each_user": True}, None,
+         "the delivery of /usr/bin/true was withdrawn; to deliver it again run loginitems --all-users redeliver"),
+        ("remove", {"state": "absent"}, True, None),
+        ("remove_again", {"state": "absent"}, False, None),
+        ("withdraw_when_not_listed", {"state": "absent", "withdraw": True}, False, None),
+    ]
+
+    def test_a_delivery_through_its_life(self):
+        if os.geteuid() != 0:
+            self.skipTest("the all-users list is changed by root")
+        # A path root owns, in folders only root can change, as the
+        # all-users list requires of what it hands to every user.
+        for step, arguments, changed, expected in self.STEPS:
+            with self.subTest(step):
+                result = self.run_module("login_item", dict(arguments, path=["/usr/bin/true"], scope="all_users"))
+                if isinstance(expected, str):
+                    self.assertTrue(result.get("failed"), result)
+                    self.assertIn(expected, result["msg"])
+                    continue
+                self.assertFalse(result.get("failed"), result)
+                self.assertEqual(result["changed"], changed)
+                if expected is None:
+                    self.assertEqual(result["entries"], [])
+                    continue
+                entry, = result["entries"]
+                for key in expected:
+                    self.assertIn(key, entry)
+        self.assertFalse(os.path.exists(os.path.join(self.home, "preferences")), "your own list is not touched")
+
+    def test_check_mode_on_the_all_users_list(self):
+        if os.geteuid() != 0:
+            self.skipTest("the all-users list is changed by root")
+        self.run_module("login_item", {"path": ["/usr/bin/true"], "scope": "all_users", "each_user": True})
+        before = self.files()
+        result = self.run_module("login_item", {"path": ["/usr/bin/true"], "scope": "all_users", "state": "absent",
+                                                "withdraw": True}, check_mode=True, diff=True)
+        self.assertTrue(result["changed"])
+        self.assertIn("Withdrawn", result["entries"][0])
+        self.assertNotIn("Withdrawn", result["diff"]["before"])
+        self.assertIn("Withdrawn", result["diff"]["after"])
+        self.assertEqual(self.files(), before)
+        self.assertNotIn("Withdrawn", self.run_module("login_item", {"path": ["/usr/bin/true"], "scope": "all_users",
+                                                                     "each_user": True})["entries"][0])
+
+
 def main():
     global ARGS
     parser = argparse.ArgumentParser()
