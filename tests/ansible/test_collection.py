@@ -5,6 +5,7 @@ test_collection.py --collection DIR --version VERSION --changelog debian/changel
 """
 
 import argparse
+import json
 import os
 import re
 import shutil
@@ -81,6 +82,32 @@ class CollectionTest(unittest.TestCase):
                     self.assertRegex(run.stdout, r"(?m)^[-=] %s$" % option)
                 self.assertIn("EXAMPLES:", run.stdout)
                 self.assertIn("RETURN VALUES:", run.stdout)
+
+    def test_validate_modules(self):
+        """ansible-test's validate-modules, run as ansible-test runs it, with
+        the Python that has Debian's voluptuous instead of a pip-made one."""
+        copy = self.copy()
+        found = subprocess.run(["/usr/bin/python3", "-c", "import ansible_test; print(ansible_test.__path__[0])"],
+                               stdout=subprocess.PIPE, text=True, check=True)
+        validate = os.path.join(found.stdout.strip(), "_util", "controller", "sanity", "validate-modules")
+        run = subprocess.run(
+            ["/usr/bin/python3", os.path.join(validate, "validate.py"), "--format", "json", "--arg-spec",
+             "--collection", "ansible_collections/loginnotice/desktop", "--collection-version", ARGS.version] +
+            ["plugins/modules/%s.py" % module for module in MODULES],
+            cwd=copy, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, timeout=300,
+            env=dict(os.environ, PYTHONPATH=validate,
+                     ANSIBLE_COLLECTIONS_PATH=os.path.dirname(os.path.dirname(os.path.dirname(copy)))))
+        self.assertIn(run.returncode, (0, 3), run.stderr)
+        self.assertEqual(run.stderr, "")
+        ignored = set()
+        with open(os.path.join(copy, "tests", "sanity", "ignore-2.14.txt")) as f:
+            for line in f:
+                path, check = line.split("#")[0].split()
+                ignored.add((path, check.split(":", 1)[1]))
+        errors = ["%s: %s (%s)" % (path, e["msg"], e["code"])
+                  for path, found in json.loads(run.stdout).items()
+                  for e in found["errors"] if (path, e["code"]) not in ignored]
+        self.assertEqual(errors, [])
 
     def test_sanity_offline(self):
         copy = self.copy()

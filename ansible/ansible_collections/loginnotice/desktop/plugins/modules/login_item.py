@@ -23,11 +23,13 @@ description:
   - In check mode the same commands run on a private copy of the list, so
     the result and the diff are those of a real run and the list is not
     touched.
-author: the LoginNotice maintainers
+author: LoginNotice maintainers (!UNKNOWN)
 attributes:
   check_mode:
+    description: Can run in check mode and return changed status prediction without modifying target.
     support: full
   diff_mode:
+    description: Will return details on what has changed (or possibly needs changing in check mode), when in diff mode.
     support: full
     details: The list before and after, as C(loginitems list) shows it.
 options:

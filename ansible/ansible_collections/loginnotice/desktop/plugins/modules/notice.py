@@ -21,11 +21,13 @@ description:
     C(changed=false) and C(dest) is not touched.
   - The maker's checks are the module's own (text sizes, the folders
     C(dest) is in); a refusal fails the task with the maker's message.
-author: the LoginNotice maintainers
+author: LoginNotice maintainers (!UNKNOWN)
 attributes:
   check_mode:
+    description: Can run in check mode and return changed status prediction without modifying target.
     support: full
   diff_mode:
+    description: Will return details on what has changed (or possibly needs changing in check mode), when in diff mode.
     support: full
     details: The bundle's text files (its texts per language and its
       Info.plist) before and after.

@@ -20,14 +20,17 @@ description:
     C(confirmed), C(withdrawn) or C(unreadable), with counts per delivery.
   - What the users' own files say is reported; a user can change their own
     record.
-author: the LoginNotice maintainers
+author: LoginNotice maintainers (!UNKNOWN)
 attributes:
   check_mode:
+    description: Can run in check mode and return changed status prediction without modifying target.
     support: full
     details: The module only reads.
   diff_mode:
+    description: Will return details on what has changed (or possibly needs changing in check mode), when in diff mode.
     support: none
   facts:
+    description: Action returns an C(ansible_facts) dictionary that will update existing host facts.
     support: full
 options:
   path:
