@@ -2,7 +2,7 @@
 process of its own given its arguments as JSON, over the real commands
 and a list in temporary XDG folders.
 
-test_arguments.py --collections DIR --loginitems BINARY [--maker BINARY]
+test_arguments.py --collections DIR --loginitems BINARY [--maker BINARY --program LOGINNOTICE]
 """
 
 import argparse
@@ -193,6 +193,52 @@ class CommandResults(ModuleRun):
         self.assertEqual(self.files(), [])
 
 
+class Notices(ModuleRun):
+    """A notice made, left alone when its texts are the same, replaced when they change."""
+
+    TEXTS = {"en": {"message": "Maintenance on Friday", "explanation": "Off from 18:00."},
+             "de": {"message": "Wartung am Freitag", "explanation": "Ab 18 Uhr aus."}}
+
+    def setUp(self):
+        super().setUp()
+        if ARGS.maker is None or ARGS.program is None:
+            self.skipTest("no notice maker in this build")
+        os.environ["LOGINNOTICE_PROGRAM"] = ARGS.program
+        self.addCleanup(os.environ.pop, "LOGINNOTICE_PROGRAM")
+        self.dest = os.path.join(self.notices, "Maintenance.app")
+
+    def strings(self, language):
+        with open(os.path.join(self.dest, "Contents", "Resources", language + ".lproj", "Localizable.strings"),
+                  encoding="utf-8") as f:
+            return f.read()
+
+    def test_made_kept_and_replaced(self):
+        changed_texts = dict(self.TEXTS, de={"message": "Wartung am Samstag", "explanation": "Ab 18 Uhr aus."})
+        for step, texts, check_mode, changed, german in (
+                ("made", self.TEXTS, False, True, "Wartung am Freitag"),
+                ("same_texts", self.TEXTS, False, False, "Wartung am Freitag"),
+                ("check_mode", changed_texts, True, True, "Wartung am Freitag"),
+                ("replaced", changed_texts, False, True, "Wartung am Samstag"),
+                ("same_again", changed_texts, False, False, "Wartung am Samstag")):
+            with self.subTest(step):
+                result = self.run_module("notice", {"dest": self.dest, "texts": texts}, check_mode=check_mode,
+                                         diff=True)
+                self.assertFalse(result.get("failed"), result)
+                self.assertEqual(result["changed"], changed)
+                self.assertIn('"message" = "%s";' % german, self.strings("de"))
+                if changed:
+                    self.assertIn('"message" = "%s";' % texts["de"]["message"], result["diff"]["after"])
+        self.assertEqual(sorted(os.listdir(self.notices)), ["Maintenance.app"], "nothing left beside it")
+
+    def test_the_makers_refusal_is_the_message(self):
+        result = self.run_module("notice", {"dest": self.dest, "texts": {"en": {"message": "m" * 1025,
+                                                                                "explanation": "e"}}})
+        self.assertTrue(result.get("failed"), result)
+        self.assertTrue(result["msg"].startswith("loginnotice-new: "), result["msg"])
+        self.assertIn("1025", result["msg"])
+        self.assertEqual(self.files(), [])
+
+
 class Deliveries(ModuleRun):
     """A delivery for each user through its life, in a temporary all-users list."""
 
@@ -255,6 +301,7 @@ def main():
     parser.add_argument("--collections", required=True)
     parser.add_argument("--loginitems", required=True)
     parser.add_argument("--maker")
+    parser.add_argument("--program", help="the notice program a made notice links to")
     ARGS, rest = parser.parse_known_args()
     unittest.main(argv=[sys.argv[0]] + rest)
 
