@@ -996,7 +996,8 @@ class UnderPkexec(CommandTestCase):
     ALLOWED = [
         (["--all-users", "add", "--", "/opt/New.app"], [TOOL, {"Hide": False, "Path": "/opt/New.app"}]),
         (["--all-users", "add", "/opt/New.app"], [TOOL, {"Hide": False, "Path": "/opt/New.app"}]),
-        (["--all-users", "add", "--each-user", "--", "/opt/New.app"], None),
+        # For each user only what exists and passes the all-users rule.
+        (["--all-users", "add", "--each-user", "--", "/usr/bin/true"], None),
         (["--all-users", "remove-path", "--", "/opt/Tool.app"], []),
         (["--all-users", "hide", "--", "/opt/Tool.app"], [{"Hide": True, "Path": "/opt/Tool.app"}]),
         (["--all-users", "unhide", "--", "/opt/Tool.app"], [TOOL]),
@@ -1039,7 +1040,7 @@ class UnderPkexec(CommandTestCase):
                 entries = self.box.read(all_users=True)
                 if after is None:
                     self.assertEqual([(e["Path"], e.get("EachUser")) for e in entries],
-                                     [("/opt/Tool.app", None), ("/opt/New.app", True)])
+                                     [("/opt/Tool.app", None), ("/usr/bin/true", True)])
                 else:
                     self.assertEqual(entries, after)
                 self.assertIsNone(self.box.read(), "root's own list is left alone")
