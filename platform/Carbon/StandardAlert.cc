@@ -300,6 +300,12 @@ OSStatus CreateStandardAlert(AlertType alertType, CFStringRef error, CFStringRef
         gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s", explanationText.c_str());
         ScrollExplanation(GTK_MESSAGE_DIALOG(dialog));
     }
+    // The button has the focus once the alert is brought to the front, as
+    // Return confirms and a screen reader reads the texts from it; left to
+    // GTK, the scrolled explanation, the first that can take it, would.
+    if (GtkWidget *ok = gtk_dialog_get_widget_for_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK)) {
+        gtk_widget_grab_focus(ok);
+    }
     if (const char *icon = IconName(alertType)) {
         // GTK 3 message dialogs no longer draw an icon of their own.
         G_GNUC_BEGIN_IGNORE_DEPRECATIONS
