@@ -8,8 +8,10 @@ removed. The notice stand-in is a root-owned bundle whose program counts
 its starts per user."""
 
 import argparse
+import json
 import os
 import plistlib
+import re
 import shutil
 import subprocess
 import sys
@@ -219,6 +221,13 @@ class EachUserTest(unittest.TestCase):
         result = logins.admin("disable", notice)
         self.assertEqual((result.returncode, result.stderr),
                          (0, 'loginitems: turned off: set "Disabled" to true on 1 entry with the path %s\n' % notice))
+        # status says so, and what it says of each user stays true.
+        status = logins.admin("status", notice)
+        self.assertEqual(status.returncode, 0, status.stderr)
+        self.assertRegex(status.stdout.splitlines()[0],
+                         r"^%s \(current, turned off; delivery [0-9a-f-]{36}\)$" % re.escape(notice))
+        self.assertEqual([d["disabled"] for d in json.loads(logins.admin("status", "--json").stdout)["deliveries"]],
+                         [True])
         deliver = "would deliver %s to your login-item list (%s)\n" % (notice, logins.user_list(first))
         steps = [
             # (what, before, uid, dry run, started, the user's list after)
@@ -242,6 +251,8 @@ class EachUserTest(unittest.TestCase):
                     starts[uid] += 1
                     logins.wait_for_starts(uid, starts[uid])
                 self.assertEqual(logins.starts(uid), starts[uid])
+        self.assertEqual([d["disabled"] for d in json.loads(logins.admin("status", "--json").stdout)["deliveries"]],
+                         [False])
 
     def test_a_list_others_can_change_delivers_nothing(self):
         logins = self.logins
