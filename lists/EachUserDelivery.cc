@@ -55,7 +55,8 @@ void Plan(const std::vector<EachUserEntry> &entries, const CFOwned &list, const 
             }
             continue;
         }
-        if (recorded) continue;
+        // Turned off: not recorded either, so turning it on delivers it.
+        if (recorded || entry.off) continue;
         bool listed = Holds(items, entry.path, nullptr);
         // Two entries of one path: the second is only recorded.
         for (const Delivery &earlier : *deliveries) listed = listed || earlier.entry.path == entry.path;

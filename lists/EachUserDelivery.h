@@ -26,9 +26,10 @@ struct Delivery {
 };
 
 // What a delivery would do now to the current user's list (which must be
-// under its trust rule): every current entry whose id the record lacks, in
-// order, an id met twice once; then every withdrawn or expired one the
-// record holds as delivered and neither confirmed nor taken back yet.
+// under its trust rule): every current entry not turned off whose id the
+// record lacks, in order, an id met twice once; then every withdrawn or
+// expired one the record holds as delivered and neither confirmed nor taken
+// back yet, turned off or not.
 // Nothing is written. False with *error when the user's list or its record
 // cannot be read.
 [[nodiscard]] bool PlanDeliveries(const std::vector<EachUserEntry> &entries, std::vector<Delivery> *deliveries,

@@ -2,6 +2,7 @@
 
 #include "LoginItemsNames.h"
 #include "StoredList.h"
+#include "TurnedOff.h"
 
 #include <glib.h>
 
@@ -60,7 +61,7 @@ std::vector<EachUserEntry> FindEachUserEntries(CFArrayRef list, std::vector<Entr
         if (!IsEachUserEntry(value)) continue;
         auto entry = static_cast<CFDictionaryRef>(value);
         EachUserEntry each{"", CFDictionaryGetValue(entry, kLoginItemHideKey) == kCFBooleanTrue, "", i,
-                           EndOf(entry, kWithdrawnKey), EndOf(entry, kUntilKey)};
+                           EndOf(entry, kWithdrawnKey), EndOf(entry, kUntilKey), IsTurnedOff(entry)};
         const char *fault = !TextOf(entry, kLoginItemPathKey, &each.path)
                                 ? "it is for each user and has no \"Path\" text"
                             : !TextOf(entry, kDeliveryIDKey, &each.id) ? "it is for each user and has no \"DeliveryID\" text"

@@ -28,6 +28,10 @@ struct EachUserEntry {
     std::string id;
     CFIndex index;  // its place in the all-users list
     std::optional<CFAbsoluteTime> withdrawn, until;
+    // Turned off ("Disabled", TurnedOff.h): delivered to nobody until it is
+    // turned on; what it delivered already is left, and is still taken
+    // back when the delivery ends.
+    bool off = false;
 };
 
 enum class DeliveryState { kCurrent, kWithdrawn, kExpired };

@@ -12,6 +12,8 @@
 #define kLoginItemsKey CFSTR("AutoLaunchedApplicationDictionary")
 #define kLoginItemPathKey CFSTR("Path")
 #define kLoginItemHideKey CFSTR("Hide")
+/* Present and not false: the entry stays listed but starts nothing. */
+#define kLoginItemDisabledKey CFSTR("Disabled")
 
 #ifdef __cplusplus
 extern "C" {

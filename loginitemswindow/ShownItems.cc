@@ -9,6 +9,7 @@
 #include "ShownText.h"
 #include "StoredList.h"
 #include "TrustedList.h"
+#include "TurnedOff.h"
 
 #include <exception>
 #include <set>
@@ -74,7 +75,9 @@ void CollectList(bool allUsers, std::vector<ShownItem> *items, std::set<std::str
         if (!text.empty()) {
             CFTypeRef hide = CFDictionaryGetValue(static_cast<CFDictionaryRef>(entry), kLoginItemHideKey);
             item.hide = hide == kCFBooleanTrue;
-            if (trusted) {
+            if (trusted && IsTurnedOff(entry)) {
+                item.state = "turned off";
+            } else if (trusted) {
                 Decide(&item, seen);
             } else {
                 item.state = "its list is not trusted: " + distrust;

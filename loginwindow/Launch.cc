@@ -10,6 +10,7 @@
 #include "StartPlan.h"
 #include "StoredList.h"
 #include "TrustedList.h"
+#include "TurnedOff.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -25,6 +26,7 @@ struct Item {
     std::string path;  // as stored
     bool hide;
     bool allUsers;     // from the all-users list, whose rule its files must pass
+    bool off = false;  // turned off: listed, started by no login
 };
 
 // What begins each line on standard error: the name this program was run by.
@@ -64,7 +66,7 @@ void SkipItem(const std::string &path, const std::string &why) { Skip(ShownPath(
         }
         if (text.empty()) continue;
         CFTypeRef hide = CFDictionaryGetValue(static_cast<CFDictionaryRef>(entry), kLoginItemHideKey);
-        items->push_back({text, hide == kCFBooleanTrue, scope.allUsers});
+        items->push_back({text, hide == kCFBooleanTrue, scope.allUsers, IsTurnedOff(entry)});
     }
     return whole;
 }
@@ -91,6 +93,15 @@ void PrintDryRun(const Item &item, const LaunchPlan &plan) {
     if (!plan.folder.empty()) line += " (in " + ShownText(plan.folder) + ")";
     if (!plan.terminal.empty()) line += " (in the terminal " + ShownText(plan.terminal) + ")";
     if (item.hide) line += " (hidden)";
+    if (item.allUsers) line += " (all users)";
+    std::printf("%s\n", line.c_str());
+}
+
+// The line --dry-run prints for an item turned off, in place of its
+// command: what was asked for, not a fault, so nothing about the item is
+// checked.
+void PrintTurnedOff(const Item &item) {
+    std::string line = ShownText(item.path) + ": turned off (Disabled)";
     if (item.allUsers) line += " (all users)";
     std::printf("%s\n", line.c_str());
 }
@@ -221,6 +232,12 @@ bool LaunchLoginItems(bool dryRun, const std::string &name) {
     std::set<std::string> seen;
     std::vector<HiddenItem> hidden;
     for (const Item &item : items) {
+        // Not a skip: the list says not to start it. It is not seen
+        // either, so another list's listing of the item still starts it.
+        if (item.off) {
+            if (dryRun) PrintTurnedOff(item);
+            continue;
+        }
         std::string full, problem;
         if (!MakeFullPath(item.path, &full, &problem)) {
             SkipItem(item.path, problem);

@@ -12,7 +12,10 @@
 // it. With dryRun, every item gets the same decision and, instead of
 // starting, one line on standard output ("ITEM: COMMAND", then
 // " (in FOLDER)", " (in the terminal TERMINAL)" and " (hidden)" where they
-// apply). name begins every line on standard error.
+// apply). An entry turned off ("Disabled", TurnedOff.h) starts nothing and
+// is no fault; the dry run prints "ITEM: turned off (Disabled)" for it.
+// The all-users list's lines end in " (all users)". name begins every line
+// on standard error.
 // True when every list was read and every item started (or would have);
 // false when any item or list was skipped, each said on standard error.
 [[nodiscard]] bool LaunchLoginItems(bool dryRun, const std::string &name);

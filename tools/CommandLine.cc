@@ -24,6 +24,8 @@ const CommandSpec kCommands[] = {
     {"remove-path", Command::kRemovePath, "PATH", true, false, false},
     {"hide", Command::kHide, "PATH", true, false, false},
     {"unhide", Command::kUnhide, "PATH", true, false, false},
+    {"disable", Command::kDisable, "PATH", true, false, false},
+    {"enable", Command::kEnable, "PATH", true, false, false},
     {"launch", Command::kLaunch, nullptr, false, false, false},
     {"status", Command::kStatus, "PATH", true, true, true},
     {"withdraw", Command::kWithdraw, "PATH", true, false, true},

@@ -17,6 +17,8 @@ enum class Command {
     kRemovePath,
     kHide,
     kUnhide,
+    kDisable,
+    kEnable,
     kLaunch,
     kStatus,
     kWithdraw,

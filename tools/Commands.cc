@@ -1,16 +1,17 @@
 #include "Commands.h"
 
 #include "AppendEntries.h"
-#include "SetHideEntries.h"
 #include "DeliveryTime.h"
 #include "EachUser.h"
 #include "EachUserCommands.h"
 #include "ListJson.h"
+#include "ListReport.h"
 #include "LoginItemsNames.h"
 #include "LoginItemsReport.h"
 #include "NormalPath.h"
 #include "RemoveLoginItemsWithPath.h"
 #include "RunLoginWindow.h"
+#include "SetEntryKey.h"
 #include "ShownText.h"
 #include "StartWarning.h"
 #include "StoredList.h"
@@ -154,7 +155,7 @@ ExitStatus List(const Scope &scope, bool json) {
     std::string problem;
     if (!CopyStoredList(scope, &list, &problem)) return Fail(problem);
     if (json) return Print(LoginItemListToJson(static_cast<CFArrayRef>(list.get())));
-    if (!PrintListMarkingEachUser(scope, list)) return ReportFailure(scope, 0);
+    if (!PrintListWithMarks(scope, list)) return ReportFailure(scope, 0);
     return kExitSuccess;
 }
 
@@ -175,7 +176,7 @@ ExitStatus Show(const Scope &scope, const std::string &indexText, bool json) {
     std::string problem;
     if (!FindEntry(scope, indexText, &list, &index, &problem)) return Fail(problem);
     if (json) return Print(LoginItemToJson(CFArrayGetValueAtIndex(static_cast<CFArrayRef>(list.get()), index), index));
-    if (LoginItemsPrintEntry(scope.user, index) == 0) return ReportFailure(scope, index);
+    if (!PrintEntryWithMarks(scope, list, index)) return ReportFailure(scope, index);
     return kExitSuccess;
 }
 
@@ -500,11 +501,28 @@ ExitStatus RemovePath(const Scope &scope, const std::vector<std::string> &givens
     return kExitSuccess;
 }
 
-// Sets "Hide" on every entry with a PATH, in one write under the list's
-// lock; every PATH must have an entry, or nothing is changed. Other keys of
-// the entries stay as they are.
-ExitStatus SetHide(const Scope &scope, const std::vector<std::string> &givens, bool hide) {
-    const char *verb = hide ? "hide" : "unhide";
+// One key set (or removed) on every entry with a PATH: hide, unhide,
+// disable, enable.
+enum class KeyValue { kTrue, kFalse, kRemoved };
+struct KeyChange {
+    const char *verb;  // the command, for messages
+    bool disabled;     // "Disabled", else "Hide"
+    KeyValue value;
+    const char *said;  // what was done, before "N entries"
+};
+
+constexpr KeyChange kHide{"hide", false, KeyValue::kTrue, "set \"Hide\" to true on"};
+constexpr KeyChange kUnhide{"unhide", false, KeyValue::kFalse, "set \"Hide\" to false on"};
+// Off keeps the entry whole, so on gives back exactly the entry it was:
+// enable removes the key rather than storing false.
+constexpr KeyChange kDisable{"disable", true, KeyValue::kTrue, "turned off: set \"Disabled\" to true on"};
+constexpr KeyChange kEnable{"enable", true, KeyValue::kRemoved, "turned on: removed \"Disabled\" from"};
+
+// Sets the change's key on every entry with a PATH, in one write under the
+// list's lock; every PATH must have an entry, or nothing is changed. Other
+// keys of the entries stay as they are.
+ExitStatus ChangeKey(const Scope &scope, const std::vector<std::string> &givens, const KeyChange &change) {
+    const char *verb = change.verb;
     std::vector<PathTarget> targets;
     std::vector<std::string> listed;
     std::string problem;
@@ -515,7 +533,11 @@ ExitStatus SetHide(const Scope &scope, const std::vector<std::string> &givens, b
     if (!_CFPreferencesLockDomain(kLoginItemsDomain, scope.user, scope.host)) return SaveFailure(scope, what);
     CFOwned locked;
     bool read = CopyStoredList(scope, &locked, &problem);
-    bool saved = read && SetHideWithPaths(scope, locked, listed, hide, &problem);
+    CFTypeRef value = change.value == KeyValue::kTrue    ? kCFBooleanTrue
+                      : change.value == KeyValue::kFalse ? kCFBooleanFalse
+                                                         : nullptr;
+    CFStringRef key = change.disabled ? kLoginItemDisabledKey : kLoginItemHideKey;
+    bool saved = read && SetKeyWithPaths(scope, locked, listed, key, value, &problem);
     if (read) {
         for (PathTarget &target : targets) target.count = CountWithPaths(locked, target.forms);
     }
@@ -523,8 +545,8 @@ ExitStatus SetHide(const Scope &scope, const std::vector<std::string> &givens, b
     if (!read) return Fail(problem);
     if (!saved) return problem.empty() ? SaveFailure(scope, what) : Fail("cannot " + what + ": " + problem);
     for (const PathTarget &target : targets) {
-        std::fprintf(stderr, "loginitems: set \"Hide\" to %s on %s with the path %s\n", hide ? "true" : "false",
-                     Entries(target.count).c_str(), target.named.c_str());
+        std::fprintf(stderr, "loginitems: %s %s with the path %s\n", change.said, Entries(target.count).c_str(),
+                     target.named.c_str());
     }
     return kExitSuccess;
 }
@@ -535,7 +557,8 @@ ExitStatus RunCommand(const CommandLine &line) {
     Scope scope = ScopeFor(line.allUsers);
     bool edits = line.command == Command::kAdd || line.command == Command::kRemove ||
                  line.command == Command::kRemovePath || line.command == Command::kHide ||
-                 line.command == Command::kUnhide || line.command == Command::kWithdraw ||
+                 line.command == Command::kUnhide || line.command == Command::kDisable ||
+                 line.command == Command::kEnable || line.command == Command::kWithdraw ||
                  line.command == Command::kRedeliver;
     if (edits && scope.allUsers) {
         // A change would merge into a list someone else can rewrite, and
@@ -553,8 +576,10 @@ ExitStatus RunCommand(const CommandLine &line) {
         case Command::kAdd: return Add(scope, line.arguments, line.hide, line.eachUser, line.until);
         case Command::kRemove: return Remove(scope, line.arguments[0]);
         case Command::kRemovePath: return RemovePath(scope, line.arguments);
-        case Command::kHide: return SetHide(scope, line.arguments, true);
-        case Command::kUnhide: return SetHide(scope, line.arguments, false);
+        case Command::kHide: return ChangeKey(scope, line.arguments, kHide);
+        case Command::kUnhide: return ChangeKey(scope, line.arguments, kUnhide);
+        case Command::kDisable: return ChangeKey(scope, line.arguments, kDisable);
+        case Command::kEnable: return ChangeKey(scope, line.arguments, kEnable);
         case Command::kLaunch: return RunLoginWindow(line.dryRun);
         case Command::kStatus: return ShowDeliveryStatus(line.arguments, line.user, line.json);
         case Command::kWithdraw: return WithdrawDeliveries(scope, line.arguments);

@@ -2,7 +2,6 @@
 
 #include "DeliveryTime.h"
 #include "EachUserEntry.h"
-#include "LoginItemsReport.h"
 #include "OneTimeNotice.h"
 #include "ShownText.h"
 
@@ -30,8 +29,8 @@ std::string DateOf(CFDictionaryRef entry, CFStringRef key, bool *present) {
     return LocalStamp(CFDateGetAbsoluteTime(static_cast<CFDateRef>(value)));
 }
 
-// The lines an entry for each user adds: that it is one, and how its
-// delivery ended or ends.
+}  // namespace
+
 bool PrintEachUserLines(CFDictionaryRef entry) {
     if (std::printf("\tEach User:        once, into each user's own list\n") < 0) return false;
     bool withdrawn = false, ends = false;
@@ -43,25 +42,4 @@ bool PrintEachUserLines(CFDictionaryRef entry) {
     bool expired = CFGetTypeID(value) != CFDateGetTypeID() ||
                    CFDateGetAbsoluteTime(static_cast<CFDateRef>(value)) <= AbsoluteTimeNow();
     return std::printf("\tUntil:            %s%s\n", until.c_str(), expired ? " (expired)" : "") >= 0;
-}
-
-}  // namespace
-
-bool PrintListMarkingEachUser(const Scope &scope, const CFOwned &list) {
-    CFIndex count = list ? CFArrayGetCount(static_cast<CFArrayRef>(list.get())) : 0;
-    bool marked = false;
-    for (CFIndex i = 0; i < count; i++) {
-        marked = marked || IsEachUserEntry(CFArrayGetValueAtIndex(static_cast<CFArrayRef>(list.get()), i));
-    }
-    // A list without such entries prints exactly as the report prints it.
-    if (!marked) return LoginItemsPrintAll(scope.user) != 0;
-    for (CFIndex i = 0; i < count; i++) {
-        if (std::printf("LoginItem Index %ld:\n", static_cast<long>(i)) < 0 ||
-            LoginItemsPrintEntry(scope.user, i) == 0) {
-            return false;
-        }
-        CFTypeRef entry = CFArrayGetValueAtIndex(static_cast<CFArrayRef>(list.get()), i);
-        if (IsEachUserEntry(entry) && !PrintEachUserLines(static_cast<CFDictionaryRef>(entry))) return false;
-    }
-    return true;
 }

@@ -1,5 +1,5 @@
-// The command's part in the all-users list's entries for each user: showing
-// one in the report, and a word about a one-time notice added
+// The command's part in the all-users list's entries for each user: the
+// lines that show one in the report, and a word about a one-time notice added
 // for every login instead.
 #ifndef LOGINNOTICE_TOOLS_EACHUSER_H
 #define LOGINNOTICE_TOOLS_EACHUSER_H
@@ -14,12 +14,11 @@
 // and naming --each-user.
 void WarnOfNoticeForEveryLogin(const Scope &scope, const std::string &path, bool eachUser);
 
-// Prints the list as the report does, each entry for each user followed by
-// a fourth line, "\tEach User:        once, into each user's own list",
-// and when its delivery ends "\tWithdrawn:        DATE" and "\tUntil:
-//            DATE" (" (expired)" once it has passed), in local time.
-// list is the snapshot that says which entries are marked. False when the
-// report stopped part-way.
-[[nodiscard]] bool PrintListMarkingEachUser(const Scope &scope, const CFOwned &list);
+// The lines an entry for each user (borrowed) adds to the report,
+// "\tEach User:        once, into each user's own list", and when its
+// delivery ends "\tWithdrawn:        DATE" and "\tUntil:            DATE"
+// (" (expired)" once it has passed), in local time. False when a line
+// could not be written.
+[[nodiscard]] bool PrintEachUserLines(CFDictionaryRef entry);
 
 #endif

@@ -36,6 +36,7 @@ std::string StatusText(const std::vector<DeliveryStatus> &deliveries) {
         text += ShownPath(entry.path) + " (" + DeliveryStateName(delivery.state);
         if (entry.withdrawn) text += " " + LocalStamp(*entry.withdrawn);
         if (entry.until) text += ", until " + LocalStamp(*entry.until);
+        if (entry.off) text += ", turned off";
         text += "; delivery " + ShownText(entry.id) + ")\n";
         for (const UserStatus &user : delivery.users) {
             text += "  " + ShownText(user.name) + " (" + std::to_string(user.uid) + "): " + UserStateName(user.state);
@@ -65,6 +66,7 @@ std::string StatusJson(const std::vector<DeliveryStatus> &deliveries) {
         object["state"] = DeliveryStateName(delivery.state);
         object["until"] = Time(entry.until);
         object["withdrawn"] = Time(entry.withdrawn);
+        object["disabled"] = entry.off;
         Json counts = Json::object();
         std::array<size_t, 5> numbers = Counts(delivery);
         for (size_t i = 0; i < kStates.size(); i++) counts[UserStateName(kStates[i])] = numbers[i];

@@ -173,7 +173,19 @@ INSTANTIATE_TEST_SUITE_P(
         DeliveryCase{"OnePathUnderTwoIdsIsListedOnce", Marked("/opt/N.app", "a") + Marked("/opt/N.app", "b"),
                      std::nullopt, {false, true}, {"/opt/N.app"}, {"a", "b"}},
         DeliveryCase{"OneIdTwiceCountsOnce", Marked("/opt/N.app", "a") + Marked("/opt/N.app", "a"), std::nullopt,
-                     {false}, {"/opt/N.app"}, {"a"}}));
+                     {false}, {"/opt/N.app"}, {"a"}},
+        // Turned off: neither delivered nor recorded, so turning it on
+        // delivers it at the next login; false is on.
+        DeliveryCase{"TurnedOffIsDeliveredToNobody",
+                     Entry("/opt/N.app", false, "<key>EachUser</key><true/><key>DeliveryID</key><string>a</string>"
+                                                "<key>Disabled</key><true/>") +
+                         Entry("/opt/M.app", false, "<key>EachUser</key><true/><key>DeliveryID</key><string>b</string>"
+                                                    "<key>Disabled</key><false/>"),
+                     std::nullopt, {false}, {"/opt/M.app"}, {"b"}},
+        DeliveryCase{"TurnedOffWritesNothing",
+                     Entry("/opt/N.app", false, "<key>EachUser</key><true/><key>DeliveryID</key><string>a</string>"
+                                                "<key>Disabled</key><string>x</string>"),
+                     UserDocument(Entry("/opt/Mine.app", true)), {}, {"/opt/Mine.app"}, {}}));
 
 TEST_F(EachUserDeliveryTest, WhatCannotBeReadIsLeftAsItIs) {
     struct {
@@ -313,6 +325,17 @@ INSTANTIATE_TEST_SUITE_P(
                      UserDocument("", "<array>" + Record("a", "/opt/N.app", "<key>Confirmed</key>" + kPast) +
                                           "</array>"),
                      {}, {}, false},
+        // Turned off is no withdrawal, and stops none.
+        TakeBackCase{"WithdrawnAndTurnedOffIsTakenBackAllTheSame",
+                     Entry("/opt/N.app", false, "<key>EachUser</key><true/><key>DeliveryID</key><string>a</string>"
+                                                "<key>Withdrawn</key>" + kPast + "<key>Disabled</key><true/>"),
+                     UserDocument(Delivered("/opt/N.app", "a"), "<array>" + Record("a", "/opt/N.app") + "</array>"),
+                     {true}, {}, true},
+        TakeBackCase{"TurnedOffLeavesWhatWasDelivered",
+                     Entry("/opt/N.app", false, "<key>EachUser</key><true/><key>DeliveryID</key><string>a</string>"
+                                                "<key>Disabled</key><true/>"),
+                     UserDocument(Delivered("/opt/N.app", "a"), "<array>" + Record("a", "/opt/N.app") + "</array>"),
+                     {}, {"/opt/N.app"}, false},
         TakeBackCase{"AnEndLaterIsStillDelivered",
                      Entry("/opt/N.app", false, "<key>EachUser</key><true/><key>DeliveryID</key><string>a</string>"
                                                 "<key>Until</key><date>2060-01-01T00:00:00Z</date>"),

@@ -367,6 +367,23 @@ class WindowTest(unittest.TestCase):
         self.assertIn("it does not exist", wait_for(lambda: self.description("gone.app"), "the reason"))
         self.assertEqual(self.entries(), listed)
 
+    def test_an_item_turned_off_says_so_and_keeps_its_key(self):
+        program, other = self.script("clock"), self.script("mailer")
+        self.box.write([{"Hide": False, "Path": program, "Disabled": True}, {"Hide": False, "Path": other}])
+        self.start()
+        wait_for(lambda: self.description("clock") == "Does not start: turned off", "the state of the item off")
+        wait_for(lambda: self.description("mailer") == "Starts at login", "the state of the item on")
+        # A change the window makes keeps the key it does not show.
+        checked = self.atspi.pyatspi.STATE_CHECKED
+        switch = wait_for(lambda: next((w for w in self.atspi.find(self.frame, name="Hide clock")
+                                        if not w.getState().contains(checked)), None), "the switch")
+        self.atspi.click(switch)
+        self.wait_for_entries([{"Hide": True, "Path": program, "Disabled": True}, {"Hide": False, "Path": other}],
+                              "hidden")
+        result = self.box.run(["enable", program])
+        self.assertEqual(result.returncode, 0, result.stderr)
+        wait_for(lambda: self.description("clock") == "Starts at login", "the state of the item turned on")
+
     def test_an_item_added_by_the_command_appears(self):
         program = self.script("mailer")
         self.box.write([])

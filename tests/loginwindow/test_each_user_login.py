@@ -8,8 +8,10 @@ removed. The notice stand-in is a root-owned bundle whose program counts
 its starts per user."""
 
 import argparse
+import json
 import os
 import plistlib
+import re
 import shutil
 import subprocess
 import sys
@@ -209,6 +211,48 @@ class EachUserTest(unittest.TestCase):
                 # What a login would start is what the dry run says; the
                 # counts are those of the started ones.
                 self.assertEqual(logins.starts(uid), starts[uid])
+
+    def test_turned_off_it_is_delivered_to_nobody_until_turned_on(self):
+        logins, notice = self.logins, self.logins.notice
+        first, second, _ = USERS
+        self.deliver_to_each_user()
+        self.assertEqual(logins.run_as(second, "launch"), (0, "", ""))
+        logins.wait_for_starts(second, 1)
+        result = logins.admin("disable", notice)
+        self.assertEqual((result.returncode, result.stderr),
+                         (0, 'loginitems: turned off: set "Disabled" to true on 1 entry with the path %s\n' % notice))
+        # status says so, and what it says of each user stays true.
+        status = logins.admin("status", notice)
+        self.assertEqual(status.returncode, 0, status.stderr)
+        self.assertRegex(status.stdout.splitlines()[0],
+                         r"^%s \(current, turned off; delivery [0-9a-f-]{36}\)$" % re.escape(notice))
+        self.assertEqual([d["disabled"] for d in json.loads(logins.admin("status", "--json").stdout)["deliveries"]],
+                         [True])
+        deliver = "would deliver %s to your login-item list (%s)\n" % (notice, logins.user_list(first))
+        steps = [
+            # (what, before, uid, dry run, started, the user's list after)
+            ("off: a user who has not had it gets nothing, and nothing is recorded", None, first, "", False, None),
+            # Turning it off is no withdrawal: the copy delivered stays.
+            ("a copy delivered before stays the user's own", None, second, "%s: %s\n" % (notice, logins.program),
+             True, [notice]),
+            ("on again: delivered at the next login", lambda: logins.admin("enable", notice), first,
+             deliver + "%s: %s\n" % (notice, logins.program), True, [notice]),
+        ]
+        starts = {uid: 1 if uid == second else 0 for uid in USERS}
+        for what, before, uid, dry_run, started, listed in steps:
+            with self.subTest(what):
+                if before is not None:
+                    self.assertEqual(before().returncode, 0)
+                self.assertEqual(logins.run_as(uid, "launch", "--dry-run"), (0, dry_run, ""))
+                self.assertEqual(logins.run_as(uid, "launch"), (0, "", ""))
+                entries, _ = logins.listed(uid)
+                self.assertEqual(None if entries is None else [e["Path"] for e in entries], listed)
+                if started:
+                    starts[uid] += 1
+                    logins.wait_for_starts(uid, starts[uid])
+                self.assertEqual(logins.starts(uid), starts[uid])
+        self.assertEqual([d["disabled"] for d in json.loads(logins.admin("status", "--json").stdout)["deliveries"]],
+                         [False])
 
     def test_a_list_others_can_change_delivers_nothing(self):
         logins = self.logins

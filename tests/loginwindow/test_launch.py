@@ -149,6 +149,45 @@ class LaunchTest(unittest.TestCase):
         for record in records:
             self.assertEqual(len(record["argv"]), 1)
 
+    def test_items_turned_off_start_nothing_and_are_no_fault(self):
+        box = self.box
+        a, b = (box.recorder(os.path.join(box.items, name), name) for name in "ab")
+        gone = os.path.join(box.items, "gone")
+
+        def on(path, **keys):
+            return dict({"Hide": False, "Path": path}, **keys)
+
+        cases = [
+            # (all-users list, your list, dry run, started)
+            ("off in your list, with a missing item that is not looked at", None,
+             [on(a, Disabled=True), on(b), on(gone, Disabled=True)],
+             "%s: turned off (Disabled)\n%s: %s\n%s: turned off (Disabled)\n" % (a, b, b, gone), ["b"]),
+            # Off is one listing's word: the other list's listing starts it.
+            ("off for all users, on in yours", [on(a, Disabled=True, Hide=True)], [on(a)],
+             "%s: turned off (Disabled) (all users)\n%s: %s\n" % (a, a, a), ["a"]),
+            ("on for all users, off in yours", [on(a)], [on(a, Disabled=True)],
+             "%s: %s (all users)\n%s: turned off (Disabled)\n" % (a, a, a), ["a"]),
+            # false is on; a value that is not a boolean was meant to turn it off.
+            ("false, and a value of another kind", None, [on(a, Disabled=False), on(b, Disabled="yes")],
+             "%s: %s\n%s: turned off (Disabled)\n" % (a, a, b), ["a"]),
+        ]
+        for what, all_users, yours, dry_run, started in cases:
+            with self.subTest(what):
+                for name in os.listdir(box.markers):
+                    os.remove(os.path.join(box.markers, name))
+                if all_users is None:
+                    if os.path.exists(box.all_file):
+                        os.remove(box.all_file)
+                else:
+                    box.write(all_users, all_users=True)
+                box.write(yours)
+                self.assertEqual(box.launch("--dry-run"), (0, dry_run, ""))
+                self.assertEqual(box.launch(), (0, "", ""))
+                for tag in started:
+                    box.record(tag)
+                time.sleep(0.5)  # an item turned off would have started by now
+                self.assertEqual(box.started(), started)
+
     def test_one_item_under_several_names_starts_once(self):
         box = self.box
         app = box.bundle("Tool.app", "bundle")

@@ -87,6 +87,11 @@ const char kSlashYX[] =
     "<array><dict><key>Hide</key><false/><key>Path</key><string>/x/X.app/</string></dict>"
     "<dict><key>Hide</key><false/><key>Path</key><string>/y/Y.app</string></dict>"
     "<dict><key>Hide</key><false/><key>Path</key><string>/x/X.app</string></dict></array>";
+const char kOff[] =
+    "<array><dict><key>Hide</key><false/><key>Path</key><string>/a/A.app</string>"
+    "<key>Disabled</key><true/></dict>"
+    "<dict><key>Hide</key><false/><key>Path</key><string>/b/B.app</string><key>Disabled</key><string>x</string>"
+    "</dict></array>";
 const char kNoHide[] = "<array><dict><key>Path</key><string>/a/A.app</string></dict></array>";
 const char kNotAList[] = "<string>nope</string>";
 const char kDamaged[] = "<array><dict>";  // tags left open: the file does not parse
@@ -130,10 +135,17 @@ const Case kCases[] = {
     {{"remove-path", "/a/A.app", "/b/B.app"}, kTwo, 0},
     {{"remove-path", "/a/A.app", "/z/Z.app"}, kTwo, 1},
     {{"--all-users", "list", "--json"}, nullptr, 0},
+    {{"list"}, kOff, 0},
+    {{"show", "1"}, kOff, 0},
+    {{"disable", "/b/B.app", "/a/A.app"}, kTwo, 0},
+    {{"enable", "/a/A.app", "/b/B.app"}, kOff, 0},
+    {{"disable", "/z/Z.app"}, kTwo, 1},
     // Saves that fail.
     {{"add", "/c/C.app"}, kTwo, 1, -1},
     {{"add", "/c/C.app", "/d/D.app"}, kTwo, 1, -1},
     {{"remove", "0"}, kTwo, 1, -1},
+    {{"disable", "/b/B.app"}, kTwo, 1, -1},
+    {{"enable", "/a/A.app"}, kOff, 1, -1},
     {{"remove-path", "/x/X.app"}, kXYX, 1, -1},
     {{"remove-path", "/x/X.app", "/y/Y.app"}, kXYX, 1, -1},
     // The first removal is saved, the second is not; nor is anything after.

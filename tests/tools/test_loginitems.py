@@ -171,6 +171,9 @@ class UsageErrors(CommandTestCase):
         (["remove-path", ""], r"PATH must not be empty"),
         (["hide"], r"missing PATH for 'hide'"),
         (["unhide", "--json", "/a.app"], r"--json goes only with"),
+        (["disable", "--json", "/a.app"], r"--json goes only with"),
+        (["enable"], r"missing PATH for 'enable'"),
+        (["disable", ""], r"PATH must not be empty"),
         (["status"], r"'status' goes only with --all-users"),
         (["withdraw", "/a.app"], r"'withdraw' goes only with --all-users"),
         (["--all-users", "withdraw"], r"missing PATH for 'withdraw'"),
@@ -391,6 +394,8 @@ class Failures(CommandTestCase):
             (["--all-users", "add", "/x.app"], r"cannot add /x.app: saving the all-users login-item list \(.*\) failed \(Permission denied\); changing it needs root, try sudo$"),
             (["--all-users", "remove", "0"], r"cannot remove the entry at index 0: .*Permission denied.*try sudo$"),
             (["--all-users", "remove-path", "/Applications/Example.app"], r"cannot remove the entries with the path /Applications/Example.app: .*try sudo$"),
+            (["--all-users", "disable", "/Applications/Example.app"], r"cannot disable the entries with the path /Applications/Example.app: saving the all-users login-item list \(.*\) failed \(Permission denied\); changing it needs root, try sudo$"),
+            (["--all-users", "enable", "/Applications/Example.app"], r"cannot enable the entries with the path /Applications/Example.app: .*Permission denied.*try sudo$"),
         ]
         for args, pattern in cases:
             with self.subTest(args=args):
@@ -439,6 +444,38 @@ class Reading(CommandTestCase):
                 else:
                     self.box.write(entries)
                 self.check(args, 0, stdout=stdout)
+
+    def test_entries_turned_off_are_shown(self):
+        off = {"Hide": True, "Path": "/opt/Tools.app", "Disabled": True}
+        odd = {"Hide": False, "Path": "/opt/Odd.app", "Disabled": 1}
+        each = {"Hide": False, "Path": "/opt/Each.app", "EachUser": True, "DeliveryID": "id-1", "Disabled": True}
+        tools_lines = ("\tFull path to App: /opt/Tools.app\n\tHide Info:        true\n"
+                       "\tExecutable Name:  Tools.app\n\tDisabled:         true\n")
+        odd_lines = ("\tFull path to App: /opt/Odd.app\n\tHide Info:        false\n"
+                     "\tExecutable Name:  Odd.app\n\tDisabled:         (not true or false)\n")
+        each_lines = ("\tFull path to App: /opt/Each.app\n\tHide Info:        false\n\tExecutable Name:  Each.app\n"
+                      "\tDisabled:         true\n\tEach User:        once, into each user's own list\n")
+        cases = [
+            ([EXAMPLE, off, odd], ["list"], "LoginItem Index 0:\n" + EXAMPLE_LINES + "LoginItem Index 1:\n" + tools_lines
+             + "LoginItem Index 2:\n" + odd_lines),
+            ([EXAMPLE, off], ["show", "1"], tools_lines),
+            # Off says nothing of an entry that is on.
+            ([EXAMPLE, off], ["show", "0"], EXAMPLE_LINES),
+            # false is on: the report is the store's own, line for line.
+            ([dict(EXAMPLE, Disabled=False)], ["list"], "LoginItem Index 0:\n" + EXAMPLE_LINES),
+            ([each], ["list"], "LoginItem Index 0:\n" + each_lines),
+        ]
+        for entries, args, stdout in cases:
+            with self.subTest(args=args, entries=entries):
+                self.box.write(entries)
+                self.check(args, 0, stdout=stdout)
+        # The key under its own name, as every other key.
+        self.box.write([EXAMPLE, off])
+        listed = json.loads(self.check(["list", "--json"], 0).stdout)
+        self.assertEqual([entry.get("Disabled") for entry in listed], [None, True])
+        shown = json.loads(self.check(["show", "1", "--json"], 0).stdout)
+        self.assertEqual(shown, {"index": 1, "path": "/opt/Tools.app", "name": "Tools.app", "hide": True,
+                                 "Disabled": True})
 
     def test_all_users_reads_its_own_list(self):
         self.box.write([EXAMPLE], all_users=True)
@@ -602,6 +639,10 @@ class Editing(CommandTestCase):
             (["add", "--all-users", "--hide", "/Two.app"],
              [{"Hide": False, "Path": "/All.app"}, {"Hide": True, "Path": "/Two.app"}], cannot_start("/Two.app")),
             (["remove", "0", "--all-users"], [{"Hide": True, "Path": "/Two.app"}], r"removed /All.app \(index 0\)$"),
+            (["--all-users", "disable", "/Two.app"], [{"Hide": True, "Path": "/Two.app", "Disabled": True}],
+             r'turned off: set "Disabled" to true on 1 entry with the path /Two.app$'),
+            (["enable", "--all-users", "/Two.app"], [{"Hide": True, "Path": "/Two.app"}],
+             r'turned on: removed "Disabled" from 1 entry with the path /Two.app$'),
             (["--all-users", "remove-path", "/Two.app"], [], removed_with(1, "/Two.app")),
         ]
         for args, after, said in steps:
@@ -911,11 +952,51 @@ class SeveralPaths(CommandTestCase):
                 self.box.write(before)
                 self.check(args, 0, stdout="", stderr=lines, after=after)
 
-    def test_hide_of_a_path_not_listed_changes_nothing(self):
+    def test_disable_and_enable_keep_the_entry_and_its_keys(self):
+        one, two, three = self.paths
+        link = os.path.join(self.box.work, "link")
+        extra = {"Hide": True, "Path": two, "EachUser": True, "DeliveryID": "id-2", "Note": [1, "x"]}
+
+        def off(entries, value=True):
+            return [dict(e, Disabled=value) for e in entries]
+
+        def said(on, count, named):
+            done = 'turned on: removed "Disabled" from' if on else 'turned off: set "Disabled" to true on'
+            return r"^loginitems: %s %s with the path %s\n$" % (
+                re.escape(done), "1 entry" if count == 1 else "%d entries" % count, re.escape(named))
+
+        cases = [
+            # Every entry with the path, other keys kept, other entries alone.
+            (["disable", one], self.entries(one, three, one),
+             off(self.entries(one)) + self.entries(three) + off(self.entries(one)), [said(False, 2, one)]),
+            # Several paths in one write; keys the command does not know stay.
+            (["disable", two, three], [extra] + self.entries(three, one),
+             off([extra]) + off(self.entries(three)) + self.entries(one), [said(False, 1, two), said(False, 1, three)]),
+            # On again is the entry as it was: the key goes, Hide stays.
+            (["enable", one, two], off(self.entries(one, hide=True)) + off([extra]) + off(self.entries(three)),
+             self.entries(one, hide=True) + [extra] + off(self.entries(three)),
+             [said(True, 1, one), said(True, 1, two)]),
+            # Already as asked: still said; an entry that is on gains no key.
+            (["enable", three], self.entries(three), self.entries(three), [said(True, 1, three)]),
+            (["disable", three], off(self.entries(three)), off(self.entries(three)), [said(False, 1, three)]),
+            # A value of another kind, or false, is replaced.
+            (["enable", one], off(self.entries(one), "yes"), self.entries(one), [said(True, 1, one)]),
+            (["disable", one], off(self.entries(one), False), off(self.entries(one)), [said(False, 1, one)]),
+            # The normal form and the typed form, as remove-path finds them.
+            (["disable", "link"], self.entries(link, one), off(self.entries(link, one)),
+             [said(False, 2, "%s or %s" % (one, link))]),
+        ]
+        for args, before, after, lines in cases:
+            with self.subTest(args=args, before=before):
+                self.box.write(before)
+                self.check(args, 0, stdout="", stderr=lines, after=after)
+
+    def test_hide_or_disable_of_a_path_not_listed_changes_nothing(self):
         one, two, _ = self.paths
         self.box.write(self.entries(one))
         before = file_state(self.box.user_file)
-        for args in (["hide", one, "/Unlisted.app"], ["unhide", "/Unlisted.app"]):
+        for args in (["hide", one, "/Unlisted.app"], ["unhide", "/Unlisted.app"], ["disable", one, "/Unlisted.app"],
+                     ["enable", "/Unlisted.app"]):
             with self.subTest(args=args):
                 self.check(args, 1, stdout="", stderr=r"^loginitems: no entry in your login-item list \(.*\) "
                                                       r"has the path /Unlisted.app\n$")
@@ -967,7 +1048,8 @@ class AllUsersTrust(CommandTestCase):
         ]
         for name, change, reason in cases:
             for args in (["--all-users", "add", "/a.app"], ["--all-users", "remove", "0"],
-                         ["--all-users", "remove-path", "/attacker"], ["--all-users", "hide", "/attacker"]):
+                         ["--all-users", "remove-path", "/attacker"], ["--all-users", "hide", "/attacker"],
+                         ["--all-users", "disable", "/attacker"]):
                 with self.subTest(name=name, args=args):
                     shutil.rmtree(self.box.etc)
                     os.mkdir(self.box.etc)
@@ -1092,8 +1174,8 @@ class Completion(CommandTestCase):
         self.box.write([EXAMPLE, {"Hide": False, "Path": "/opt/Each User.app", "EachUser": True,
                                   "DeliveryID": "id-1"}], all_users=True)
         cases = [
-            (["loginitems", ""], ["add", "count", "hide", "launch", "list", "remove", "remove-path", "show",
-                                  "unhide"]),
+            (["loginitems", ""], ["add", "count", "disable", "enable", "hide", "launch", "list", "remove",
+                                  "remove-path", "show", "unhide"]),
             (["loginitems", "re"], ["remove", "remove-path"]),
             (["loginitems", "list", "--j"], ["--json"]),
             (["loginitems", "count", "--j"], ["--json"]),
@@ -1109,8 +1191,9 @@ class Completion(CommandTestCase):
             (["loginitems", "hide", "/A"], ["/Applications/Example.app"]),
             (["loginitems", "unhide", "/Applications/Example.app", "/o"], [r"/opt/With\ Space.app"]),
             (["loginitems", "--all-users", "show", ""], ["0", "1"]),
-            (["loginitems", "--all-users", ""], ["add", "count", "hide", "launch", "list", "redeliver", "remove",
-                                                 "remove-path", "show", "status", "unhide", "withdraw"]),
+            (["loginitems", "--all-users", ""], ["add", "count", "disable", "enable", "hide", "launch", "list",
+                                                 "redeliver", "remove", "remove-path", "show", "status", "unhide",
+                                                 "withdraw"]),
             (["loginitems", "--all-users", "add", "--each-user", "/x", "--u"], ["--until"]),
             (["loginitems", "--all-users", "add", "--each-user", "--until", ""], []),
             (["loginitems", "--all-users", "status", "--"], ["--all-users", "--help", "--json", "--user",
@@ -1119,6 +1202,25 @@ class Completion(CommandTestCase):
             (["loginitems", "--all-users", "status", "--user", "root", ""], ["/opt/Each\\ User.app"]),
             (["loginitems", "--all-users", "withdraw", ""], ["/opt/Each\\ User.app"]),
             (["loginitems", "--all-users", "redeliver", "/opt/E"], ["/opt/Each\\ User.app"]),
+        ]
+        for words, expected in cases:
+            with self.subTest(words=words):
+                self.assertEqual(self.complete(words), expected)
+
+
+    def test_disable_offers_entries_on_and_enable_those_off(self):
+        if shutil.which("bash") is None:
+            self.skipTest("no bash")
+        self.box.write([EXAMPLE, {"Hide": True, "Path": "/opt/With Space.app", "Disabled": True},
+                        {"Hide": False, "Path": "/opt/Last.app"}])
+        self.box.write([{"Hide": False, "Path": "/opt/Each User.app", "EachUser": True, "DeliveryID": "id-1",
+                         "Disabled": True}, EXAMPLE], all_users=True)
+        cases = [
+            (["loginitems", "disable", ""], ["/Applications/Example.app", "/opt/Last.app"]),
+            (["loginitems", "enable", ""], [r"/opt/With\ Space.app"]),
+            (["loginitems", "enable", "/opt/With\\ Space.app", ""], [r"/opt/With\ Space.app"]),
+            (["loginitems", "--all-users", "enable", ""], [r"/opt/Each\ User.app"]),
+            (["loginitems", "--all-users", "disable", ""], ["/Applications/Example.app"]),
         ]
         for words, expected in cases:
             with self.subTest(words=words):

@@ -1,10 +1,10 @@
-#include "SetHideEntries.h"
+#include "SetEntryKey.h"
 
 #include "LoginItemsNames.h"
 #include "StoredList.h"
 
-bool SetHideWithPaths(const Scope &scope, const CFOwned &list, const std::vector<std::string> &paths, bool hide,
-                      std::string *error) {
+bool SetKeyWithPaths(const Scope &scope, const CFOwned &list, const std::vector<std::string> &paths, CFStringRef key,
+                     CFTypeRef value, std::string *error) {
     error->clear();
     CFIndex count = CountOf(list);
     CFOwned items(CFArrayCreateMutable(nullptr, count, &kCFTypeArrayCallBacks));
@@ -21,7 +21,6 @@ bool SetHideWithPaths(const Scope &scope, const CFOwned &list, const std::vector
         return false;
     }
     CFMutableArrayRef mutableItems = static_cast<CFMutableArrayRef>(const_cast<void *>(items.get()));
-    CFBooleanRef flag = hide ? kCFBooleanTrue : kCFBooleanFalse;
     for (CFIndex i = 0; i < count; i++) {
         CFTypeRef entry = CFArrayGetValueAtIndex(static_cast<CFArrayRef>(list.get()), i);
         bool matches = false;
@@ -38,8 +37,12 @@ bool SetHideWithPaths(const Scope &scope, const CFOwned &list, const std::vector
             *error = "cannot make the changed entry";
             return false;
         }
-        CFDictionarySetValue(static_cast<CFMutableDictionaryRef>(const_cast<void *>(changed.get())),
-                             kLoginItemHideKey, flag);
+        auto dictionary = static_cast<CFMutableDictionaryRef>(const_cast<void *>(changed.get()));
+        if (value != nullptr) {
+            CFDictionarySetValue(dictionary, key, value);
+        } else {
+            CFDictionaryRemoveValue(dictionary, key);
+        }
         CFArrayAppendValue(mutableItems, changed.get());
     }
     CFPreferencesSetValue(kLoginItemsKey, items.get(), kLoginItemsDomain, scope.user, scope.host);
