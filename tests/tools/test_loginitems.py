@@ -1094,6 +1094,7 @@ class UnderPkexec(CommandTestCase):
         ["unhide", "/opt/Tool.app"],
         # all-users edits the window does not make
         ["--all-users", "remove", "0"], ["--all-users", "add", "--hide", "/opt/New.app"],
+        ["--all-users", "disable", "/opt/Tool.app"], ["--all-users", "enable", "/opt/Tool.app"],
         ["--help"], ["--version"], ["--all-users", "--help"],
     ]
 
