@@ -22,8 +22,6 @@ PYTHON = "/usr/bin/python3"
 # (case, module, arguments, part of the message) for arguments a module
 # must refuse before it runs any command.
 REFUSED = [
-    ("disabled", "login_item", {"path": ["/opt/A.app"], "state": "disabled"},
-     "this version of loginitems cannot disable entries"),
     ("empty_path", "login_item", {"path": []}, "path is empty"),
     ("unknown_state", "login_item", {"path": ["/opt/A.app"], "state": "off"},
      "value of state must be one of: present, absent, disabled"),
@@ -38,7 +36,7 @@ REFUSED = [
     ("withdraw_your_list", "login_item", {"path": ["/opt/A.app"], "state": "absent", "withdraw": True},
      "withdraw goes with scope: all_users"),
     ("hide_absent", "login_item", {"path": ["/opt/A.app"], "state": "absent", "hide": True},
-     "hide goes with state: present"),
+     "hide goes with state: present or disabled"),
     ("user_all_users", "login_item", {"path": ["/opt/A.app"], "scope": "all_users", "user": "nobody"},
      "user goes with scope: user"),
     ("another_user", "login_item", {"path": ["/opt/A.app"], "user": "nobody"},
@@ -135,6 +133,18 @@ class CommandResults(ModuleRun):
         self.assertEqual((first["changed"], second["changed"]), (True, False))
         self.assertEqual([(e["path"], e["hide"]) for e in second["entries"]],
                          [("/opt/A.app", True), ("/opt/B.app", True)])
+
+    def test_disabled_and_present_turn_an_entry_off_and_on_once(self):
+        steps = [("listed", "present", True, None), ("off", "disabled", True, True),
+                 ("off_again", "disabled", False, True), ("on", "present", True, None),
+                 ("on_again", "present", False, None)]
+        for step, state, changed, disabled in steps:
+            with self.subTest(step):
+                result = self.run_module("login_item", {"path": ["/opt/A.app"], "state": state}, diff=True)
+                self.assertFalse(result.get("failed"), result)
+                self.assertEqual(result["changed"], changed)
+                self.assertEqual([(e["path"], e.get("Disabled")) for e in result["entries"]],
+                                 [("/opt/A.app", disabled)])
 
     def test_hide_changes_a_listed_entry(self):
         self.run_module("login_item", {"path": ["/opt/A.app"]})

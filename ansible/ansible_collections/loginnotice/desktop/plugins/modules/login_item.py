@@ -41,12 +41,11 @@ options:
     required: true
   state:
     description:
-      - C(present) lists each path (once); C(absent) removes every entry
+      - C(present) lists each path (once) and turned on; C(disabled) lists
+        it turned off (C(loginitems disable)), keeping its place and keys,
+        so a login starts nothing for it; C(absent) removes every entry
         with the path, or with C(withdraw=true) stops its delivery to each
         user.
-      - C(disabled) is refused, since this version of C(loginitems) cannot disable
-        an entry and keep it listed. Remove it with C(absent), or keep its
-        windows out of the way with C(hide=true).
     type: str
     choices: [present, absent, disabled]
     default: present
@@ -187,9 +186,6 @@ from ansible_collections.loginnotice.desktop.plugins.module_utils.loginitems imp
 def check_arguments(module):
     """Refuses what the command could not do as asked, before anything runs."""
     p = module.params
-    if p['state'] == 'disabled':
-        module.fail_json(msg='this version of loginitems cannot disable entries: remove them with '
-                             'state: absent, or hide their windows with hide: true')
     if not p['path']:
         module.fail_json(msg='path is empty: give one path or more')
     all_users = p['scope'] == 'all_users'
@@ -205,8 +201,8 @@ def check_arguments(module):
         module.fail_json(msg='withdraw goes with state: absent')
     if p['until'] is not None and not p['each_user']:
         module.fail_json(msg='until goes with each_user: true')
-    if p['hide'] is not None and p['state'] != 'present':
-        module.fail_json(msg='hide goes with state: present')
+    if p['hide'] is not None and p['state'] == 'absent':
+        module.fail_json(msg='hide goes with state: present or disabled')
     if p['user'] is not None:
         me = pwd.getpwuid(os.geteuid()).pw_name
         if me != p['user']:
@@ -227,7 +223,7 @@ def apply(module, items, forms):
     """Runs the commands that bring the list to the task's state."""
     p = module.params
     paths = p['path']
-    if p['state'] == 'present':
+    if p['state'] in ('present', 'disabled'):
         entries = items.entries()
         if p['each_user']:
             for path in paths:
@@ -248,6 +244,9 @@ def apply(module, items, forms):
         items.run(*words)
         if p['hide'] is not None:
             items.run('hide' if p['hide'] else 'unhide', *paths)
+        # On or off: the list is compared before and after, so an entry
+        # already as asked reports no change.
+        items.run('disable' if p['state'] == 'disabled' else 'enable', *paths)
         return
     entries = items.entries()
     targets = [path for path in paths if listed(entries, (forms[path], path))]
