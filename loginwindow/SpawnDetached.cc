@@ -25,10 +25,15 @@ namespace {
     return false;
 }
 
+// Code the child runs on its own stack in our memory is left out of the
+// sanitizers: their bookkeeping for a stack that is never returned from
+// would stay behind in ours.
+#define CHILD_CODE __attribute__((no_sanitize("address", "undefined")))
+
 // In the child, before its exec, sharing our memory: system calls only, no
 // allocation and no lock. Returns only when something failed, with its
 // errno.
-int RunChild(int program, bool script, char *const argv[], int folder) {
+CHILD_CODE int RunChild(int program, bool script, char *const argv[], int folder) {
     if (::setsid() < 0) return errno;
     struct sigaction byDefault = {};
     byDefault.sa_handler = SIG_DFL;
@@ -61,7 +66,7 @@ struct Child {
     int error;
 };
 
-int ChildMain(void *data) {
+CHILD_CODE int ChildMain(void *data) {
     auto *child = static_cast<Child *>(data);
     child->error = RunChild(child->program, child->script, child->argv, child->folder);
     ::_exit(127);
