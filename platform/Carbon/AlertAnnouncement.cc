@@ -49,10 +49,12 @@ void Forget(GtkWidget *, gpointer data) {
 void CarbonNameAlertForScreenReaders(GtkMessageDialog *dialog, const std::string &message,
                                      const std::string &explanation) {
     // A message dialog names itself by its kind ("Warning"), which says
-    // nothing of this alert.
+    // nothing of this alert. The explanation is the button's description
+    // alone: a reader brought to the alert says the window's description
+    // and then the focused button's, so the texts were heard twice when
+    // the window had one too.
     AtkObject *window = gtk_widget_get_accessible(GTK_WIDGET(dialog));
     atk_object_set_name(window, message.c_str());
-    atk_object_set_description(window, explanation.c_str());
     auto *a = new Announcement{dialog, message, explanation};
     g_signal_connect(dialog, "map-event", G_CALLBACK(AnnounceOnceDrawn), a);
     g_signal_connect_data(dialog, "destroy", G_CALLBACK(Forget), a,

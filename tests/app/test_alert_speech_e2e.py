@@ -69,16 +69,21 @@ class AlertSpeechTest(unittest.TestCase):
             mark = orca.mark()
             x.key("alt+Tab")
             wait_for(lambda: x.active_window() == alert, "Alt+Tab to bring the notice to the front")
-            # The focus lands on the button, whose description holds both
-            # texts (above), not on the scrolled explanation. Whether Orca
-            # then reads the description as well varies from run to run
-            # here, so only the button is waited for.
+            # The focus lands on the button, not on the scrolled explanation,
+            # and the button's description gives both texts once, however
+            # Orca's handling of the window's activation and of the key
+            # falls out (it speaks the alert's own name first only when it
+            # takes the window's activation as new).
             try:
                 wait_for(lambda: orca.spoken_since(mark, "OK push button"), "Orca to speak the OK button on Alt+Tab")
+                wait_for(lambda: orca.spoken_since(mark, texts["explanation"]),
+                         "Orca to speak the explanation on Alt+Tab")
             except Exception as failure:
                 raise AssertionError("%s; it said %s" % (failure, orca.speech(mark))) from None
-            self.assertFalse(orca.spoken_since(mark, "scroll pane"), orca.speech(mark))
-
+            spoken = orca.speech(mark)
+            self.assertIn(texts["message"], orca.spoken_since(mark, texts["explanation"]), spoken)
+            self.assertEqual(sum(u.count(texts["explanation"]) for u in spoken), 1, spoken)
+            self.assertFalse(orca.spoken_since(mark, "scroll pane"), spoken)
 
 
 if __name__ == "__main__":

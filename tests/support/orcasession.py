@@ -13,7 +13,10 @@ import threading
 
 from support.xsession import wait_for
 
-SPEECH = re.compile(r"SPEECH OUTPUT: '(.*)'")
+SPEECH = re.compile(r"SPEECH OUTPUT: '(.*)'", re.S)
+# An utterance that holds a line break goes on in indented lines of its own
+# (no time stamp), up to the one with its closing quote.
+CONTINUED = re.compile(r"^\s{10,}(\S.*)$")
 
 
 class OrcaSession:
@@ -58,7 +61,21 @@ class OrcaSession:
         """What Orca has said since mark, one utterance an item."""
         with self.lock:
             lines = self.lines[since:]
-        return [m.group(1) for m in map(SPEECH.search, lines) if m]
+        utterances, open_one = [], None
+        for line in lines:
+            continued = CONTINUED.match(line) if open_one is not None else None
+            if continued:
+                open_one += "\n" + continued.group(1)
+                continue
+            if open_one is not None:
+                utterances.append(open_one)
+                open_one = None
+            if "SPEECH OUTPUT: '" in line:
+                open_one = line.split("SPEECH OUTPUT: '", 1)[1]
+        if open_one is not None:
+            utterances.append(open_one)
+        # Each ends with its closing quote and Orca's voice settings.
+        return [m.group(1) for m in (SPEECH.search("SPEECH OUTPUT: '" + u) for u in utterances) if m]
 
     def spoken_since(self, since, text):
         """The first utterance since mark that holds text, or None."""
