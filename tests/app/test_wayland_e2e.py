@@ -139,6 +139,46 @@ class WaylandAlertTest(unittest.TestCase):
             app.wait(timeout=30)
         self.assertEqual(app.returncode, 0)
 
+    def test_sway_stacks_two_notices_each_on_the_output_and_asking(self):
+        """A narrow and a wide notice started together behind a terminal:
+        where they stand is the compositor's to say under Wayland (sway
+        centres both), so what must hold is that each is on the output and
+        asks for attention on its own, and that confirming the one in front
+        leaves the other there, still asking."""
+        programs = []
+        for name, message, explanation in (
+                ("narrow", "Short", "Brief."),
+                ("wide", "A much longer message that makes this notice the wider one",
+                 "An explanation long enough to fill every line of the notice to its widest. " * 3)):
+            bundle = os.path.join(self.root, name, "LoginNotice.app")
+            os.makedirs(os.path.dirname(bundle))
+            shutil.copytree(ARGS.bundle, bundle, symlinks=True)
+            write_texts(bundle, "en", {"message": message, "explanation": explanation})
+            programs.append(os.path.join(bundle, "Contents", "MacOS", "LoginNotice"))
+        os.chmod(self.root, 0o755)
+        with WaylandSession("sway") as sway:
+            terminal, _ = self.start(sway, ["foot"], "foot.log")
+            wait_for(lambda: (sway.node_of(terminal.pid) or {}).get("focused"), "the terminal to have the focus")
+            narrow, wide = (self.start(sway, [program, "--preview"], "alert-%d.log" % i, {"LC_ALL": "C"})[0]
+                            for i, program in enumerate(programs))
+            for app in (narrow, wide):
+                sway.wait_for_node_of(app)
+            wait_for(lambda: all(sway.node_of(app.pid)["urgent"] for app in (narrow, wide)),
+                     "both notices to ask for attention")
+            for app in (narrow, wide):
+                rect = sway.node_of(app.pid)["rect"]
+                self.assertTrue(rect["width"] > 1 and rect["x"] >= 0 and rect["x"] + rect["width"] <= 1280
+                                and rect["y"] >= 0 and rect["y"] + rect["height"] <= 800, rect)
+            sway.command("[con_id=%d]" % sway.node_of(wide.pid)["id"], "focus")
+            wait_for(lambda: sway.node_of(wide.pid)["focused"], "the wide notice in front")
+            self.assertTrue(sway.node_of(narrow.pid)["urgent"])
+            sway.command("[con_id=%d]" % sway.node_of(wide.pid)["id"], "kill")
+            wide.wait(timeout=30)
+            node = sway.node_of(narrow.pid)
+            self.assertIsNotNone(node, "the narrow notice went with the wide one")
+            self.assertTrue(node["urgent"] and not node["focused"], node)
+        self.assertEqual(wide.returncode, 0)
+
     def test_mutter_marks_the_alert_covered_by_another_window(self):
         with WaylandSession("mutter") as mutter:
             app, _ = self.start_alert(mutter)
