@@ -84,6 +84,7 @@ void CollectList(bool allUsers, std::vector<ShownItem> *items, std::set<std::str
             }
         }
         LookUpItem(item.path, &item.name, &item.icon);
+        item.reason = item.state;
         items->push_back(item);
     }
 }
@@ -103,6 +104,7 @@ std::vector<ShownItem> CollectShownItems(std::vector<std::string> *problems) {
         item.icon = entry.icon;
         item.starts = entry.starts;
         item.state = entry.state;
+        item.reason = entry.state;
         items.push_back(item);
     }
     return items;

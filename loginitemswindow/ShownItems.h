@@ -22,7 +22,14 @@ struct ShownItem {
     std::string icon;    // an icon name or an image file; "" for none
     bool hide = false;   // the entry's Hide flag
     bool starts = false;
-    std::string state;   // why it starts nothing, as the dry run says it; "" when it starts
+    std::string state;   // why it starts nothing, as the dry run says it (C locale); "" when it starts
+    std::string reason;  // the same in a short translated sentence; "" when it starts
+    std::string detail;  // the technical part (keys, paths, errno) for a tooltip; may be ""
+    bool once = false;       // an each-user delivery in your own list: starts once
+    bool turnedOff = false;  // the row's on/off switch shows off
+    bool canTurnOff = false; // the row has an on/off switch
+    int delay = 0;           // seconds a desktop entry waits after login; 0 for none
+    bool editable = false;   // a plain command in ~/.config/autostart the window may edit
 };
 
 // Both lists in the order a login goes through them (all users first, then
