@@ -1,5 +1,5 @@
 // What the window shows: every item a login starts or would start, with the
-// state the launcher's planner gives it today.
+// verdict the launcher's planner and the desktop's session give it.
 #ifndef LOGINNOTICE_LOGINITEMSWINDOW_SHOWNITEMS_H
 #define LOGINNOTICE_LOGINITEMSWINDOW_SHOWNITEMS_H
 
@@ -22,13 +22,25 @@ struct ShownItem {
     std::string icon;    // an icon name or an image file; "" for none
     bool hide = false;   // the entry's Hide flag
     bool starts = false;
-    std::string state;   // why it starts nothing, as the dry run says it; "" when it starts
+    std::string state;   // why it starts nothing, as the dry run says it (C locale); "" when it starts
+    std::string reason;  // the same in a short translated sentence; "" when it starts
+    std::string detail;  // the technical part (keys, paths, errno) for a tooltip; may be ""
+    bool once = false;       // an each-user delivery in your own list: starts once
+    bool turnedOff = false;  // the row's on/off switch shows off
+    bool canTurnOff = false; // the row has an on/off switch
+    int delay = 0;           // seconds a desktop entry waits after login; 0 for none
+    bool editable = false;   // a plain command in ~/.config/autostart the window may edit
 };
 
 // Both lists in the order a login goes through them (all users first, then
 // yours), each item decided as the launcher decides it, then the autostart
-// entries. A list that cannot be read or is not trusted adds one line to
-// *problems ("cannot read ...", "not starting the items of ...").
+// entries, judged by the current desktop's rules (AutostartRules.h). When
+// the launcher's own autostart entry (kLauncherEntryName) is turned off,
+// missing or not for this desktop, no listed item starts, and each says so
+// and how to turn it on. A list that cannot be read or is not trusted adds
+// one line to *problems ("cannot read ...", "not starting the items of ...").
+// Reasons are in the language of the messages' locale, made with gettext's
+// current domain.
 std::vector<ShownItem> CollectShownItems(std::vector<std::string> *problems /* out */);
 
 #endif

@@ -45,6 +45,12 @@ class WindowTest(unittest.TestCase):
         self.data = os.path.join(self.box.root, "data")
         os.makedirs(os.path.join(self.data, "applications"))
         os.makedirs(os.path.dirname(self.box.user_file))
+        # As an install lays it out: the autostart entry that starts both
+        # lists, without which no listed item starts at login.
+        os.makedirs(os.path.join(self.box.etc, "autostart"))
+        with open(os.path.join(self.box.etc, "autostart", "loginitems-launch.desktop"), "w") as f:
+            f.write("[Desktop Entry]\nType=Application\nName=Login Items\nExec=%s launch\nNoDisplay=true\n"
+                    % ARGS.binary)
         self.window = None
 
     def env(self):
@@ -143,7 +149,7 @@ class WindowTest(unittest.TestCase):
         wait_for(lambda: self.description("notes-sync") == "Starts at login", "the state of the added item")
         # Once listed, the same item is not listed twice.
         self.choose_file(self.box.work + "/./notes-sync")
-        self.wait_for_message("is already listed at index 0")
+        self.wait_for_message("is already in your login items")
         self.assertEqual(self.entries(), [{"Hide": False, "Path": program}])
 
     def test_an_item_listed_as_typed_is_not_listed_again(self):
@@ -157,7 +163,7 @@ class WindowTest(unittest.TestCase):
         # The command's rule: the path as typed is listed, though the entry
         # would be stored as its real path.
         self.choose_file(link)
-        self.wait_for_message(link + " is already listed at index 0")
+        self.wait_for_message(link + " is already in your login items")
         self.assertEqual(self.entries(), listed)
 
     def test_an_item_that_cannot_start_is_added_with_a_warning(self):
@@ -424,7 +430,7 @@ class WindowTest(unittest.TestCase):
             fcntl.flock(lock, fcntl.LOCK_EX)
             self.atspi.click(self.atspi.wait_for_one(self.frame, "the Hide switch", name="Hide agent"))
             text = self.wait_for_message("locked")
-            self.assertIn("cannot hide", text)
+            self.assertIn("start minimized", text)
         with open(self.box.user_file, "rb") as f:
             self.assertEqual(f.read(), before)
         switch = self.atspi.wait_for_one(self.frame, "the Hide switch", name="Hide agent")
