@@ -117,7 +117,9 @@ gboolean OnMapEvent(GtkWidget *widget, GdkEvent *, gpointer data) {
     return FALSE;
 }
 
+GtkWidget *ExplanationLabel(GtkMessageDialog *dialog);
 GtkWidget *ExplanationScroller(GtkMessageDialog *dialog);
+GtkWidget *ScrollExplanation(GtkMessageDialog *dialog, GtkWidget *explanation);
 
 // Fitted and placed by the size GTK gives the window as it shows it, before
 // it is mapped: measuring the window before that costs as much again, as
@@ -129,12 +131,17 @@ void FitAndPlaceOnceSized(GtkWidget *widget, gpointer data) {
     int width = gtk_widget_get_allocated_width(widget), height = gtk_widget_get_allocated_height(widget);
     run->size = CarbonAlertFit(run->area, width, height);
     GtkWidget *scrolled = ExplanationScroller(GTK_MESSAGE_DIALOG(widget));
-    if (run->size.height < height && scrolled != nullptr) {
+    GtkWidget *explanation = scrolled == nullptr ? ExplanationLabel(GTK_MESSAGE_DIALOG(widget)) : nullptr;
+    if (run->size.height < height && (scrolled != nullptr || explanation != nullptr)) {
         // The explanation scrolls in what is left; the button stays in view.
         // Its texts wrap at a width well within any screen, so only the
-        // height needs fitting. Sized anew now, the window maps at its size.
-        int shown = std::max(1, gtk_widget_get_allocated_height(scrolled) - (height - run->size.height));
-        gtk_scrolled_window_set_max_content_height(GTK_SCROLLED_WINDOW(scrolled), shown);
+        // height needs fitting. Sized anew now, the window maps at its size
+        // (under Wayland, an explanation scrolled only now shows at its size
+        // from the second frame: a short one on a small screen).
+        int now = gtk_widget_get_allocated_height(scrolled != nullptr ? scrolled : explanation);
+        if (scrolled == nullptr) scrolled = ScrollExplanation(GTK_MESSAGE_DIALOG(widget), explanation);
+        gtk_scrolled_window_set_max_content_height(GTK_SCROLLED_WINDOW(scrolled),
+                                                   std::max(1, now - (height - run->size.height)));
         gtk_container_check_resize(GTK_CONTAINER(widget));
         run->size.height = gtk_widget_get_allocated_height(widget);
     }
@@ -197,19 +204,56 @@ void ForgetIcons(GtkWidget *, gpointer data) {
     icons->idle = 0;
 }
 
-// The explanation scrolls inside the alert, so that a long one leaves the
-// button on the screen; both texts break anywhere when a word is wider
-// than the alert, so no text can widen it past the screen either. The
-// scroll bar always shows: it tells that there is more to read.
-void ScrollExplanation(GtkMessageDialog *dialog) {
-    GtkWidget *area = gtk_message_dialog_get_message_area(dialog);
-    GList *labels = gtk_container_get_children(GTK_CONTAINER(area));  // the message, then the explanation
-    for (GList *l = labels; l != nullptr; l = l->next) {
-        if (GTK_IS_LABEL(l->data)) gtk_label_set_line_wrap_mode(GTK_LABEL(l->data), PANGO_WRAP_WORD_CHAR);
+// A text breaks anywhere only when it holds a word long enough to be wider
+// than the alert, so that no text can widen it past the screen; breaking
+// anywhere makes measuring a text several times the work, and a text of
+// ordinary words breaks between them.
+constexpr glong kLongestUnbrokenWord = 32;
+
+bool HasLongWord(const char *text) {
+    glong run = 0;
+    for (const char *c = text; *c != '\0'; c = g_utf8_next_char(c)) {
+        run = g_unichar_isspace(g_utf8_get_char(c)) ? 0 : run + 1;
+        if (run >= kLongestUnbrokenWord) return true;
     }
-    GtkWidget *explanation = g_list_length(labels) == 2 ? GTK_WIDGET(g_list_last(labels)->data) : nullptr;
+    return false;
+}
+
+void WrapLongWords(GtkMessageDialog *dialog) {
+    GList *labels = gtk_container_get_children(GTK_CONTAINER(gtk_message_dialog_get_message_area(dialog)));
+    for (GList *l = labels; l != nullptr; l = l->next) {
+        if (GTK_IS_LABEL(l->data) && HasLongWord(gtk_label_get_text(GTK_LABEL(l->data)))) {
+            gtk_label_set_line_wrap_mode(GTK_LABEL(l->data), PANGO_WRAP_WORD_CHAR);
+        }
+    }
     g_list_free(labels);
-    if (explanation == nullptr) return;
+}
+
+// An explanation this long may not fit a screen: it scrolls from the start,
+// so the alert shows at its fitted size from its first frame. A shorter one
+// scrolls only if it turns out not to fit, as a scrolled window costs every
+// alert more work before its first frame.
+constexpr glong kMayNotFitCharacters = 400;
+constexpr int kMayNotFitLines = 8;
+
+bool MayNotFit(const std::string &explanation) {
+    return g_utf8_strlen(explanation.c_str(), -1) > kMayNotFitCharacters ||
+           std::count(explanation.begin(), explanation.end(), '\n') > kMayNotFitLines;
+}
+
+// The explanation's label while it is not scrolled, if the alert has one.
+GtkWidget *ExplanationLabel(GtkMessageDialog *dialog) {
+    GList *labels = gtk_container_get_children(GTK_CONTAINER(gtk_message_dialog_get_message_area(dialog)));
+    GtkWidget *last = g_list_length(labels) == 2 ? GTK_WIDGET(g_list_last(labels)->data) : nullptr;  // the message, then the explanation
+    g_list_free(labels);
+    return last != nullptr && GTK_IS_LABEL(last) && gtk_widget_get_visible(last) ? last : nullptr;
+}
+
+// The explanation moved into a scrolled window in its place, which is
+// returned. The scroll bar always shows: it tells that there is more to
+// read.
+GtkWidget *ScrollExplanation(GtkMessageDialog *dialog, GtkWidget *explanation) {
+    GtkWidget *area = gtk_message_dialog_get_message_area(dialog);
     GtkWidget *scrolled = gtk_scrolled_window_new(nullptr, nullptr);
     auto *sw = GTK_SCROLLED_WINDOW(scrolled);
     gtk_scrolled_window_set_policy(sw, GTK_POLICY_NEVER, GTK_POLICY_AUTOMATIC);
@@ -223,6 +267,7 @@ void ScrollExplanation(GtkMessageDialog *dialog) {
     g_object_unref(explanation);
     gtk_widget_show(scrolled);
     gtk_box_pack_start(GTK_BOX(area), scrolled, TRUE, TRUE, 0);
+    return scrolled;
 }
 
 // The scrolled window that holds the explanation, if any.
@@ -298,11 +343,14 @@ OSStatus CreateStandardAlert(AlertType alertType, CFStringRef error, CFStringRef
     std::string explanationText = CarbonText(explanation);
     if (explanation != nullptr) {
         gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s", explanationText.c_str());
-        ScrollExplanation(GTK_MESSAGE_DIALOG(dialog));
+    }
+    WrapLongWords(GTK_MESSAGE_DIALOG(dialog));
+    if (explanation != nullptr && MayNotFit(explanationText)) {
+        ScrollExplanation(GTK_MESSAGE_DIALOG(dialog), ExplanationLabel(GTK_MESSAGE_DIALOG(dialog)));
     }
     // The button has the focus once the alert is brought to the front, as
     // Return confirms and a screen reader reads the texts from it; left to
-    // GTK, the scrolled explanation, the first that can take it, would.
+    // GTK, the explanation (scrolled or not), the first that can take it, would.
     if (GtkWidget *ok = gtk_dialog_get_widget_for_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK)) {
         gtk_widget_grab_focus(ok);
     }

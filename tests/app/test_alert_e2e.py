@@ -432,34 +432,44 @@ class AlertTest(unittest.TestCase):
         return (int(values["X"]) - left, int(values["Y"]) - top, int(values["WIDTH"]) + left + right,
                 int(values["HEIGHT"]) + top + bottom)
 
-    def test_a_long_explanation_scrolls_and_ok_stays_on_the_screen(self):
-        """14 KB of explanation on a 1280x800 screen: the window stays on
-        the screen, and Return, once the alert is in front, confirms it."""
-        explanation = " ".join("Line %d of a long explanation that the user has to scroll through." % i
-                               for i in range(210))
-        self.assertGreater(len(explanation), 14000)
-        bundle = self.text_bundle("tall", "Read this first", explanation)
-        self.seed(bundle)
-        with XSession(window_manager=True, width=1280, height=800) as x:
-            app = subprocess.Popen([os.path.join(bundle, "Contents", "MacOS", "LoginNotice")],
-                                   env=self.env(x, {"LANGUAGE": "en", "LANG": "C.UTF-8"}),
-                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
-            try:
-                alert = x.wait_for_window_of(app)
-                left, top, width, height = self.frame(x, alert)
-                self.assertGreaterEqual(left, 0)
-                self.assertGreaterEqual(top, 0)
-                self.assertLessEqual(left + width, 1280, "the frame past the right edge")
-                self.assertLessEqual(top + height, 800, "the frame past the bottom, and OK with it")
-                x.activate(alert)
-                x.confirm(alert, "Return")
-                out, err = app.communicate(timeout=60)
-            finally:
-                if app.poll() is None:
-                    app.kill()
-                    app.wait()
-        self.assertEqual((out, err, app.returncode), ("", "", 0))
-        self.assert_cleaned(bundle)
+    def test_a_notice_too_large_for_the_screen_fits_and_return_confirms_it(self):
+        """Each notice stays on the screen, OK with it, and Return, once the
+        notice is in front, confirms it: a 14 KB explanation (it scrolls
+        from the start), a short one on a screen too low for it (it
+        scrolls once it turns out not to fit), and a word wider than the
+        screen (it breaks inside the word)."""
+        long_lines = " ".join("Line %d of a long explanation that the user has to scroll through." % i
+                              for i in range(210))
+        self.assertGreater(len(long_lines), 14000)
+        short = "\n".join("Line %d of a short explanation." % i for i in range(1, 10))
+        self.assertLess(len(short), 400)
+        cases = [("tall", "Read this first", long_lines, 1280, 800),
+                 ("low screen", "Read this first", short, 1280, 240),
+                 ("long word", "Read this first", "See " + "x" * 600 + " for more.", 800, 600)]
+        for name, message, explanation, screen_width, screen_height in cases:
+            with self.subTest(name):
+                bundle = self.text_bundle(name.replace(" ", "-"), message, explanation)
+                self.seed(bundle)
+                with XSession(window_manager=True, width=screen_width, height=screen_height) as x:
+                    app = subprocess.Popen([os.path.join(bundle, "Contents", "MacOS", "LoginNotice")],
+                                           env=self.env(x, {"LANGUAGE": "en", "LANG": "C.UTF-8"}),
+                                           stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+                    try:
+                        alert = x.wait_for_window_of(app)
+                        left, top, width, height = self.frame(x, alert)
+                        self.assertGreaterEqual(left, 0)
+                        self.assertGreaterEqual(top, 0)
+                        self.assertLessEqual(left + width, screen_width, "the frame past the right edge")
+                        self.assertLessEqual(top + height, screen_height, "the frame past the bottom, and OK with it")
+                        x.activate(alert)
+                        x.confirm(alert, "Return")
+                        out, err = app.communicate(timeout=60)
+                    finally:
+                        if app.poll() is None:
+                            app.kill()
+                            app.wait()
+                self.assertEqual((out, err, app.returncode), ("", "", 0))
+                self.assert_cleaned(bundle)
 
     def test_notices_of_different_widths_never_cover_each_other(self):
         """A narrow and a wide notice, in either order or together: the later
