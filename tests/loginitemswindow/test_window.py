@@ -121,7 +121,7 @@ class WindowTest(unittest.TestCase):
     def choose_file(self, path):
         """Types path into the file chooser's location entry (ctrl+L) and
         accepts it, as a keyboard user does."""
-        self.atspi.click(self.button("Add a program, script or desktop entry"))
+        self.atspi.click(self.button("Add Program…"))
         chooser = self.atspi.wait_for_one(self.app, "the file chooser", role="file chooser")
         wait_for(lambda: chooser.getState().contains(self.atspi.pyatspi.STATE_ACTIVE), "the file chooser focused")
         self.x.run("xdotool", "key", "--clearmodifiers", "ctrl+l")
@@ -177,7 +177,7 @@ class WindowTest(unittest.TestCase):
         with open(entry, "w") as f:
             f.write("[Desktop Entry]\nType=Application\nName=Example Notes\nExec=/bin/true\n")
         self.start()
-        self.add_installed_application("Add an installed application", "Example Notes")
+        self.add_installed_application("Add Application…", "Example Notes")
         self.wait_for_entries([{"Hide": False, "Path": entry}], "added")
         wait_for(lambda: self.description("Example Notes") == "Starts at login", "the state of the added application")
 
@@ -191,7 +191,7 @@ class WindowTest(unittest.TestCase):
         # Each toggle is saved, however soon it follows the last one: the
         # rows are rebuilt after a change, so the switch is looked up afresh.
         for hide in (True, False, True):
-            switch = wait_for(lambda: next((w for w in self.atspi.find(self.frame, name="Hide clock")
+            switch = wait_for(lambda: next((w for w in self.atspi.find(self.frame, name="Start minimized: clock")
                                             if w.getState().contains(checked) != hide), None),
                               "the switch " + ("off" if hide else "on"))
             self.atspi.click(switch)
@@ -242,7 +242,7 @@ class WindowTest(unittest.TestCase):
         self.atspi.click(below("Remove item39"))
         self.wait_for_entries(listed[:39], "the last row's item removed by its button")
         wait_for(lambda: shown() == names[:39], "the rows read again without the removed item")
-        self.atspi.click(below("Hide item38"))
+        self.atspi.click(below("Start minimized: item38"))
         listed[38]["Hide"] = True
         self.wait_for_entries(listed[:39], "the next-to-last row's item hidden by its switch")
 
@@ -285,14 +285,14 @@ class WindowTest(unittest.TestCase):
         self.key("alt+y")
         self.wait_for_focus("first")
         self.key("Tab")
-        self.wait_for_focus("Hide first")
+        self.wait_for_focus("Start minimized: first")
         self.key("space")
         self.wait_for_entries([dict(added[0], Hide=True), added[1]], "hidden")
-        self.wait_for_focus("Hide first")
+        self.wait_for_focus("Start minimized: first")
         self.key("space")
         self.wait_for_entries(added, "shown again")
         # Remove with Delete, put back with ctrl+Z.
-        self.wait_for_focus("Hide first")
+        self.wait_for_focus("Start minimized: first")
         self.key("Delete")
         self.wait_for_entries(added[1:], "removed")
         self.wait_for_message("Removed first.")
@@ -334,9 +334,9 @@ class WindowTest(unittest.TestCase):
         self.box.write([{"Hide": False, "Path": program}, {"Hide": False, "Path": missing}])
         cases = [
             ("de", "de_DE", "Anmeldeobjekte", "Ihre Anmeldeobjekte", "Startet bei der Anmeldung",
-             "Startet nicht: ", "sync ausblenden", "Eine installierte Anwendung hinzufügen"),
+             "Startet nicht: ", "Minimiert starten: sync", "Anwendung hinzufügen…"),
             ("fr", "fr_FR", "Éléments de connexion", "Vos éléments de connexion", "Démarre à la connexion",
-             "Ne démarre pas : ", "Masquer sync", "Ajouter une application installée"),
+             "Ne démarre pas : ", "Démarrer réduit : sync", "Ajouter une application…"),
         ]
         for language, locale, title, own, starts, does_not, hide, add in cases:
             with self.subTest(language=language):
@@ -375,7 +375,7 @@ class WindowTest(unittest.TestCase):
         wait_for(lambda: self.description("mailer") == "Starts at login", "the state of the item on")
         # A change the window makes keeps the key it does not show.
         checked = self.atspi.pyatspi.STATE_CHECKED
-        switch = wait_for(lambda: next((w for w in self.atspi.find(self.frame, name="Hide clock")
+        switch = wait_for(lambda: next((w for w in self.atspi.find(self.frame, name="Start minimized: clock")
                                         if not w.getState().contains(checked)), None), "the switch")
         self.atspi.click(switch)
         self.wait_for_entries([{"Hide": True, "Path": program, "Disabled": True}, {"Hide": False, "Path": other}],
@@ -404,7 +404,7 @@ class WindowTest(unittest.TestCase):
         self.start()
         row = self.row("true", "Login items for all users")
         self.assertEqual(self.atspi.find(row, role="push button"), [])
-        switch = self.atspi.wait_for_one(row, "its Hide switch", name="Hide true")
+        switch = self.atspi.wait_for_one(row, "its Hide switch", name="Start minimized: true")
         self.assertFalse(switch.getState().contains(self.atspi.pyatspi.STATE_SENSITIVE))
         wait_for(lambda: "not for this desktop" in (self.description("Tray", "Desktop autostart entries") or ""),
                  "the autostart entry's state")
@@ -422,18 +422,19 @@ class WindowTest(unittest.TestCase):
             before = f.read()
         with open(self.box.user_file + ".lock", "w") as lock:
             fcntl.flock(lock, fcntl.LOCK_EX)
-            self.atspi.click(self.atspi.wait_for_one(self.frame, "the Hide switch", name="Hide agent"))
-            text = self.wait_for_message("locked")
-            self.assertIn("cannot hide", text)
+            self.atspi.click(self.atspi.wait_for_one(self.frame, "the Hide switch", name="Start minimized: agent"))
+            # Given up after the preferences service's wait (10 s).
+            text = self.wait_for_message("another program holds your login-item list")
+            self.assertIn("Nothing was changed", text)
         with open(self.box.user_file, "rb") as f:
             self.assertEqual(f.read(), before)
-        switch = self.atspi.wait_for_one(self.frame, "the Hide switch", name="Hide agent")
+        switch = self.atspi.wait_for_one(self.frame, "the Hide switch", name="Start minimized: agent")
         wait_for(lambda: not switch.getState().contains(self.atspi.pyatspi.STATE_CHECKED), "the switch back off")
         # A damaged list: the window says so and changes nothing.
         with open(self.box.user_file, "wb") as f:
             f.write(b"<plist><array><dict>damaged")
         self.wait_for_message("cannot read")
-        self.atspi.click(self.button("Add an installed application"))
+        self.atspi.click(self.button("Add Application…"))
         with open(self.box.user_file, "rb") as f:
             self.assertEqual(f.read(), b"<plist><array><dict>damaged")
 

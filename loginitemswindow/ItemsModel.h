@@ -1,0 +1,37 @@
+// The window's model: one GListStore of LiItemObject per section, in start
+// order (the all-users list, your own, the desktop's autostart entries).
+// A reload is applied as keyed splices, so that only the rows whose items
+// changed are touched and the others keep their widgets, focus included.
+#ifndef LOGINNOTICE_LOGINITEMSWINDOW_ITEMSMODEL_H
+#define LOGINNOTICE_LOGINITEMSWINDOW_ITEMSMODEL_H
+
+#include "ItemObject.h"
+#include "ShownItems.h"
+
+#include <gio/gio.h>
+
+#include <vector>
+
+struct ItemsModel {
+    GListStore *allUsers;
+    GListStore *own;
+    GListStore *autostart;
+};
+
+// The three empty stores; each is owned by the model for the program's life.
+ItemsModel ItemsModelNew();
+
+// The store items of source go to.
+GListStore *StoreOf(const ItemsModel &model, ItemSource source);
+
+// Brings the stores to fresh: an item whose key is shown keeps its object
+// (updated in place when it shows something else), new ones are inserted
+// where they belong, and those gone are removed. A busy object is updated
+// too: a reload shows what is stored, the busy mark stays until its change
+// has ended.
+void ApplyItems(const ItemsModel &model, const std::vector<ShownItem> &fresh);
+
+// The object of the item with key in the store of source, or nullptr. Lent.
+LiItemObject *FindItem(const ItemsModel &model, ItemSource source, const std::string &key);
+
+#endif
