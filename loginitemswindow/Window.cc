@@ -37,7 +37,7 @@ struct State {
     GtkWidget *window;
     ItemsModel model;
     GtkWidget *allUsers, *own, *autostart;  // the three lists, in start order
-    GtkWidget *allUsersSection;             // the all-users heading (and its buttons)
+    GtkWidget *allUsersSection;             // the all-users heading, buttons, list and placeholder
     RowActions actions;
     std::shared_ptr<Removed> removed;  // what Undo puts back
     std::vector<GFileMonitor *> monitors;
@@ -116,7 +116,6 @@ void Apply(const Collected &collected) {
     ApplyItems(gState->model, collected.items);
     gtk_widget_set_visible(gState->allUsersSection, CanEditAllUsersList() ||
                                                         g_list_model_get_n_items(G_LIST_MODEL(gState->model.allUsers)) > 0);
-    gtk_widget_set_visible(gState->allUsers, gtk_widget_get_visible(gState->allUsersSection));
     if (focusedList != nullptr && gtk_window_get_focus(GTK_WINDOW(gState->window)) == nullptr) {
         int count = static_cast<int>(g_list_model_get_n_items(
             G_LIST_MODEL(focusedList == gState->own ? gState->model.own
@@ -419,22 +418,30 @@ GtkWidget *Heading(const char *text) {
     return label;
 }
 
-GtkWidget *Placeholder(const char *text) {
+// Shown below a list while it is empty, saying how to fill it. A label of
+// its own rather than the list box's placeholder, which assistive
+// technologies do not see.
+GtkWidget *Placeholder(GListStore *store, const char *text) {
     GtkWidget *label = gtk_label_new(text);
     gtk_label_set_line_wrap(GTK_LABEL(label), TRUE);
+    gtk_label_set_xalign(GTK_LABEL(label), 0);
     g_object_set(label, "margin", 12, nullptr);
     gtk_style_context_add_class(gtk_widget_get_style_context(label), "dim-label");
-    gtk_widget_show(label);
+    gtk_widget_set_no_show_all(label, TRUE);
+    auto update = +[](GListModel *model, guint, guint, guint, gpointer widget) {
+        gtk_widget_set_visible(GTK_WIDGET(widget), g_list_model_get_n_items(model) == 0);
+    };
+    g_signal_connect_object(store, "items-changed", G_CALLBACK(update), label, GConnectFlags(0));
+    update(G_LIST_MODEL(store), 0, 0, 0, label);
     return label;
 }
 
 // A list box bound to store: the model makes and drops rows, one per
 // object, as the store's splices say.
-GtkWidget *List(const char *name, GtkWidget *heading, GListStore *store, const char *placeholder) {
+GtkWidget *List(const char *name, GtkWidget *heading, GListStore *store) {
     GtkWidget *list = gtk_list_box_new();
     gtk_list_box_set_selection_mode(GTK_LIST_BOX(list), GTK_SELECTION_NONE);
     NameAccessibly(list, name);
-    gtk_list_box_set_placeholder(GTK_LIST_BOX(list), Placeholder(placeholder));
     gtk_list_box_bind_model(GTK_LIST_BOX(list), G_LIST_MODEL(store), [](gpointer object, gpointer) {
         return ItemRowNew(LI_ITEM_OBJECT(object), &gState->actions);
     }, nullptr, nullptr);
@@ -504,8 +511,7 @@ GtkWidget *ShowLoginItemsWindow() {
     // In start order: the all-users list first, then yours, then the
     // desktop's autostart entries.
     GtkWidget *allUsersHeading = Heading(CanEditAllUsersList() ? _("_For all users") : _("_For all users (read-only)"));
-    gState->allUsers = List(_("Login items for all users"), allUsersHeading, gState->model.allUsers,
-                            _("No login items for all users."));
+    gState->allUsers = List(_("Login items for all users"), allUsersHeading, gState->model.allUsers);
     gState->allUsersSection = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
     gtk_box_pack_start(GTK_BOX(gState->allUsersSection), allUsersHeading, FALSE, FALSE, 0);
     if (CanEditAllUsersList()) {
@@ -515,13 +521,17 @@ GtkWidget *ShowLoginItemsWindow() {
                            FALSE, FALSE, 0);
     }
     GtkWidget *ownHeading = Heading(_("_Your login items"));
-    gState->own = List(_("Your login items"), ownHeading, gState->model.own,
-                       _("No login items. Add one with the buttons above."));
+    gState->own = List(_("Your login items"), ownHeading, gState->model.own);
     GtkWidget *autostartHeading = Heading(_("Started by the _desktop (autostart)"));
-    gState->autostart = List(_("Desktop autostart entries"), autostartHeading, gState->model.autostart,
-                             _("No autostart entries. Add a command with the button above."));
-    for (GtkWidget *widget : {gState->allUsersSection, gState->allUsers, ownHeading, gState->own, autostartHeading,
-                              gState->autostart}) {
+    gState->autostart = List(_("Desktop autostart entries"), autostartHeading, gState->model.autostart);
+    gtk_box_pack_start(GTK_BOX(gState->allUsersSection), gState->allUsers, FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(gState->allUsersSection),
+                       Placeholder(gState->model.allUsers, _("No login items for all users.")), FALSE, FALSE, 0);
+    for (GtkWidget *widget : {gState->allUsersSection, ownHeading, gState->own,
+                              Placeholder(gState->model.own, _("No login items. Add one with the buttons above.")),
+                              autostartHeading, gState->autostart,
+                              Placeholder(gState->model.autostart,
+                                          _("No autostart entries. Add a command with the button above."))}) {
         gtk_box_pack_start(GTK_BOX(content), widget, FALSE, FALSE, 0);
     }
     g_signal_connect(gState->own, "key-press-event", G_CALLBACK(OnListKey), nullptr);

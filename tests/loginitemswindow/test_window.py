@@ -438,6 +438,159 @@ class WindowTest(unittest.TestCase):
         with open(self.box.user_file, "rb") as f:
             self.assertEqual(f.read(), b"<plist><array><dict>damaged")
 
+    # --- Heard by a screen reader -------------------------------------------
+
+    def notifications(self, log):
+        """The messages announced so far: the names of notification objects
+        that became showing."""
+        return [name for kind, role, name, detail in log.pump()
+                if kind == "object:state-changed:showing" and role == "notification" and detail == 1]
+
+    def test_every_message_is_announced(self):
+        first, second = self.script("first"), self.script("second")
+        listed = [{"Hide": False, "Path": first}, {"Hide": False, "Path": second}]
+        self.box.write(listed)
+        self.start()
+        self.row("second")
+        log = self.atspi.listen("object:state-changed:showing")
+        self.addCleanup(log.close)
+        # One after another while the bar stays up: each is announced, not
+        # only the first the bar showed. Each is read as it comes, as a
+        # screen reader reads it, before the next is asked for.
+        heard = []
+
+        def announced(text):
+            log.wait_for(lambda events: len(self.notifications(log)) > len(heard), "the announcement " + text)
+            heard.append(text)
+            self.assertEqual(self.notifications(log), heard)
+        self.atspi.click(self.button("Remove second"))
+        announced("Removed second.")
+        self.atspi.click(self.button("Undo"))
+        announced("Put second back.")
+        self.row("second")
+        self.atspi.click(self.button("Remove first"))
+        announced("Removed first.")
+        self.key("ctrl+z")
+        announced("Put first back.")
+        self.wait_for_entries(listed, "put back")
+
+    def test_a_longer_message_is_not_cut(self):
+        self.box.write([{"Hide": False, "Path": self.script("first")}])
+        self.start()
+        self.atspi.click(self.button("Remove first"))
+        self.wait_for_message("Removed first.")
+        bar = self.atspi.wait_for_one(self.frame, "the message bar", role="info bar", name="Message")
+        label = self.atspi.wait_for_one(bar, "the message", role="label", contains="Removed")
+        one_line = label.queryComponent().getExtents(self.atspi.pyatspi.DESKTOP_COORDS).height
+        # Both lists unreadable: two long lines, wrapped to more.
+        for all_users in (False, True):
+            path = self.box.all_file if all_users else self.box.user_file
+            os.makedirs(os.path.dirname(path), exist_ok=True)
+            with open(path, "wb") as f:
+                f.write(b"<plist><array><dict>damaged " + b"x" * 200)
+        self.wait_for_message("cannot read")
+
+        def fits():
+            label = self.atspi.wait_for_one(bar, "the message", role="label", contains="cannot read")
+            inner = label.queryComponent().getExtents(self.atspi.pyatspi.DESKTOP_COORDS)
+            outer = bar.queryComponent().getExtents(self.atspi.pyatspi.DESKTOP_COORDS)
+            return (inner.height >= 2 * one_line and outer.y <= inner.y
+                    and inner.y + inner.height <= outer.y + outer.height)
+        wait_for(fits, "the longer message whole inside the bar")
+
+    def test_a_removal_changes_no_other_row(self):
+        # Rows with their Start minimized switches on, around the one
+        # removed: a rebuild would announce each switch again ("pressed").
+        listed = [{"Hide": i % 2 == 0, "Path": self.script(f"item{i}")} for i in range(8)]
+        self.box.write(listed)
+        self.start()
+        lists = self.atspi.wait_for_one(self.frame, "your list", role="list box", name="Your login items")
+        wait_for(lambda: lists.childCount == 8, "the rows")
+        log = self.atspi.listen("object:state-changed", "object:children-changed")
+        self.addCleanup(log.close)
+        self.assertTrue(self.row("item3").queryComponent().grabFocus())
+        self.wait_for_focus("item3")
+        log.pump(0.5)
+        del log.events[:]
+        self.key("Delete")
+        self.wait_for_entries(listed[:3] + listed[4:], "removed")
+        wait_for(lambda: lists.childCount == 7, "the row gone")
+        events = log.pump(1.0)
+        toggles = [e for e in events if e[0] in ("object:state-changed:checked", "object:state-changed:pressed")]
+        self.assertEqual(toggles, [])
+        # No row made again, none shown again: only the removed one went.
+        self.assertEqual([e for e in events if e[0].startswith("object:children-changed:add")], [])
+        self.assertEqual([e for e in events if e[0] == "object:state-changed:showing"
+                          and e[1] in ("list item", "toggle button")], [])
+        self.assertTrue([e for e in events if e[0].startswith("object:children-changed:remove")])
+
+    def test_an_empty_list_says_how_to_add(self):
+        self.box.write([])
+        self.start()
+        self.atspi.wait_for_one(self.frame, "the placeholder", role="label",
+                                name="No login items. Add one with the buttons above.")
+        self.atspi.wait_for_one(self.frame, "the autostart placeholder", role="label",
+                                name="No autostart entries. Add a command with the button above.")
+
+    def test_the_application_chooser_searches_and_leaves_out_what_is_listed(self):
+        entries = {}
+        for name in ("Example Notes", "Example Mail", "Backup Tool"):
+            entries[name] = os.path.join(self.data, "applications", "org.example.%s.desktop" % name.replace(" ", ""))
+            with open(entries[name], "w") as f:
+                f.write("[Desktop Entry]\nType=Application\nName=%s\nExec=/bin/true\nIcon=no-such-icon\n" % name)
+        listed = [{"Hide": False, "Path": entries["Example Notes"]}]
+        self.box.write(listed)
+        self.start()
+        self.row("Example Notes")
+        self.atspi.click(self.button("Add Application…"))
+        applications = self.atspi.wait_for_one(self.app, "the applications", role="list box",
+                                               name="Installed applications")
+        self.atspi.wait_for_one(applications, "Example Mail", role="list item", name="Example Mail")
+        self.assertEqual(self.atspi.find(applications, role="list item", name="Example Notes"), [])
+        search = self.atspi.wait_for_one(self.app, "the search", role="text", name="Search applications")
+        search.queryEditableText().setTextContents("mail")
+        wait_for(lambda: [r.name for r in self.atspi.find(applications, role="list item")
+                          if r.name.startswith(("Example", "Backup"))] == ["Example Mail"], "only the match shown")
+        self.assertTrue(search.queryComponent().grabFocus())
+        self.key("Return")
+        self.wait_for_entries(listed + [{"Hide": False, "Path": entries["Example Mail"]}], "the match added")
+        # The new row has the focus, and the add was announced.
+        self.wait_for_focus("Example Mail")
+        self.wait_for_message("Added " + entries["Example Mail"])
+
+    # --- Never blocks -------------------------------------------------------
+
+    def test_the_window_answers_while_another_program_holds_the_list(self):
+        first, second = self.script("agent"), self.script("mailer")
+        listed = [{"Hide": False, "Path": first}, {"Hide": False, "Path": second}]
+        self.box.write(listed)
+        self.start()
+        self.row("mailer")
+        checked = self.atspi.pyatspi.STATE_CHECKED
+        with open(self.box.user_file + ".lock", "w") as lock:
+            fcntl.flock(lock, fcntl.LOCK_EX)
+            # Asked while the lock is held: the row says it is busy and the
+            # window keeps answering.
+            self.atspi.click(self.atspi.wait_for_one(self.frame, "the switch", name="Start minimized: agent"))
+            cancel = self.button("Cancel the change to agent")
+            self.assertFalse(self.atspi.wait_for_one(self.frame, "the switch", name="Start minimized: agent")
+                             .getState().contains(self.atspi.pyatspi.STATE_SENSITIVE))
+            self.assertEqual(self.description("mailer"), "Starts at login")
+            # Cancel drops the change before it is written.
+            self.atspi.click(cancel)
+            self.wait_for_message("The change to agent was cancelled.")
+            switch = self.atspi.wait_for_one(self.frame, "the switch", name="Start minimized: agent")
+            wait_for(lambda: not switch.getState().contains(checked), "the switch back as stored")
+            # Two changes asked while one waits run in turn, once the lock is free.
+            self.atspi.click(switch)
+            self.button("Cancel the change to agent")
+            self.atspi.click(self.atspi.wait_for_one(self.frame, "the switch", name="Start minimized: mailer"))
+            self.button("Cancel the change to mailer")
+            self.assertEqual(self.entries(), listed)
+        self.wait_for_entries([dict(listed[0], Hide=True), dict(listed[1], Hide=True)], "both changes landed")
+        wait_for(lambda: self.atspi.find(self.frame, role="push button", contains="Cancel the change") == [],
+                 "the rows no longer busy")
+
 
 if __name__ == "__main__":
     parser = argparse.ArgumentParser()
