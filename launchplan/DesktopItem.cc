@@ -1,6 +1,7 @@
 #include "DesktopItem.h"
 
 #include "ArgumentLimits.h"
+#include "AutostartRules.h"
 #include "FreeDescriptors.h"
 #include "ProgramFile.h"
 #include "ReadItemFile.h"
@@ -339,5 +340,6 @@ bool PlanDesktopItem(const std::string &path, const OpenedFile &file, const Item
     plan->windowClasses = windowClass != nullptr && windowClass[0] != '\0' ? std::vector<std::string>{windowClass}
                                                                            : ProgramNames(program);
     plan->desktopEntry = true;
+    plan->delay = AutostartDelay(keys.get());
     return true;
 }

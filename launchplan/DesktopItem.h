@@ -25,7 +25,8 @@
 // True with *plan filled (the words are those GLib would run: field codes
 // %i %c %k expanded, file and URL codes dropped); false with *error saying
 // why it starts nothing. A terminal is plan->terminal with
-// plan->terminalOption, the option GLib gives that terminal.
+// plan->terminalOption, the option GLib gives that terminal. Its
+// X-GNOME-Autostart-Delay is plan->delay (AutostartRules.h).
 [[nodiscard]] bool PlanDesktopItem(const std::string &path, const OpenedFile &file, const ItemOwners &owners,
                                    LaunchPlan *plan /* out */, std::string *error);
 

@@ -20,6 +20,7 @@ struct LaunchPlan {
     // leads to (ImageMagick's display is display-im6.q16).
     std::vector<std::string> windowClasses;
     bool desktopEntry = false;       // read and decided through GLib
+    int delay = 0;                   // seconds after login it starts (X-GNOME-Autostart-Delay); 0 at once
     // What was checked, held open so that it is what starts: the program
     // that runs first (the terminal, when there is one) and the folder.
     FileDescriptor program;

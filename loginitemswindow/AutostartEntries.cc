@@ -1,60 +1,140 @@
 #include "AutostartEntries.h"
 
+#include "AutostartRules.h"
+#include "DesktopKeys.h"
 #include "ItemLook.h"
+#include "ShownText.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <memory>
 #include <set>
-
-#include <gio/gdesktopappinfo.h>
 
 namespace {
 
+struct KeyFileFreer {
+    void operator()(GKeyFile *file) const { g_key_file_free(file); }
+};
+struct GFreer {
+    void operator()(void *memory) const { g_free(memory); }
+};
+using GText = std::unique_ptr<char, GFreer>;
+struct StrvFreer {
+    void operator()(char **words) const { g_strfreev(words); }
+};
+
+// Read from the environment at each call, as a session reads it at login:
+// GLib keeps the first answer for the life of the process.
 std::string ConfigHome() {
-    const char *home = g_get_user_config_dir();
-    return home != nullptr ? home : "";
+    const char *config = std::getenv("XDG_CONFIG_HOME");
+    if (config != nullptr && config[0] == '/') return config;
+    const char *home = g_get_home_dir();
+    return std::string(home != nullptr ? home : "") + "/.config";
 }
 
-// What keeps a readable entry from starting, in the launcher's words where
-// it has them; "" when it starts.
-std::string Judge(const std::string &path) {
-    GKeyFile *keys = g_key_file_new();
-    if (!g_key_file_load_from_file(keys, path.c_str(), G_KEY_FILE_NONE, nullptr)) {
-        g_key_file_free(keys);
-        return "it cannot be read as a desktop entry";
+std::vector<std::string> SystemConfigDirs() {
+    const char *dirs = std::getenv("XDG_CONFIG_DIRS");
+    std::vector<std::string> folders;
+    std::unique_ptr<char *, StrvFreer> split(g_strsplit(dirs != nullptr && dirs[0] != '\0' ? dirs : "/etc/xdg", ":", -1));
+    for (char **dir = split.get(); *dir != nullptr; dir++) {
+        // Relative entries are invalid by the XDG rules and ignored.
+        if ((*dir)[0] == '/') folders.push_back(*dir);
     }
-    std::string why;
-    gchar *tryExec = g_key_file_get_string(keys, G_KEY_FILE_DESKTOP_GROUP, G_KEY_FILE_DESKTOP_KEY_TRY_EXEC, nullptr);
-    // GLib refuses an entry whose TryExec program is missing, and says no
-    // more; the reason is told here.
-    GDesktopAppInfo *info = g_desktop_app_info_new_from_keyfile(keys);
-    if (info == nullptr) {
-        gchar *found = tryExec != nullptr ? g_find_program_in_path(tryExec) : nullptr;
-        why = tryExec != nullptr && found == nullptr
-                  ? std::string("its TryExec program ") + tryExec + " is not installed"
-                  : "it is not an application GLib can start";
-        g_free(found);
-    } else if (g_desktop_app_info_get_is_hidden(info)) {
-        why = "it is marked Hidden=true";
-    } else if (!g_desktop_app_info_get_show_in(info, nullptr)) {
-        why = "it is not for this desktop (OnlyShowIn/NotShowIn)";
-    } else if (g_key_file_has_key(keys, G_KEY_FILE_DESKTOP_GROUP, "X-GNOME-Autostart-enabled", nullptr) &&
-               !g_key_file_get_boolean(keys, G_KEY_FILE_DESKTOP_GROUP, "X-GNOME-Autostart-enabled", nullptr)) {
-        why = "it is turned off (X-GNOME-Autostart-enabled=false)";
-    }
-    if (info != nullptr) g_object_unref(info);
-    g_free(tryExec);
-    g_key_file_free(keys);
-    return why;
+    return folders;
+}
+
+std::string KeyString(GKeyFile *keys, const char *key) {
+    GText value(g_key_file_get_string(keys, G_KEY_FILE_DESKTOP_GROUP, key, nullptr));
+    return value ? value.get() : "";
+}
+
+bool Installed(const std::string &program) {
+    GText found(g_find_program_in_path(program.c_str()));
+    return found != nullptr;
+}
+
+// The program of an Exec line, as GLib would look it up: its first word,
+// field codes aside; "" when the line does not split.
+std::string ExecProgram(const std::string &exec) {
+    int count = 0;
+    char **words = nullptr;
+    if (!g_shell_parse_argv(exec.c_str(), &count, &words, nullptr)) return "";
+    std::unique_ptr<char *, StrvFreer> owned(words);
+    return count > 0 ? words[0] : "";
+}
+
+void Refuse(AutostartEntry *entry, PlanReason reason, const std::string &state, const std::string &subject = "") {
+    entry->starts = false;
+    entry->reason = reason;
+    entry->state = state;
+    entry->subject = subject;
 }
 
 }  // namespace
 
 std::vector<std::string> AutostartFolders() {
     std::vector<std::string> folders = {ConfigHome() + "/autostart"};
-    for (const gchar *const *dir = g_get_system_config_dirs(); *dir != nullptr; dir++) {
-        folders.push_back(std::string(*dir) + "/autostart");
-    }
+    for (const std::string &dir : SystemConfigDirs()) folders.push_back(dir + "/autostart");
     return folders;
+}
+
+AutostartEntry JudgeAutostartEntry(const std::string &path) {
+    AutostartEntry entry;
+    entry.path = path;
+    std::unique_ptr<GKeyFile, KeyFileFreer> keys(g_key_file_new());
+    std::string problem;
+    if (!ReadDesktopKeys(path, keys.get(), G_KEY_FILE_NONE, &problem)) {
+        Refuse(&entry, PlanReason::kBadDesktopEntry, "it cannot be read as a desktop entry (" + problem + ")");
+        return entry;
+    }
+    // Judged before its type: an override may be no more than
+    // "Hidden=true" under the group's name.
+    entry.readable = true;
+    entry.delay = AutostartDelay(keys.get());
+    const char *desktop = std::getenv("XDG_CURRENT_DESKTOP");
+    AutostartJudgement judgement = JudgeAutostartKeys(keys.get(), desktop != nullptr ? desktop : "");
+    entry.detail = judgement.detail;
+    switch (judgement.verdict) {
+    case AutostartVerdict::kHidden:
+        entry.turnedOff = true;
+        Refuse(&entry, PlanReason::kTurnedOff, "it is marked Hidden=true");
+        return entry;
+    case AutostartVerdict::kTurnedOff:
+        entry.turnedOff = true;
+        Refuse(&entry, PlanReason::kTurnedOff, "it is turned off: " + judgement.detail);
+        return entry;
+    case AutostartVerdict::kNotForDesktop:
+        Refuse(&entry, PlanReason::kNotForDesktop, "it is not for this desktop: " + judgement.detail);
+        return entry;
+    case AutostartVerdict::kAtLogout:
+        Refuse(&entry, PlanReason::kAtLogout, "it runs at logout, not at login: " + judgement.detail);
+        return entry;
+    case AutostartVerdict::kStarts:
+        break;
+    }
+    if (KeyString(keys.get(), G_KEY_FILE_DESKTOP_KEY_TYPE) != G_KEY_FILE_DESKTOP_TYPE_APPLICATION) {
+        Refuse(&entry, PlanReason::kBadDesktopEntry, "it is not an application entry (Type=Application)");
+        return entry;
+    }
+    std::string tryExec = KeyString(keys.get(), G_KEY_FILE_DESKTOP_KEY_TRY_EXEC);
+    if (!tryExec.empty() && !Installed(tryExec)) {
+        Refuse(&entry, PlanReason::kNotInstalled, "its TryExec program " + ShownPath(tryExec) + " is not installed",
+               ShownPath(tryExec));
+        return entry;
+    }
+    std::string exec = KeyString(keys.get(), G_KEY_FILE_DESKTOP_KEY_EXEC);
+    std::string program = ExecProgram(exec);
+    if (exec.empty()) {
+        Refuse(&entry, PlanReason::kBadDesktopEntry, "it has no Exec line");
+    } else if (program.empty()) {
+        Refuse(&entry, PlanReason::kBadDesktopEntry, "its Exec line cannot be split");
+    } else if (!Installed(program)) {
+        Refuse(&entry, PlanReason::kNotInstalled, "its program " + ShownPath(program) + " is not found in PATH",
+               ShownPath(program));
+    } else {
+        entry.starts = true;
+    }
+    return entry;
 }
 
 std::vector<AutostartEntry> CollectAutostartEntries() {
@@ -71,11 +151,8 @@ std::vector<AutostartEntry> CollectAutostartEntries() {
         std::sort(files.begin(), files.end());
         for (const std::string &file : files) {
             if (!names.insert(file).second) continue;
-            AutostartEntry entry;
-            entry.path = folder + "/" + file;
+            AutostartEntry entry = JudgeAutostartEntry(folder + "/" + file);
             LookUpItem(entry.path, &entry.name, &entry.icon);
-            entry.state = Judge(entry.path);
-            entry.starts = entry.state.empty();
             entries.push_back(entry);
         }
     }

@@ -63,7 +63,7 @@ bool AskForCommand(GtkWindow *parent, bool editing, CustomCommand *command) {
     fields.command = Entry(command->command);
     gtk_entry_set_placeholder_text(GTK_ENTRY(fields.command), _("for example: syncthing serve --no-browser"));
     fields.comment = Entry(command->comment);
-    fields.delay = gtk_spin_button_new_with_range(0, 3600, 1);
+    fields.delay = gtk_spin_button_new_with_range(0, kLongestCommandDelay, 1);
     gtk_spin_button_set_value(GTK_SPIN_BUTTON(fields.delay), command->delay);
     gtk_widget_set_tooltip_text(fields.delay, _("Seconds to wait after login before starting it; 0 starts it at once"));
     GtkWidget *grid = gtk_grid_new();

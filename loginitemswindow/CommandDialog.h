@@ -4,7 +4,7 @@
 #ifndef LOGINNOTICE_LOGINITEMSWINDOW_COMMANDDIALOG_H
 #define LOGINNOTICE_LOGINITEMSWINDOW_COMMANDDIALOG_H
 
-#include "DataEditsStub.h"
+#include "AutostartEdit.h"
 
 #include <gtk/gtk.h>
 

@@ -4,9 +4,11 @@
 #include "LoginItemsNames.h"
 #include "NormalPath.h"
 #include "SaveProblem.h"
+#include "SetEntryKey.h"
 #include "StartWarning.h"
 #include "ShownText.h"
 #include "StoredList.h"
+#include "Translate.h"
 
 #include <functional>
 
@@ -18,16 +20,19 @@ constexpr size_t kLongestPath = kLoginItemBufferSize - 2;
 
 using Change = std::function<bool(CFMutableArrayRef list, std::string *error)>;
 
-std::string SaveFailed(const Scope &scope, const std::string &what) {
+// failure is the sentence that says what could not be done; the service's
+// own reason follows it as the technical part.
+std::string SaveFailed(const Scope &scope, const std::string &failure) {
     std::string reason = DescribeSaveProblem(scope);
-    return "cannot " + what + ": saving " + ListName(scope) + " failed" + (reason.empty() ? "" : " (" + reason + ")");
+    return failure + " " + _("Your login items could not be saved.") + (reason.empty() ? "" : " (" + reason + ")");
 }
 
 // Reads your list under its lock, lets change edit a copy and saves it.
-[[nodiscard]] bool EditList(const std::string &what, const Change &change, std::string *error) {
+// failure says what could not be done, for when the list cannot be saved.
+[[nodiscard]] bool EditList(const std::string &failure, const Change &change, std::string *error) {
     Scope scope = ScopeFor(false);
     if (!_CFPreferencesLockDomain(kLoginItemsDomain, scope.user, scope.host)) {
-        *error = SaveFailed(scope, what);
+        *error = SaveFailed(scope, failure);
         return false;
     }
     CFOwned list;
@@ -42,7 +47,7 @@ std::string SaveFailed(const Scope &scope, const std::string &what) {
     if (done) {
         CFPreferencesSetValue(kLoginItemsKey, edited.get(), kLoginItemsDomain, scope.user, scope.host);
         if (!CFPreferencesSynchronize(kLoginItemsDomain, scope.user, scope.host)) {
-            *error = SaveFailed(scope, what);
+            *error = SaveFailed(scope, failure);
             // The refused change must not ride along with a later save.
             CFPreferencesSetValue(kLoginItemsKey, list.get(), kLoginItemsDomain, scope.user, scope.host);
             done = false;
@@ -78,13 +83,23 @@ CFIndex FindListed(CFArrayRef list, const std::string &path) {
 }
 
 // The entry at index still holds path: the list may have changed since the
-// window showed it.
+// window showed it. Users see no indexes, so the message names none.
 [[nodiscard]] bool CheckEntry(CFArrayRef list, CFIndex index, const std::string &path, std::string *error) {
     if (index >= 0 && index < CFArrayGetCount(list) && PathOf(CFArrayGetValueAtIndex(list, index)) == path) {
         return true;
     }
-    *error = ShownPath(path) + " is no longer at index " + std::to_string(index) + " of your login-item list";
+    *error = FormatText(_("Your login items were changed meanwhile and %s is no longer where it was; nothing was "
+                          "changed."),
+                        ShownPath(path).c_str());
     return false;
+}
+
+std::string AlreadyListed(const std::string &path) {
+    return FormatText(_("%s is already in your login items."), ShownPath(path).c_str());
+}
+
+std::string OutOfMemory(const std::string &path) {
+    return FormatText(_("Could not change %s: out of memory."), ShownPath(path).c_str());
 }
 
 bool HoldsControlCharacter(const std::string &text) {
@@ -103,27 +118,32 @@ bool HoldsControlCharacter(const std::string &text) {
 bool AddListedItem(const std::string &given, std::string *stored, std::string *warning, std::string *error) {
     PathForm form;
     std::string typed;
-    if (!MakeAbsolutePath(given, &typed, error) || !MakeNormalItemPath(given, stored, &form, error)) return false;
+    std::string problem;
+    if (!MakeAbsolutePath(given, &typed, &problem) || !MakeNormalItemPath(given, stored, &form, &problem)) {
+        *error = FormatText(_("Could not add %s."), ShownPath(given).c_str()) + " (" + problem + ")";
+        return false;
+    }
     if (!IsUtf8(typed) || !IsUtf8(*stored)) {
-        *error = "cannot add the path: it is not valid UTF-8";
+        *error = _("Could not add the item: its path is not valid UTF-8.");
         return false;
     }
     if (HoldsControlCharacter(typed) || HoldsControlCharacter(*stored)) {
-        *error = "cannot add " + ShownPath(given) + ": it holds a control character";
+        *error = FormatText(_("Could not add %s: its path holds a control character."), ShownPath(given).c_str());
         return false;
     }
     if (stored->size() > kLongestPath) {
-        *error = "cannot add the path: it is longer than " + std::to_string(kLongestPath) + " bytes";
+        *error = FormatText(_("Could not add the item: its path is longer than %zu bytes."), kLongestPath);
         return false;
     }
     const std::string path = *stored;
-    bool added = EditList("add " + ShownPath(path), [&](CFMutableArrayRef list, std::string *why) {
+    std::string failure = FormatText(_("Could not add %s."), ShownPath(path).c_str());
+    bool added = EditList(failure, [&](CFMutableArrayRef list, std::string *why) {
         // As the command decides it: the item is listed when its normal
         // form or the path as typed is.
         for (CFIndex i = 0; i < CFArrayGetCount(list); i++) {
             std::string listed = PathOf(CFArrayGetValueAtIndex(list, i));
             if (!listed.empty() && (listed == path || listed == typed)) {
-                *why = ShownPath(listed) + " is already listed at index " + std::to_string(i);
+                *why = AlreadyListed(listed);
                 return false;
             }
         }
@@ -131,7 +151,7 @@ bool AddListedItem(const std::string &given, std::string *stored, std::string *w
         CFOwned entry(CFDictionaryCreateMutable(nullptr, 0, &kCFTypeDictionaryKeyCallBacks,
                                                 &kCFTypeDictionaryValueCallBacks));
         if (!text || !entry) {
-            *why = "cannot add " + ShownPath(path) + ": out of memory";
+            *why = OutOfMemory(path);
             return false;
         }
         auto dictionary = static_cast<CFMutableDictionaryRef>(const_cast<void *>(entry.get()));
@@ -145,7 +165,8 @@ bool AddListedItem(const std::string &given, std::string *stored, std::string *w
 }
 
 bool RemoveListedItem(CFIndex index, const std::string &path, CFOwned *removed, std::string *error) {
-    return EditList("remove " + ShownPath(path), [&](CFMutableArrayRef list, std::string *why) {
+    std::string failure = FormatText(_("Could not remove %s."), ShownPath(path).c_str());
+    return EditList(failure, [&](CFMutableArrayRef list, std::string *why) {
         if (!CheckEntry(list, index, path, why)) return false;
         removed->reset(CFRetain(CFArrayGetValueAtIndex(list, index)));
         CFArrayRemoveValueAtIndex(list, index);
@@ -155,10 +176,11 @@ bool RemoveListedItem(CFIndex index, const std::string &path, CFOwned *removed, 
 
 bool RestoreListedItem(CFIndex index, CFTypeRef entry, std::string *error) {
     std::string path = PathOf(entry);
-    return EditList("put back " + ShownPath(path), [&](CFMutableArrayRef list, std::string *why) {
+    std::string failure = FormatText(_("Could not put %s back."), ShownPath(path).c_str());
+    return EditList(failure, [&](CFMutableArrayRef list, std::string *why) {
         CFIndex listed = FindListed(list, path);
         if (listed >= 0) {
-            *why = ShownPath(path) + " is already listed at index " + std::to_string(listed);
+            *why = AlreadyListed(path);
             return false;
         }
         CFArrayInsertValueAtIndex(list, std::min(index, CFArrayGetCount(list)), entry);
@@ -167,13 +189,15 @@ bool RestoreListedItem(CFIndex index, CFTypeRef entry, std::string *error) {
 }
 
 bool SetListedItemHidden(CFIndex index, const std::string &path, bool hide, std::string *error) {
-    std::string what = std::string(hide ? "hide " : "show ") + ShownPath(path) + " at login";
-    return EditList(what, [&](CFMutableArrayRef list, std::string *why) {
+    std::string failure = FormatText(hide ? _("Could not have %s start minimized.")
+                                          : _("Could not have %s start as a normal window."),
+                                     ShownPath(path).c_str());
+    return EditList(failure, [&](CFMutableArrayRef list, std::string *why) {
         if (!CheckEntry(list, index, path, why)) return false;
         CFOwned entry(CFDictionaryCreateMutableCopy(
             nullptr, 0, static_cast<CFDictionaryRef>(CFArrayGetValueAtIndex(list, index))));
         if (!entry) {
-            *why = "cannot change " + ShownPath(path) + ": out of memory";
+            *why = OutOfMemory(path);
             return false;
         }
         CFDictionarySetValue(static_cast<CFMutableDictionaryRef>(const_cast<void *>(entry.get())),
@@ -181,4 +205,34 @@ bool SetListedItemHidden(CFIndex index, const std::string &path, bool hide, std:
         CFArraySetValueAtIndex(list, index, entry.get());
         return true;
     }, error);
+}
+
+bool SetListedItemTurnedOff(CFIndex index, const std::string &path, bool off, std::string *error) {
+    Scope scope = ScopeFor(false);
+    std::string failure = FormatText(off ? _("Could not turn %s off.") : _("Could not turn %s on."),
+                                     ShownPath(path).c_str());
+    if (!_CFPreferencesLockDomain(kLoginItemsDomain, scope.user, scope.host)) {
+        *error = SaveFailed(scope, failure);
+        return false;
+    }
+    CFOwned list;
+    bool done = CopyStoredList(scope, &list, error);
+    if (done && !list) {
+        *error = FormatText(_("Your login items were changed meanwhile and %s is no longer where it was; nothing "
+                              "was changed."),
+                            ShownPath(path).c_str());
+        done = false;
+    }
+    done = done && CheckEntry(static_cast<CFArrayRef>(list.get()), index, path, error);
+    // As `loginitems disable|enable` does it: every listing of the path, so
+    // that no second listing of it starts the item after all.
+    std::string problem;
+    if (done && !SetKeyWithPaths(scope, list, {path}, kLoginItemDisabledKey, off ? kCFBooleanTrue : nullptr, &problem)) {
+        *error = problem.empty() ? SaveFailed(scope, failure) : failure + " (" + problem + ")";
+        // The refused change must not ride along with a later save.
+        CFPreferencesSetValue(kLoginItemsKey, list.get(), kLoginItemsDomain, scope.user, scope.host);
+        done = false;
+    }
+    _CFPreferencesUnlockDomain(kLoginItemsDomain, scope.user, scope.host);
+    return done;
 }

@@ -14,8 +14,10 @@
 // (DescribeStartProblem; "" when nothing stops it): it is added all the
 // same, as the command adds it. False with *error: the path cannot be
 // stored (not UTF-8, a control character, too long), its normal form or
-// the path as typed is already listed ("... is already listed at index
-// N"), or the list cannot be read or saved.
+// the path as typed is already listed ("... is already in your login
+// items."), or the list cannot be read or saved.
+// Every *error is a sentence in the user's language (the technical part, a
+// path or the service's reason, as it is).
 [[nodiscard]] bool AddListedItem(const std::string &given, std::string *stored /* out */,
                                  std::string *warning /* out */, std::string *error);
 
@@ -28,7 +30,13 @@
 // unless an entry with its path is listed again meanwhile.
 [[nodiscard]] bool RestoreListedItem(CFIndex index, CFTypeRef entry, std::string *error);
 
-// Sets the Hide flag of the entry at index, which must still hold path.
+// Sets the Hide flag (shown as "Start minimized") of the entry at index,
+// which must still hold path.
 [[nodiscard]] bool SetListedItemHidden(CFIndex index, const std::string &path, bool hide, std::string *error);
+
+// Turns the entry at index, which must still hold path, off (sets
+// "Disabled" to true) or on (removes "Disabled"), on every entry with that
+// path as `loginitems disable|enable` does, keeping every other key.
+[[nodiscard]] bool SetListedItemTurnedOff(CFIndex index, const std::string &path, bool off, std::string *error);
 
 #endif

@@ -1,18 +1,25 @@
 #include "ShownItems.h"
 
+#include "AutostartEdit.h"
 #include "AutostartEntries.h"
+#include "EachUserEntry.h"
 #include "ItemLook.h"
 #include "ItemPath.h"
 #include "LaunchItem.h"
 #include "LoginItemsNames.h"
 #include "PathText.h"
+#include "PlanReason.h"
+#include "ReasonText.h"
 #include "ShownText.h"
 #include "StoredList.h"
 #include "TrustedList.h"
 #include "TurnedOff.h"
+#include "Translate.h"
 
 #include <exception>
 #include <set>
+
+#include <glib.h>
 
 namespace {
 
@@ -33,6 +40,7 @@ void Decide(ShownItem *item, std::set<std::string> *seen) {
         }
         LaunchPlan plan;
         item->starts = PlanLaunchItem(full, OwnersFor(item->source == ItemSource::kAllUsersList), &plan, &problem);
+        item->delay = plan.delay;
         if (item->starts) seen->insert(identity);
     } catch (const std::exception &error) {
         problem = std::string("it could not be read (") + ShownText(error.what()) + ")";
@@ -40,6 +48,21 @@ void Decide(ShownItem *item, std::set<std::string> *seen) {
         problem = "it could not be read";
     }
     if (!item->starts) item->state = problem;
+}
+
+// The sentence and detail for an item that starts nothing, from its state.
+void Explain(ShownItem *item) {
+    if (item->starts) return;
+    std::string subject;
+    PlanReason reason = ClassifyPlanProblem(item->state, &subject);
+    item->reason = ReasonSentence(reason, subject, item->state);
+    item->detail = item->state;
+}
+
+bool HasDeliveryId(CFTypeRef entry) {
+    if (CFGetTypeID(entry) != CFDictionaryGetTypeID()) return false;
+    CFTypeRef id = CFDictionaryGetValue(static_cast<CFDictionaryRef>(entry), kDeliveryIDKey);
+    return id != nullptr && CFGetTypeID(id) == CFStringGetTypeID();
 }
 
 void CollectList(bool allUsers, std::vector<ShownItem> *items, std::set<std::string> *seen,
@@ -72,21 +95,52 @@ void CollectList(bool allUsers, std::vector<ShownItem> *items, std::set<std::str
             item.state = "its path is empty";
         }
         item.path = text;
+        item.turnedOff = IsTurnedOff(entry);
+        item.canTurnOff = !allUsers;
         if (!text.empty()) {
             CFTypeRef hide = CFDictionaryGetValue(static_cast<CFDictionaryRef>(entry), kLoginItemHideKey);
             item.hide = hide == kCFBooleanTrue;
-            if (trusted && IsTurnedOff(entry)) {
+            if (trusted && item.turnedOff) {
                 item.state = "turned off";
+            } else if (trusted && allUsers && IsEachUserEntry(entry)) {
+                // Not started from this list: each user's login copies it
+                // into that user's own list, once.
+                item.once = true;
+                item.state = "delivered to each user's own list once (EachUser)";
             } else if (trusted) {
                 Decide(&item, seen);
             } else {
                 item.state = "its list is not trusted: " + distrust;
             }
         }
+        // A delivered copy in your own list, which the item removes once
+        // it has been shown.
+        if (!allUsers && HasDeliveryId(entry)) item.once = true;
+        Explain(&item);
+        if (item.once && allUsers) item.reason = ReasonSentence(PlanReason::kEachUser, "", item.state);
         LookUpItem(item.path, &item.name, &item.icon);
-        item.reason = item.state;
         items->push_back(item);
     }
+}
+
+// Whether the autostart entry that runs the launcher starts at login; else
+// *reason and *detail say why not (a hidden entry, none, or not for this
+// desktop).
+bool LauncherStarts(PlanReason *reason, std::string *detail) {
+    for (const std::string &folder : AutostartFolders()) {
+        std::string path = folder + "/" + kLauncherEntryName;
+        if (!g_file_test(path.c_str(), G_FILE_TEST_EXISTS)) continue;
+        AutostartEntry entry = JudgeAutostartEntry(path);
+        if (entry.starts) return true;
+        *reason = entry.reason == PlanReason::kTurnedOff        ? PlanReason::kLauncherOff
+                  : entry.reason == PlanReason::kNotForDesktop ? PlanReason::kLauncherNotForDesktop
+                                                                : PlanReason::kLauncherMissing;
+        *detail = ShownPath(path) + ": " + entry.state;
+        return false;
+    }
+    *reason = PlanReason::kLauncherMissing;
+    *detail = std::string("no autostart folder holds ") + kLauncherEntryName;
+    return false;
 }
 
 }  // namespace
@@ -96,6 +150,19 @@ std::vector<ShownItem> CollectShownItems(std::vector<std::string> *problems) {
     std::set<std::string> seen;
     CollectList(true, &items, &seen, problems);
     CollectList(false, &items, &seen, problems);
+    // Both lists start only through the launcher's autostart entry: when
+    // the session will not run it, no item of theirs starts.
+    PlanReason launcher = PlanReason::kOther;
+    std::string launcherDetail;
+    if (!LauncherStarts(&launcher, &launcherDetail)) {
+        for (ShownItem &item : items) {
+            if (!item.starts) continue;
+            item.starts = false;
+            item.state = "not started at login: " + launcherDetail;
+            item.reason = ReasonSentence(launcher, "", item.state);
+            item.detail = launcherDetail;
+        }
+    }
     for (const AutostartEntry &entry : CollectAutostartEntries()) {
         ShownItem item;
         item.source = ItemSource::kAutostart;
@@ -104,7 +171,13 @@ std::vector<ShownItem> CollectShownItems(std::vector<std::string> *problems) {
         item.icon = entry.icon;
         item.starts = entry.starts;
         item.state = entry.state;
-        item.reason = entry.state;
+        item.reason = entry.starts ? "" : ReasonSentence(entry.reason, entry.subject, entry.state);
+        item.detail = entry.detail;
+        if (!entry.starts && item.detail.empty()) item.detail = entry.state;
+        item.turnedOff = entry.turnedOff;
+        item.canTurnOff = entry.readable;
+        item.delay = entry.delay;
+        item.editable = IsEditableCommand(entry.path);
         items.push_back(item);
     }
     return items;

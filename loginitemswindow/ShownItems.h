@@ -1,5 +1,5 @@
 // What the window shows: every item a login starts or would start, with the
-// state the launcher's planner gives it today.
+// verdict the launcher's planner and the desktop's session give it.
 #ifndef LOGINNOTICE_LOGINITEMSWINDOW_SHOWNITEMS_H
 #define LOGINNOTICE_LOGINITEMSWINDOW_SHOWNITEMS_H
 
@@ -34,8 +34,13 @@ struct ShownItem {
 
 // Both lists in the order a login goes through them (all users first, then
 // yours), each item decided as the launcher decides it, then the autostart
-// entries. A list that cannot be read or is not trusted adds one line to
-// *problems ("cannot read ...", "not starting the items of ...").
+// entries, judged by the current desktop's rules (AutostartRules.h). When
+// the launcher's own autostart entry (kLauncherEntryName) is turned off,
+// missing or not for this desktop, no listed item starts, and each says so
+// and how to turn it on. A list that cannot be read or is not trusted adds
+// one line to *problems ("cannot read ...", "not starting the items of ...").
+// Reasons are in the language of the messages' locale, made with gettext's
+// current domain.
 std::vector<ShownItem> CollectShownItems(std::vector<std::string> *problems /* out */);
 
 #endif

@@ -12,8 +12,11 @@
 #include "TrustedList.h"
 #include "TurnedOff.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <exception>
 #include <set>
 #include <vector>
@@ -27,6 +30,13 @@ struct Item {
     bool hide;
     bool allUsers;     // from the all-users list, whose rule its files must pass
     bool off = false;  // turned off: listed, started by no login
+};
+
+// An item whose desktop entry asks to start some seconds after the others:
+// decided with them, started once its time has come.
+struct Delayed {
+    Item item;
+    LaunchPlan plan;
 };
 
 // What begins each line on standard error: the name this program was run by.
@@ -93,6 +103,7 @@ void PrintDryRun(const Item &item, const LaunchPlan &plan) {
     if (!plan.folder.empty()) line += " (in " + ShownText(plan.folder) + ")";
     if (!plan.terminal.empty()) line += " (in the terminal " + ShownText(plan.terminal) + ")";
     if (item.hide) line += " (hidden)";
+    if (plan.delay > 0) line += " (after " + std::to_string(plan.delay) + " s)";
     if (item.allUsers) line += " (all users)";
     std::printf("%s\n", line.c_str());
 }
@@ -106,11 +117,21 @@ void PrintTurnedOff(const Item &item) {
     std::printf("%s\n", line.c_str());
 }
 
+// Starts a planned item now; its windows are hidden with those of hidden.
+[[nodiscard]] bool StartPlanned(const Item &item, const LaunchPlan &plan, std::vector<HiddenItem> *hidden,
+                                std::string *error) {
+    pid_t pid = 0;
+    if (!StartLaunchPlan(plan, &pid, error)) return false;
+    if (item.hide) hidden->push_back({pid, plan.windowClasses, ShownPath(item.path)});
+    return true;
+}
+
 // Decides on one item and starts it, or with dryRun prints what would
-// start: both runs go through the same decision. False with *error saying
-// why it was skipped.
+// start: both runs go through the same decision. An item with a delay is
+// kept in *delayed instead, to start when its time comes. False with *error
+// saying why it was skipped.
 [[nodiscard]] bool StartItem(const Item &item, const std::string &full, bool dryRun,
-                             std::vector<HiddenItem> *hidden, std::string *error) {
+                             std::vector<HiddenItem> *hidden, std::vector<Delayed> *delayed, std::string *error) {
     LaunchPlan plan;
     if (!PlanLaunchItem(full, OwnersFor(item.allUsers), &plan, error)) return false;
     if (dryRun) {
@@ -118,10 +139,46 @@ void PrintTurnedOff(const Item &item) {
         PrintDryRun(item, plan);
         return true;
     }
-    pid_t pid = 0;
-    if (!StartLaunchPlan(plan, &pid, error)) return false;
-    if (item.hide) hidden->push_back({pid, plan.windowClasses, ShownPath(item.path)});
-    return true;
+    if (plan.delay > 0) {
+        delayed->push_back({item, std::move(plan)});
+        return true;
+    }
+    return StartPlanned(item, plan, hidden, error);
+}
+
+void HideWindows(const std::vector<HiddenItem> &hidden) {
+    std::string problem;
+    if (!hidden.empty() && !StartHidingWindows(hidden, gName, &problem)) {
+        std::fprintf(stderr, "%s: the items flagged Hide start shown: %s\n", gName.c_str(), problem.c_str());
+    }
+}
+
+// Sleeps until seconds after since (CLOCK_MONOTONIC), through signals.
+void SleepUntil(const struct timespec &since, int seconds) {
+    struct timespec due = since;
+    due.tv_sec += seconds;
+    while (::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &due, nullptr) == EINTR) {
+    }
+}
+
+// Starts the delayed items, shortest delay first (list order among equal
+// ones), each that many seconds after since: every other item has started
+// by then. False when any could not start, each said on standard error.
+[[nodiscard]] bool StartDelayed(std::vector<Delayed> *delayed, const struct timespec &since) {
+    std::stable_sort(delayed->begin(), delayed->end(),
+                     [](const Delayed &a, const Delayed &b) { return a.plan.delay < b.plan.delay; });
+    bool whole = true;
+    std::vector<HiddenItem> hidden;
+    for (const Delayed &waiting : *delayed) {
+        SleepUntil(since, waiting.plan.delay);
+        std::string problem;
+        if (!StartPlanned(waiting.item, waiting.plan, &hidden, &problem)) {
+            SkipItem(waiting.item.path, problem);
+            whole = false;
+        }
+    }
+    HideWindows(hidden);
+    return whole;
 }
 
 // Delivers the all-users list's entries for each user that this user has
@@ -231,6 +288,10 @@ bool LaunchLoginItems(bool dryRun, const std::string &name) {
 
     std::set<std::string> seen;
     std::vector<HiddenItem> hidden;
+    std::vector<Delayed> delayed;
+    // Delays count from here, when the lists have been read.
+    struct timespec since = {};
+    ::clock_gettime(CLOCK_MONOTONIC, &since);
     for (const Item &item : items) {
         // Not a skip: the list says not to start it. It is not seen
         // either, so another list's listing of the item still starts it.
@@ -250,7 +311,7 @@ bool LaunchLoginItems(bool dryRun, const std::string &name) {
         try {
             std::string identity = ItemIdentity(full);
             if (seen.count(identity) != 0) continue;
-            bool startedHere = StartItem(item, full, dryRun, &hidden, &problem);
+            bool startedHere = StartItem(item, full, dryRun, &hidden, &delayed, &problem);
             // A listing skipped (an all-users one its owner may not pass,
             // say) leaves the item to a later listing of it.
             if (startedHere) seen.insert(identity);
@@ -265,9 +326,7 @@ bool LaunchLoginItems(bool dryRun, const std::string &name) {
             whole = false;
         }
     }
-    std::string problem;
-    if (!hidden.empty() && !StartHidingWindows(hidden, gName, &problem)) {
-        std::fprintf(stderr, "%s: the items flagged Hide start shown: %s\n", gName.c_str(), problem.c_str());
-    }
+    HideWindows(hidden);
+    if (!delayed.empty()) whole = StartDelayed(&delayed, since) && whole;
     return whole;
 }

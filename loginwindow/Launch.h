@@ -11,8 +11,11 @@
 // Items flagged "Hide" have their windows hidden where the desktop allows
 // it. With dryRun, every item gets the same decision and, instead of
 // starting, one line on standard output ("ITEM: COMMAND", then
-// " (in FOLDER)", " (in the terminal TERMINAL)" and " (hidden)" where they
-// apply). An entry turned off ("Disabled", TurnedOff.h) starts nothing and
+// " (in FOLDER)", " (in the terminal TERMINAL)", " (hidden)" and
+// " (after N s)" where they apply). A desktop entry with
+// X-GNOME-Autostart-Delay starts that many seconds after the lists were
+// read, once every other item has started; the call returns after the
+// last of them. An entry turned off ("Disabled", TurnedOff.h) starts nothing and
 // is no fault; the dry run prints "ITEM: turned off (Disabled)" for it.
 // The all-users list's lines end in " (all users)". name begins every line
 // on standard error.

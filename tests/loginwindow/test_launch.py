@@ -258,6 +258,46 @@ class LaunchTest(unittest.TestCase):
                     text = f.read()
         os.kill(int(text), 15)  # still running after the launcher is done
 
+    def test_a_delayed_desktop_entry_starts_after_the_others(self):
+        box = self.box
+        order = os.path.join(box.markers, "order")
+
+        def appender(name):
+            path = os.path.join(box.bin, name)
+            with open(path, "w") as f:
+                f.write('#!/bin/sh\necho %s >> "$LAUNCH_MARKERS/order"\n' % name)
+            os.chmod(path, 0o755)
+            return path
+
+        late_program = appender("late-item")
+        soon = appender("soon-item")
+        late = box.desktop("late.desktop", ["Type=Application", "Exec=late-item", "X-GNOME-Autostart-Delay=2"])
+        shared = box.desktop("shared.desktop", ["Type=Application", "Exec=soon-item", "X-GNOME-Autostart-Delay=1"])
+        box.write(entries([shared]), all_users=True)
+        # Listed first, started last: the delay holds up nothing listed after it.
+        box.write(entries([late, soon]))
+        status, out, err = box.launch("--dry-run")
+        self.assertEqual((status, err), (0, ""))
+        self.assertEqual(out, "%s: %s (after 1 s) (all users)\n%s: %s (after 2 s)\n%s: %s\n"
+                         % (shared, soon, late, late_program, soon, soon))
+
+        box.write([], all_users=True)
+        before = time.monotonic()
+        status, out, err = box.launch()
+        waited = time.monotonic() - before
+        self.assertEqual((status, out, err), (0, "", ""))
+        # It returns once the last delayed item has started, not before.
+        self.assertGreaterEqual(waited, 2)
+        end = time.monotonic() + DEADLINE
+        lines = []
+        while len(lines) < 2:
+            self.assertLess(time.monotonic(), end, "the items never both started: %r" % lines)
+            time.sleep(0.02)
+            if os.path.exists(order):
+                with open(order) as f:
+                    lines = f.read().split()
+        self.assertEqual(lines, ["soon-item", "late-item"])
+
     def test_lists_and_entries_that_give_no_item(self):
         box = self.box
         a = box.recorder(os.path.join(box.items, "a"), "a")
