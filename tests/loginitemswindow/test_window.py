@@ -45,6 +45,13 @@ class WindowTest(unittest.TestCase):
         self.data = os.path.join(self.box.root, "data")
         os.makedirs(os.path.join(self.data, "applications"))
         os.makedirs(os.path.dirname(self.box.user_file))
+        # As an install lays it out: the launcher's own autostart entry,
+        # without which no login item starts.
+        self.launcher = os.path.join(self.box.etc, "autostart", "loginitems-launch.desktop")
+        os.makedirs(os.path.dirname(self.launcher))
+        with open(self.launcher, "w") as f:
+            f.write("[Desktop Entry]\nType=Application\nName=Login Items\nExec=%s launch\nNoDisplay=true\n"
+                    % ARGS.binary)
         self.window = None
 
     def env(self):
@@ -143,7 +150,7 @@ class WindowTest(unittest.TestCase):
         wait_for(lambda: self.description("notes-sync") == "Starts at login", "the state of the added item")
         # Once listed, the same item is not listed twice.
         self.choose_file(self.box.work + "/./notes-sync")
-        self.wait_for_message("is already listed at index 0")
+        self.wait_for_message(program + " is already in your login items.")
         self.assertEqual(self.entries(), [{"Hide": False, "Path": program}])
 
     def test_an_item_listed_as_typed_is_not_listed_again(self):
@@ -157,7 +164,7 @@ class WindowTest(unittest.TestCase):
         # The command's rule: the path as typed is listed, though the entry
         # would be stored as its real path.
         self.choose_file(link)
-        self.wait_for_message(link + " is already listed at index 0")
+        self.wait_for_message(link + " is already in your login items.")
         self.assertEqual(self.entries(), listed)
 
     def test_an_item_that_cannot_start_is_added_with_a_warning(self):
@@ -328,28 +335,65 @@ class WindowTest(unittest.TestCase):
         self.assertGreater(len(controls), 5)
         self.assertEqual(unnamed, [])
 
+    def row_texts(self, list_name):
+        """The window's own words in the rows of list_name: every text the
+        rows show or are named by, but for the items' names and paths and
+        the technical detail (the dry run's words, in the state's tooltip)."""
+        lists = self.atspi.wait_for_one(self.frame, "the list " + list_name, role="list box", name=list_name)
+        names, texts = set(), set()
+        for row in self.atspi.find(lists, role="list item"):
+            names.add(row.name)
+            texts.add(row.description)
+            for node in self.atspi.find(row):
+                texts.add(node.name)
+                if node.name != row.description:
+                    texts.add(node.description)
+        return {t for t in texts if t and t not in names and not t.startswith("/")}
+
     def test_texts_in_german_and_french(self):
-        program = self.script("sync")
+        program, plain = self.script("sync"), os.path.join(self.box.work, "notes")
+        with open(plain, "w") as f:
+            f.write("not a program\n")
         missing = os.path.join(self.box.work, "gone")
-        self.box.write([{"Hide": False, "Path": program}, {"Hide": False, "Path": missing}])
+        self.box.write([{"Hide": False, "Path": program}, {"Hide": False, "Path": missing},
+                        {"Hide": True, "Path": plain}, {"Hide": False, "Path": program + "-off", "Disabled": True}])
+        autostart = os.path.join(self.box.home, "autostart")
+        os.makedirs(autostart)
+        with open(os.path.join(autostart, "tray.desktop"), "w") as f:
+            f.write("[Desktop Entry]\nType=Application\nName=Tray\nExec=/bin/true\nX-GNOME-Autostart-Delay=5\n")
+        with open(os.path.join(autostart, "other.desktop"), "w") as f:
+            f.write("[Desktop Entry]\nType=Application\nName=Other\nExec=/bin/true\nOnlyShowIn=KDE;\n")
+        self.start()
+        wait_for(lambda: self.description("Tray", "Desktop autostart entries"), "the rows")
+        english = self.row_texts("Your login items") | self.row_texts("Desktop autostart entries")
+        self.window.terminate()
+        self.window.wait(timeout=30)
         cases = [
             ("de", "de_DE", "Anmeldeobjekte", "Ihre Anmeldeobjekte", "Startet bei der Anmeldung",
-             "Startet nicht: ", "Minimiert starten: sync", "Anwendung hinzufügen…"),
+             "Es existiert nicht.", "Minimiert starten: sync", "Anwendung hinzufügen…"),
             ("fr", "fr_FR", "Éléments de connexion", "Vos éléments de connexion", "Démarre à la connexion",
-             "Ne démarre pas : ", "Démarrer réduit : sync", "Ajouter une application…"),
+             "Il n'existe pas.", "Démarrer réduit : sync", "Ajouter une application…"),
         ]
-        for language, locale, title, own, starts, does_not, hide, add in cases:
+        for language, locale, title, own, starts, gone, minimized, add in cases:
             with self.subTest(language=language):
                 self.start(title, LANGUAGE=language, **utf8_locale(locale))
                 wait_for(lambda: self.description("sync", own) == starts, "the translated state")
-                # The reason itself is the planner's, in English, as the
-                # dry run prints it.
-                self.assertEqual(wait_for(lambda: self.description("gone", own), "the reason"),
-                                 does_not + "it does not exist")
-                self.atspi.wait_for_one(self.frame, "the translated switch", name=hide)
+                self.assertEqual(wait_for(lambda: self.description("gone", own), "the reason"), gone)
+                self.atspi.wait_for_one(self.frame, "the translated switch", name=minimized)
                 self.button(add)
+                # No English left in any row: none of the window's words in
+                # them is one the English window shows.
+                autostart_list = self.atspi.find(self.frame, role="list box")[-1].name
+                texts = self.row_texts(own) | self.row_texts(autostart_list)
+                self.assertEqual(texts & english, set())
                 self.window.terminate()
                 self.window.wait(timeout=30)
+
+    def detail(self, name):
+        """The technical detail of a row's state: its label's tooltip."""
+        row = self.row(name)
+        labels = [label for label in self.atspi.find(row, role="label") if label.name == row.description]
+        return labels[0].description if labels else None
 
     def test_a_missing_item_says_why_as_the_dry_run_does(self):
         missing = os.path.join(self.box.work, "gone.app")
@@ -360,18 +404,19 @@ class WindowTest(unittest.TestCase):
         self.box.write(listed)
         dry_run = self.box.run(["launch", "--dry-run"])
         self.start()
-        for name, path in (("gone.app", missing), ("plain", not_executable)):
-            reason = wait_for(lambda: (self.description(name) or "").startswith("Does not start: ")
-                              and self.description(name), "the reason of " + name)[len("Does not start: "):]
-            self.assertIn(("skipped %s: %s\n" % (path, reason)).encode(), dry_run.stderr)
-        self.assertIn("it does not exist", wait_for(lambda: self.description("gone.app"), "the reason"))
+        # A short sentence on the row; the dry run's own words in its detail.
+        for name, path, sentence in (("gone.app", missing, "It does not exist."),
+                                     ("plain", not_executable, "It is not a program.")):
+            wait_for(lambda: self.description(name) == sentence, "the reason of " + name)
+            detail = wait_for(lambda: self.detail(name), "the detail of " + name)
+            self.assertIn(("skipped %s: %s\n" % (path, detail)).encode(), dry_run.stderr)
         self.assertEqual(self.entries(), listed)
 
     def test_an_item_turned_off_says_so_and_keeps_its_key(self):
         program, other = self.script("clock"), self.script("mailer")
         self.box.write([{"Hide": False, "Path": program, "Disabled": True}, {"Hide": False, "Path": other}])
         self.start()
-        wait_for(lambda: self.description("clock") == "Does not start: turned off", "the state of the item off")
+        wait_for(lambda: self.description("clock") == "Turned off.", "the state of the item off")
         wait_for(lambda: self.description("mailer") == "Starts at login", "the state of the item on")
         # A change the window makes keeps the key it does not show.
         checked = self.atspi.pyatspi.STATE_CHECKED
@@ -406,9 +451,9 @@ class WindowTest(unittest.TestCase):
         self.assertEqual(self.atspi.find(row, role="push button"), [])
         switch = self.atspi.wait_for_one(row, "its Hide switch", name="Start minimized: true")
         self.assertFalse(switch.getState().contains(self.atspi.pyatspi.STATE_SENSITIVE))
-        wait_for(lambda: "not for this desktop" in (self.description("Tray", "Desktop autostart entries") or ""),
+        wait_for(lambda: self.description("Tray", "Desktop autostart entries") == "Not for this desktop.",
                  "the autostart entry's state")
-        wait_for(lambda: "it does not exist" in (self.description("Notes.app") or ""), "the missing item's state")
+        wait_for(lambda: self.description("Notes.app") == "It does not exist.", "the missing item's state")
         if ARGS.screenshot:
             self.x.run("import", "-window", str(self.x.wait_for_window_of(self.window)), ARGS.screenshot)
 
@@ -526,6 +571,7 @@ class WindowTest(unittest.TestCase):
 
     def test_an_empty_list_says_how_to_add(self):
         self.box.write([])
+        os.remove(self.launcher)
         self.start()
         self.atspi.wait_for_one(self.frame, "the placeholder", role="label",
                                 name="No login items. Add one with the buttons above.")
