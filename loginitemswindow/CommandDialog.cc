@@ -30,6 +30,7 @@ void AddField(GtkWidget *grid, int row, const char *label, GtkWidget *field) {
     GtkWidget *caption = gtk_label_new_with_mnemonic(label);
     gtk_label_set_xalign(GTK_LABEL(caption), 1);
     gtk_label_set_mnemonic_widget(GTK_LABEL(caption), field);
+    NameAccessibly(field, gtk_label_get_text(GTK_LABEL(caption)));
     gtk_widget_set_hexpand(field, TRUE);
     gtk_grid_attach(GTK_GRID(grid), caption, 0, row, 1, 1);
     gtk_grid_attach(GTK_GRID(grid), field, 1, row, 1, 1);

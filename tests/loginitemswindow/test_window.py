@@ -604,6 +604,91 @@ class WindowTest(unittest.TestCase):
         self.wait_for_focus("Example Mail")
         self.wait_for_message("Added " + entries["Example Mail"])
 
+    # --- Turning off, commands -----------------------------------------------
+
+    def switch(self, name, on):
+        checked = self.atspi.pyatspi.STATE_CHECKED
+        return wait_for(lambda: next((w for w in self.atspi.find(self.frame, name=name)
+                                      if w.getState().contains(checked) == on), None),
+                        name + (" on" if on else " off"))
+
+    def test_a_switch_turns_your_items_and_autostart_entries_off_and_on(self):
+        program = self.script("clock")
+        self.box.write([{"Hide": True, "Path": program, "Extra": "kept"}])
+        system = os.path.join(self.box.etc, "autostart", "tray.desktop")
+        with open(system, "w") as f:
+            f.write("[Desktop Entry]\nType=Application\nName=Tray\nName[de]=Leiste\nExec=/bin/true\n")
+        override = os.path.join(self.box.home, "autostart", "tray.desktop")
+        self.start()
+        # Your own item: turned off in its entry, every other key kept.
+        self.atspi.click(self.switch("Start at login: clock", True))
+        self.wait_for_entries([{"Hide": True, "Path": program, "Extra": "kept", "Disabled": True}], "turned off")
+        wait_for(lambda: self.description("clock") == "Turned off.", "the row saying so")
+        self.atspi.click(self.switch("Start at login: clock", False))
+        self.wait_for_entries([{"Hide": True, "Path": program, "Extra": "kept"}], "turned on")
+        wait_for(lambda: self.description("clock") == "Starts at login", "the row saying so")
+        # A system autostart entry: the user's override, which the desktops'
+        # own tools read too, and nothing else.
+        autostart = "Desktop autostart entries"
+        self.atspi.click(self.switch("Start at login: Tray", True))
+        wait_for(lambda: os.path.exists(override), "the override written")
+        keys = GLib.KeyFile()
+        keys.load_from_file(override, GLib.KeyFileFlags.NONE)
+        self.assertTrue(keys.get_boolean("Desktop Entry", "Hidden"))
+        self.assertEqual(keys.get_string("Desktop Entry", "Name"), "Tray")
+        wait_for(lambda: self.description("Tray", autostart) == "Turned off.", "the entry's row saying so")
+        with open(system) as f:
+            self.assertNotIn("Hidden", f.read())
+        self.atspi.click(self.switch("Start at login: Tray", False))
+        wait_for(lambda: not os.path.exists(override), "the override removed")
+        wait_for(lambda: self.description("Tray", autostart) == "Starts at login", "the entry's row saying so")
+
+    def command_dialog(self, title, values):
+        """Fills the command dialog titled title with values (by field name)
+        and accepts it."""
+        dialog = self.atspi.wait_for_one(self.app, "the dialog " + title, role="dialog", name=title)
+        for name, value in values.items():
+            field = self.atspi.wait_for_one(dialog, "the field " + name, name=name)
+            field.queryEditableText().setTextContents(value)
+            wait_for(lambda: field.queryText().getText(0, -1) == value, "the field " + name + " filled")
+        self.atspi.click(self.button("Save" if title.startswith("Edit") else "Add", dialog))
+        wait_for(lambda: not self.atspi.find(self.app, role="dialog", name=title), "the dialog closed")
+
+    def test_add_a_command_and_edit_it(self):
+        self.box.write([])
+        self.start()
+        self.atspi.click(self.button("Add Command…"))
+        self.command_dialog("Add a Command", {"Name": "Sync", "Command": "/bin/true --serve",
+                                              "Comment (optional)": "Keeps files in step", "Delay in seconds": "5"})
+        folder = os.path.join(self.box.home, "autostart")
+        # Whole: not the temporary it is written as beside its name.
+        written = wait_for(lambda: os.path.isdir(folder) and [os.path.join(folder, n) for n in os.listdir(folder)
+                                                              if n.endswith(".desktop") and not n.startswith(".")],
+                           "the entry written")
+        self.assertEqual(len(written), 1)
+        keys = GLib.KeyFile()
+        keys.load_from_file(written[0], GLib.KeyFileFlags.NONE)
+        self.assertEqual([keys.get_string("Desktop Entry", k) for k in ("Name", "Exec", "Comment")],
+                         ["Sync", "/bin/true --serve", "Keeps files in step"])
+        self.assertEqual(keys.get_integer("Desktop Entry", "X-GNOME-Autostart-Delay"), 5)
+        # The new row has the focus and shows its delay.
+        self.wait_for_focus("Sync")
+        self.wait_for_message("Added Sync.")
+        row = self.row("Sync", "Desktop autostart entries")
+        self.atspi.wait_for_one(row, "the delay", role="label", name="Starts 5 seconds after login")
+        # Edited: the dialog comes filled in, and the same file is rewritten.
+        self.atspi.click(self.button("Edit Sync"))
+        dialog = self.atspi.wait_for_one(self.app, "the edit dialog", role="dialog", name="Edit a Command")
+        field = self.atspi.wait_for_one(dialog, "the command field", name="Command")
+        self.assertEqual(field.queryText().getText(0, -1), "/bin/true --serve")
+        self.command_dialog("Edit a Command", {"Name": "Sync Daemon", "Delay in seconds": "0"})
+        wait_for(lambda: self.atspi.find(self.frame, role="list item", name="Sync Daemon"), "the row renamed")
+        keys.load_from_file(written[0], GLib.KeyFileFlags.NONE)
+        self.assertEqual(keys.get_string("Desktop Entry", "Name"), "Sync Daemon")
+        self.assertNotIn("X-GNOME-Autostart-Delay", keys.get_keys("Desktop Entry")[0])
+        wait_for(lambda: os.listdir(folder) == [os.path.basename(written[0])], "the one entry, rewritten")
+        self.assertEqual(self.atspi.find(self.frame, role="label", contains="seconds after login"), [])
+
     # --- Never blocks -------------------------------------------------------
 
     def test_the_window_answers_while_another_program_holds_the_list(self):
