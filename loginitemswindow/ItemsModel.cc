@@ -23,32 +23,31 @@ void ApplySection(GListStore *store, const std::vector<const ShownItem *> &fresh
     for (const ShownItem *item : fresh) wanted[ItemKey(*item)]++;
     guint position = 0;
     size_t j = 0;
-    if (g_list_model_get_n_items(model) == 0 && !fresh.empty()) {
-        // The first fill: one splice, so the list box makes its rows at once.
-        std::vector<gpointer> objects;
-        for (const ShownItem *item : fresh) objects.push_back(ItemObjectNew(*item));
-        g_list_store_splice(store, 0, 0, objects.data(), static_cast<guint>(objects.size()));
-        for (gpointer object : objects) g_object_unref(object);
-        return;
-    }
     while (j < fresh.size()) {
+        if (position >= g_list_model_get_n_items(model)) {
+            // The rest is new (a first fill, or items added at the end):
+            // one splice, so the list box makes their rows in one go.
+            std::vector<gpointer> objects;
+            for (; j < fresh.size(); j++) objects.push_back(ItemObjectNew(*fresh[j]));
+            g_list_store_splice(store, position, 0, objects.data(), static_cast<guint>(objects.size()));
+            for (gpointer object : objects) g_object_unref(object);
+            return;
+        }
         std::string key = ItemKey(*fresh[j]);
-        if (position < g_list_model_get_n_items(model)) {
-            std::string shown = KeyAt(model, position);
-            if (shown == key) {
-                auto *object = LI_ITEM_OBJECT(g_list_model_get_item(model, position));
-                SetItem(object, *fresh[j]);
-                g_object_unref(object);
-                wanted[key]--;
-                position++;
-                j++;
-                continue;
-            }
-            auto found = wanted.find(shown);
-            if (found == wanted.end() || found->second == 0) {
-                g_list_store_remove(store, position);
-                continue;
-            }
+        std::string shown = KeyAt(model, position);
+        if (shown == key) {
+            auto *object = LI_ITEM_OBJECT(g_list_model_get_item(model, position));
+            SetItem(object, *fresh[j]);
+            g_object_unref(object);
+            wanted[key]--;
+            position++;
+            j++;
+            continue;
+        }
+        auto found = wanted.find(shown);
+        if (found == wanted.end() || found->second == 0) {
+            g_list_store_remove(store, position);
+            continue;
         }
         LiItemObject *object = ItemObjectNew(*fresh[j]);
         g_list_store_insert(store, position, object);

@@ -16,6 +16,7 @@
 #include "PathText.h"
 #include "ShownItems.h"
 
+#include <algorithm>
 #include <memory>
 #include <set>
 #include <string>
@@ -43,12 +44,15 @@ struct State {
     std::vector<GFileMonitor *> monitors;
     guint settle = 0;          // a reload once a burst of file changes settles
     bool reloading = false;    // a reload is reading the lists
+    bool reloaded = false;     // one has been started since the first read
     bool reloadAgain = false;  // and another is wanted after it
     std::string problems;      // what the last reload found wrong, as announced
     std::string focusKey;      // the key of a row to focus once it shows (a new one)
 };
 
 State *gState;
+
+constexpr size_t kRowsBeforeMap = 16;
 
 std::string Format(const char *format, const std::string &value) {
     gchar *text = g_strdup_printf(format, value.c_str());
@@ -156,6 +160,7 @@ void OnCollected(GObject *, GAsyncResult *result, gpointer) {
 // while), and the read waits while a change of this window holds the
 // preferences service. One reload at a time; one asked meanwhile follows it.
 void StartReload() {
+    gState->reloaded = true;
     if (gState->reloading) {
         gState->reloadAgain = true;
         return;
@@ -543,10 +548,23 @@ GtkWidget *ShowLoginItemsWindow() {
     for (bool allUsers : {false, true}) Watch(ParentFolder(ListFilePath(allUsers)));
     for (const std::string &folder : AutostartFolders()) Watch(folder);
     // The window maps with its rows, not empty first: the first read is
-    // made here, before any change can hold the preferences service.
-    Collected first;
-    first.items = CollectShownItems(&first.problems);
-    Apply(first);
+    // made here, before any change can hold the preferences service. Only
+    // the rows a screen shows are made before the map, where a long list's
+    // others would keep it from showing; they come once it is up.
+    auto first = std::make_unique<Collected>();
+    first->items = CollectShownItems(&first->problems);
+    Collected screenful;
+    screenful.problems = first->problems;
+    screenful.items.assign(first->items.begin(),
+                           first->items.begin() + static_cast<long>(std::min(first->items.size(), kRowsBeforeMap)));
+    Apply(screenful);
+    if (first->items.size() > kRowsBeforeMap) {
+        g_idle_add_full(G_PRIORITY_DEFAULT_IDLE, [](gpointer data) {
+            // A reload started meanwhile brings newer rows.
+            if (!gState->reloaded) Apply(*static_cast<Collected *>(data));
+            return G_SOURCE_REMOVE;
+        }, first.release(), [](gpointer data) { delete static_cast<Collected *>(data); });
+    }
     gtk_widget_show(window);
     return window;
 }
