@@ -57,7 +57,7 @@ try:
     process = subprocess.Popen([window], env=env)
     try:
         wid = xdotool("search", "--sync", "--onlyvisible", "--pid", str(process.pid)).split()[0]
-        time.sleep(SETTLE)  # the rows after the first screen's, made once the window is up
+        time.sleep(2 * SETTLE)  # the rows after the first screen's, made once the window is up
         stalls = {"removal in the window": [], "added by another process": []}
         for run in range(runs):
             def remove():
@@ -80,5 +80,7 @@ try:
     print("|---|---:|---:|")
     for name, values in stalls.items():
         print(f"| {name} | {statistics.median(values):.1f} | {max(values):.1f} |")
+    print()
+    print("each run (ms):", {name: values for name, values in stalls.items()})
 finally:
     shutil.rmtree(root)

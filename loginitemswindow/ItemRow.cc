@@ -277,7 +277,14 @@ GtkWidget *ItemRowNew(LiItemObject *object, const RowActions *actions) {
         }), row);
         gtk_box_pack_start(GTK_BOX(box), parts->remove, FALSE, FALSE, 0);
     }
-    gtk_container_add(GTK_CONTAINER(row), box);
+    // The row's parts in a window of their own: when a row above is removed
+    // or added, only that window moves, where otherwise each of the parts of
+    // every row below would be placed again (most of a change's time in a
+    // long list).
+    GtkWidget *frame = gtk_event_box_new();
+    gtk_event_box_set_visible_window(GTK_EVENT_BOX(frame), TRUE);
+    gtk_container_add(GTK_CONTAINER(frame), box);
+    gtk_container_add(GTK_CONTAINER(row), frame);
     gtk_widget_show_all(row);
     Update(parts);
     g_signal_connect_object(object, "changed", G_CALLBACK(+[](LiItemObject *, gpointer at) { Update(PartsOf(at)); }),

@@ -1,12 +1,9 @@
 #include "ItemsModel.h"
 
-#include <map>
 #include <string>
 
 namespace {
 
-// The key of the object at position in store, with the number of earlier
-// objects of the same key: a list may hold one path twice.
 std::string KeyAt(GListModel *store, guint position) {
     auto *object = LI_ITEM_OBJECT(g_list_model_get_item(store, position));
     std::string key = ItemKey(ItemOf(object));
@@ -14,50 +11,36 @@ std::string KeyAt(GListModel *store, guint position) {
     return key;
 }
 
-// One section: walks the store and the fresh items together; an object
-// whose key comes later in fresh stays for it, one whose key is not
-// wanted any more is removed, and a fresh item not at hand is inserted.
+void Update(GListModel *store, guint position, const ShownItem &item) {
+    auto *object = LI_ITEM_OBJECT(g_list_model_get_item(store, position));
+    SetItem(object, item);
+    g_object_unref(object);
+}
+
+// One section: the objects at its start and at its end whose keys run as
+// the fresh items' do stay (updated in place when they show something
+// else); those between are replaced by the fresh ones between, in one
+// splice. A removal, an insertion or an append each touch one place only,
+// a list holding one path many times included.
 void ApplySection(GListStore *store, const std::vector<const ShownItem *> &fresh) {
     GListModel *model = G_LIST_MODEL(store);
-    std::map<std::string, int> wanted;  // keys of fresh[j..] not yet met, with their counts
-    for (const ShownItem *item : fresh) wanted[ItemKey(*item)]++;
-    guint position = 0;
-    size_t j = 0;
-    while (j < fresh.size()) {
-        if (position >= g_list_model_get_n_items(model)) {
-            // The rest is new (a first fill, or items added at the end):
-            // one splice, so the list box makes their rows in one go.
-            std::vector<gpointer> objects;
-            for (; j < fresh.size(); j++) objects.push_back(ItemObjectNew(*fresh[j]));
-            g_list_store_splice(store, position, 0, objects.data(), static_cast<guint>(objects.size()));
-            for (gpointer object : objects) g_object_unref(object);
-            return;
-        }
-        std::string key = ItemKey(*fresh[j]);
-        std::string shown = KeyAt(model, position);
-        if (shown == key) {
-            auto *object = LI_ITEM_OBJECT(g_list_model_get_item(model, position));
-            SetItem(object, *fresh[j]);
-            g_object_unref(object);
-            wanted[key]--;
-            position++;
-            j++;
-            continue;
-        }
-        auto found = wanted.find(shown);
-        if (found == wanted.end() || found->second == 0) {
-            g_list_store_remove(store, position);
-            continue;
-        }
-        LiItemObject *object = ItemObjectNew(*fresh[j]);
-        g_list_store_insert(store, position, object);
-        g_object_unref(object);
-        wanted[key]--;
-        position++;
-        j++;
+    const guint shown = g_list_model_get_n_items(model);
+    const guint wanted = static_cast<guint>(fresh.size());
+    guint head = 0;
+    while (head < shown && head < wanted && KeyAt(model, head) == ItemKey(*fresh[head])) head++;
+    guint tail = 0;
+    while (tail < shown - head && tail < wanted - head &&
+           KeyAt(model, shown - 1 - tail) == ItemKey(*fresh[wanted - 1 - tail])) {
+        tail++;
     }
-    guint left = g_list_model_get_n_items(model) - position;
-    if (left > 0) g_list_store_splice(store, position, left, nullptr, 0);
+    for (guint i = 0; i < head; i++) Update(model, i, *fresh[i]);
+    for (guint i = 0; i < tail; i++) Update(model, shown - 1 - i, *fresh[wanted - 1 - i]);
+    const guint removed = shown - head - tail, added = wanted - head - tail;
+    if (removed == 0 && added == 0) return;
+    std::vector<gpointer> objects;
+    for (guint i = head; i < head + added; i++) objects.push_back(ItemObjectNew(*fresh[i]));
+    g_list_store_splice(store, head, removed, objects.data(), added);
+    for (gpointer object : objects) g_object_unref(object);
 }
 
 }  // namespace

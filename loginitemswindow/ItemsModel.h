@@ -24,11 +24,12 @@ ItemsModel ItemsModelNew();
 // The store items of source go to.
 GListStore *StoreOf(const ItemsModel &model, ItemSource source);
 
-// Brings the stores to fresh: an item whose key is shown keeps its object
-// (updated in place when it shows something else), new ones are inserted
-// where they belong, and those gone are removed. A busy object is updated
-// too: a reload shows what is stored, the busy mark stays until its change
-// has ended.
+// Brings the stores to fresh: in each, the objects at its start and end
+// whose keys run as fresh's do keep their objects (updated in place when
+// they show something else), and the ones between are replaced in one
+// splice, so a removal, an insertion or an append touches only its own
+// row. A busy object is updated too: a reload shows what is stored, the
+// busy mark stays until its change has ended.
 void ApplyItems(const ItemsModel &model, const std::vector<ShownItem> &fresh);
 
 // The object of the item with key in the store of source, or nullptr. Lent.
