@@ -223,7 +223,8 @@ GtkWidget *ItemRowNew(LiItemObject *object, const RowActions *actions) {
     gtk_box_pack_start(GTK_BOX(box), texts, TRUE, TRUE, 0);
 
     parts->spinner = gtk_spinner_new();
-    parts->cancel = gtk_button_new_with_mnemonic(_("_Cancel"));
+    // No mnemonic: many rows may be busy at once.
+    parts->cancel = gtk_button_new_with_label(_("Cancel"));
     gtk_widget_set_valign(parts->cancel, GTK_ALIGN_CENTER);
     gtk_widget_set_tooltip_text(parts->cancel, _("Drop this change if it has not been written yet"));
     g_signal_connect(parts->cancel, "clicked", G_CALLBACK(+[](GtkButton *, gpointer at) {

@@ -225,6 +225,7 @@ void CancelChange(LiItemObject *object) {
 
 void TurnOff(LiItemObject *object, bool off) {
     const ShownItem item = ItemOf(object);
+    if (item.source == ItemSource::kAllUsersList || IsBusy(object)) return;
     Change change;
     change.ownList = item.source == ItemSource::kOwnList;
     change.run = [item, off](std::string *error) {
@@ -349,6 +350,7 @@ void AddCommand() {
 
 void Edit(LiItemObject *object) {
     const ShownItem item = ItemOf(object);
+    if (!item.editable || IsBusy(object)) return;
     CustomCommand command;
     std::string error;
     if (!ReadCustomCommand(item.path, &command, &error)) {

@@ -201,6 +201,9 @@ class WindowTest(unittest.TestCase):
             switch = wait_for(lambda: next((w for w in self.atspi.find(self.frame, name="Start minimized: clock")
                                             if w.getState().contains(checked) != hide), None),
                               "the switch " + ("off" if hide else "on"))
+            # Named for what it does, not "Hide" (which reads as "off");
+            # it works only under X11, and says so.
+            self.assertEqual(switch.description, "Only under X11")
             self.atspi.click(switch)
             self.wait_for_entries([{"Hide": hide, "Path": program}, other], "hidden" if hide else "shown")
 
