@@ -10,6 +10,8 @@
 #include <memory>
 #include <set>
 
+#include <sys/stat.h>
+
 namespace {
 
 struct KeyFileFreer {
@@ -73,9 +75,20 @@ void Refuse(AutostartEntry *entry, PlanReason reason, const std::string &state, 
 }  // namespace
 
 std::vector<std::string> AutostartFolders() {
-    std::vector<std::string> folders = {ConfigHome() + "/autostart"};
+    std::vector<std::string> folders = {UserAutostartFolder()};
     for (const std::string &dir : SystemConfigDirs()) folders.push_back(dir + "/autostart");
     return folders;
+}
+
+std::string UserAutostartFolder() { return ConfigHome() + "/autostart"; }
+
+std::string SystemAutostartEntry(const std::string &fileName) {
+    for (const std::string &dir : SystemConfigDirs()) {
+        std::string path = dir + "/autostart/" + fileName;
+        struct stat st;
+        if (::lstat(path.c_str(), &st) == 0) return path;
+    }
+    return "";
 }
 
 AutostartEntry JudgeAutostartEntry(const std::string &path) {

@@ -32,6 +32,14 @@ struct AutostartEntry {
 // $XDG_CONFIG_DIRS (/etc/xdg).
 std::vector<std::string> AutostartFolders();
 
+// The first of them: the user's own, where overrides and commands of the
+// user's are written.
+std::string UserAutostartFolder();
+
+// The system entry (of $XDG_CONFIG_DIRS) that a user's entry named
+// fileName overrides, or "".
+std::string SystemAutostartEntry(const std::string &fileName);
+
 // Judges the entry at path for the desktops of XDG_CURRENT_DESKTOP:
 // Hidden=true, the desktop's own keys (AutostartRules.h), a TryExec
 // program not installed, or an Exec line whose program is not installed

@@ -96,7 +96,7 @@ void CollectList(bool allUsers, std::vector<ShownItem> *items, std::set<std::str
         }
         item.path = text;
         item.turnedOff = IsTurnedOff(entry);
-        item.canTurnOff = !allUsers;
+        item.canTurnOff = !allUsers && !text.empty();
         if (!text.empty()) {
             CFTypeRef hide = CFDictionaryGetValue(static_cast<CFDictionaryRef>(entry), kLoginItemHideKey);
             item.hide = hide == kCFBooleanTrue;
