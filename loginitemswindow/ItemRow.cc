@@ -13,6 +13,7 @@
 namespace {
 
 constexpr int kIconSize = 32;
+constexpr guint kBusyShownAfterMs = 150;
 
 struct Parts {
     LiItemObject *object = nullptr;  // a reference
@@ -25,7 +26,12 @@ struct Parts {
     GtkWidget *edit = nullptr, *remove = nullptr;
     GtkWidget *refocus = nullptr;    // the control that had the focus when the row went busy
     bool updating = false;           // switches set to the stored state, which asks for nothing
-    ~Parts() { g_object_unref(object); }
+    bool busy = false;               // as last shown
+    guint showBusy = 0;              // shows the spinner and Cancel once a change has taken a while
+    ~Parts() {
+        if (showBusy != 0) g_source_remove(showBusy);
+        g_object_unref(object);
+    }
 };
 
 std::string Format(const char *format, const std::string &value) {
@@ -91,19 +97,32 @@ void Update(Parts *parts) {
     const char *described = atk_object_get_description(accessible);
     if (described == nullptr || state != described) atk_object_set_description(accessible, state.c_str());
 
-    bool wasBusy = gtk_widget_get_visible(parts->spinner);
+    bool wasBusy = parts->busy;
+    parts->busy = busy;
     if (busy && !wasBusy && HasFocusWithin(parts->row)) {
         // The control about to go insensitive would lose the focus to
         // nowhere: the row holds it meanwhile, and gives it back after.
         parts->refocus = gtk_window_get_focus(GTK_WINDOW(gtk_widget_get_toplevel(parts->row)));
         gtk_widget_grab_focus(parts->row);
     }
-    gtk_widget_set_visible(parts->spinner, busy);
-    gtk_widget_set_visible(parts->cancel, busy);
-    if (busy) {
-        gtk_spinner_start(GTK_SPINNER(parts->spinner));
-    } else {
+    if (busy && !wasBusy) {
+        // Most changes end within moments: the spinner and Cancel come only
+        // for one that waits, rather than flashing (and laying out a long
+        // list again) for each.
+        parts->showBusy = g_timeout_add(kBusyShownAfterMs, [](gpointer data) {
+            auto *p = static_cast<Parts *>(data);
+            p->showBusy = 0;
+            gtk_widget_show(p->spinner);
+            gtk_widget_show(p->cancel);
+            gtk_spinner_start(GTK_SPINNER(p->spinner));
+            return G_SOURCE_REMOVE;
+        }, parts);
+    } else if (!busy && wasBusy) {
+        if (parts->showBusy != 0) g_source_remove(parts->showBusy);
+        parts->showBusy = 0;
         gtk_spinner_stop(GTK_SPINNER(parts->spinner));
+        gtk_widget_hide(parts->spinner);
+        gtk_widget_hide(parts->cancel);
     }
     bool may = MayChange(*parts) && !busy;
     if (parts->minimized != nullptr) {
