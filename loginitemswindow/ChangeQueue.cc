@@ -125,5 +125,3 @@ GCancellable *QueueChange(Change change) {
     }, nullptr);
     return handle;
 }
-
-bool ChangesPending() { return !gQueue.empty(); }

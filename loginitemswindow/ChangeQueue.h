@@ -27,7 +27,4 @@ struct Change {
 // it lands, and ended says kDone or kFailed.
 GCancellable *QueueChange(Change change);
 
-// Whether a change is queued or running.
-bool ChangesPending();
-
 #endif

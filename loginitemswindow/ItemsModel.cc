@@ -50,31 +50,15 @@ ItemsModel ItemsModelNew() {
             g_list_store_new(LI_TYPE_ITEM_OBJECT)};
 }
 
-GListStore *StoreOf(const ItemsModel &model, ItemSource source) {
-    switch (source) {
-        case ItemSource::kAllUsersList: return model.allUsers;
-        case ItemSource::kOwnList: return model.own;
-        case ItemSource::kAutostart: break;
-    }
-    return model.autostart;
-}
-
 void ApplyItems(const ItemsModel &model, const std::vector<ShownItem> &fresh) {
     for (ItemSource source : {ItemSource::kAllUsersList, ItemSource::kOwnList, ItemSource::kAutostart}) {
         std::vector<const ShownItem *> section;
         for (const ShownItem &item : fresh) {
             if (item.source == source) section.push_back(&item);
         }
-        ApplySection(StoreOf(model, source), section);
+        ApplySection(source == ItemSource::kAllUsersList ? model.allUsers
+                     : source == ItemSource::kOwnList   ? model.own
+                                                        : model.autostart,
+                     section);
     }
-}
-
-LiItemObject *FindItem(const ItemsModel &model, ItemSource source, const std::string &key) {
-    GListModel *store = G_LIST_MODEL(StoreOf(model, source));
-    for (guint i = 0; i < g_list_model_get_n_items(store); i++) {
-        auto *object = LI_ITEM_OBJECT(g_list_model_get_item(store, i));
-        g_object_unref(object);  // the store keeps it
-        if (ItemKey(ItemOf(object)) == key) return object;
-    }
-    return nullptr;
 }

@@ -21,9 +21,6 @@ struct ItemsModel {
 // The three empty stores; each is owned by the model for the program's life.
 ItemsModel ItemsModelNew();
 
-// The store items of source go to.
-GListStore *StoreOf(const ItemsModel &model, ItemSource source);
-
 // Brings the stores to fresh: in each, the objects at its start and end
 // whose keys run as fresh's do keep their objects (updated in place when
 // they show something else), and the ones between are replaced in one
@@ -31,8 +28,5 @@ GListStore *StoreOf(const ItemsModel &model, ItemSource source);
 // row. A busy object is updated too: a reload shows what is stored, the
 // busy mark stays until its change has ended.
 void ApplyItems(const ItemsModel &model, const std::vector<ShownItem> &fresh);
-
-// The object of the item with key in the store of source, or nullptr. Lent.
-LiItemObject *FindItem(const ItemsModel &model, ItemSource source, const std::string &key);
 
 #endif
