@@ -12,9 +12,13 @@ import os
 import plistlib
 import subprocess
 import sys
+import struct
 import unittest
+import zlib
 
-from gi.repository import GLib
+import gi
+gi.require_version("GdkPixbuf", "2.0")
+from gi.repository import GdkPixbuf, GLib  # noqa: E402
 
 from support.atspisession import AtspiSession, wait_for
 from support.sandbox import Sandbox, utf8_locale
@@ -691,6 +695,43 @@ class WindowTest(unittest.TestCase):
         self.assertNotIn("X-GNOME-Autostart-Delay", keys.get_keys("Desktop Entry")[0])
         wait_for(lambda: os.listdir(folder) == [os.path.basename(written[0])], "the one entry, rewritten")
         self.assertEqual(self.atspi.find(self.frame, role="label", contains="seconds after login"), [])
+
+    def test_a_bundle_icon_is_sharp_at_twice_the_scale(self):
+        # A checkerboard of single pixels: read at the screen's pixels it
+        # stays black and white; read at the window's size and stretched,
+        # it blurs to grey.
+        size = 64
+        rows = b"".join(b"\0" + b"".join(b"\0\0\0\xff" if (x + y) % 2 else b"\xff\xff\xff\xff" for x in range(size))
+                        for y in range(size))
+
+        def chunk(kind, data):
+            return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+        bundle = os.path.join(self.box.work, "Board.app")
+        os.makedirs(os.path.join(bundle, "Contents", "MacOS"))
+        os.makedirs(os.path.join(bundle, "Contents", "Resources"))
+        with open(os.path.join(bundle, "Contents", "Info.plist"), "wb") as f:
+            plistlib.dump({"CFBundleExecutable": "board", "CFBundleName": "Board", "CFBundleIconFile": "icon.png"}, f)
+        with open(os.path.join(bundle, "Contents", "Resources", "icon.png"), "wb") as f:
+            f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", size, size, 8, 6, 0, 0, 0)) +
+                    chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
+        self.box.write([{"Hide": False, "Path": bundle}])
+        self.start(GDK_SCALE="2")
+        self.row("Board")
+        picture = os.path.join(self.box.root, "window.png")
+
+        def corners():
+            # Black pixels with white to their right and below: the board's.
+            self.x.run("import", "-window", str(self.x.wait_for_window_of(self.window)), picture)
+            image = GdkPixbuf.Pixbuf.new_from_file(picture)
+            pixels, stride, step = image.get_pixels(), image.get_rowstride(), image.get_n_channels()
+            count = 0
+            for y in range(image.get_height() - 1):
+                for x in range(image.get_width() - 1):
+                    at = y * stride + x * step
+                    if pixels[at] < 40 and pixels[at + step] > 215 and pixels[at + stride] > 215:
+                        count += 1
+            return count
+        self.assertGreater(wait_for(lambda: corners() > (size * size) // 4, "the board drawn"), 0)
 
     # --- Never blocks -------------------------------------------------------
 
