@@ -15,6 +15,7 @@ namespace {
 
 GtkWindow *gParent;
 AllUsersReport gReport;
+std::set<std::string> (*gListed)();
 
 void OnChanged(AllUsersResult result, const std::string &message) {
     gReport(result == AllUsersResult::kDone ? GTK_MESSAGE_INFO : GTK_MESSAGE_ERROR, message);
@@ -46,13 +47,14 @@ void ChooseFile() {
 
 void ChooseInstalled() {
     std::string entry;
-    if (ChooseApplication(gParent, &entry)) Add(entry);
+    if (ChooseApplication(gParent, gListed(), &entry)) Add(entry);
 }
 
 }  // namespace
 
-GtkWidget *AllUsersAddButtons(GtkWindow *parent, AllUsersReport report) {
+GtkWidget *AllUsersAddButtons(GtkWindow *parent, AllUsersReport report, std::set<std::string> (*listed)()) {
     gParent = parent;
+    gListed = listed;
     gReport = report;
     GtkWidget *buttons = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
     g_object_set(buttons, "margin-bottom", 6, nullptr);

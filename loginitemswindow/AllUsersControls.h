@@ -7,6 +7,7 @@
 
 #include <gtk/gtk.h>
 
+#include <set>
 #include <string>
 
 // Shows how a change ended (text may be empty: nothing to say) and has the
@@ -16,7 +17,9 @@ using AllUsersReport = void (*)(GtkMessageType type, const std::string &text);
 // The buttons that add to the all-users list: a program, script, desktop
 // entry or a bundle's executable through the file chooser, or an installed
 // application. A one-time notice is offered once to each user.
-GtkWidget *AllUsersAddButtons(GtkWindow *parent, AllUsersReport report);
+// listed gives the paths the all-users list holds now, which the chooser of
+// installed applications leaves out.
+GtkWidget *AllUsersAddButtons(GtkWindow *parent, AllUsersReport report, std::set<std::string> (*listed)());
 
 // The button that removes item from the all-users list.
 GtkWidget *AllUsersRemoveButton(const ShownItem &item);

@@ -4,11 +4,15 @@
 
 #include <gtk/gtk.h>
 
+#include <set>
 #include <string>
 
 // Shows the applications GIO lists (those meant to be shown in menus), by
-// name, and waits for a choice. True with *entry set to the chosen one's
-// desktop entry file; false when none was chosen.
-[[nodiscard]] bool ChooseApplication(GtkWindow *parent, std::string *entry /* out */);
+// name, but for those whose desktop entry file is in listed (they are in
+// the list being added to already), with a search entry that narrows them
+// by name; and waits for a choice. True with *entry set to the chosen
+// one's desktop entry file; false when none was chosen.
+[[nodiscard]] bool ChooseApplication(GtkWindow *parent, const std::set<std::string> &listed,
+                                     std::string *entry /* out */);
 
 #endif

@@ -1,17 +1,24 @@
 #include "Window.h"
 
-#include "AllUsersControls.h"
 #include "AllUsersCommand.h"
+#include "AllUsersControls.h"
 #include "AppChooser.h"
+#include "AutostartEdit.h"
 #include "AutostartEntries.h"
+#include "ChangeQueue.h"
+#include "CommandDialog.h"
 #include "Controls.h"
+#include "ItemRow.h"
+#include "ItemsModel.h"
 #include "ListEdit.h"
 #include "ListScope.h"
+#include "MessageBar.h"
 #include "PathText.h"
 #include "ShownItems.h"
 
 #include <algorithm>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -22,140 +29,36 @@
 namespace {
 
 struct Removed {
-    CFIndex index;
+    CFIndex index = -1;
     CFOwned entry;
     std::string name;
 };
 
 struct State {
     GtkWidget *window;
-    GtkWidget *bar;        // what went wrong, or what was removed with its Undo
-    GtkWidget *barLabel;
-    GtkWidget *undo;
-    GtkWidget *own, *allUsers, *autostart;  // the three lists
-    GtkWidget *allUsersHeading, *autostartHeading;
-    std::vector<ShownItem> items;
-    std::vector<GtkWidget *> hideSwitches;  // by item, nullptr where a row has none
-    std::vector<GtkWidget *> rows;          // by item, nullptr until built
-    bool built = false;                     // the rows were built once
-    std::unique_ptr<Removed> removed;  // what Undo puts back
+    ItemsModel model;
+    GtkWidget *allUsers, *own, *autostart;  // the three lists, in start order
+    GtkWidget *allUsersSection;             // the all-users heading, buttons, list and placeholder
+    RowActions actions;
+    std::shared_ptr<Removed> removed;  // what Undo puts back
     std::vector<GFileMonitor *> monitors;
-    guint reload = 0;
-    size_t rowsBuilt = 0;   // items[0..rowsBuilt) have their rows
-    guint moreRows = 0;     // builds the rest once the window is up
+    guint settle = 0;          // a reload once a burst of file changes settles
+    bool reloading = false;    // a reload is reading the lists
+    bool reloaded = false;     // one has been started since the first read
+    bool reloadAgain = false;  // and another is wanted after it
+    std::string problems;      // what the last reload found wrong, as announced
+    std::string focusKey;      // the key of a row to focus once it shows (a new one)
 };
 
 State *gState;
 
-void Reload();
-void ScheduleReload();
+constexpr size_t kRowsBeforeMap = 16;
 
 std::string Format(const char *format, const std::string &value) {
     gchar *text = g_strdup_printf(format, value.c_str());
     std::string result = text;
     g_free(text);
     return result;
-}
-
-void ShowMessage(GtkMessageType type, const std::string &text, bool undo) {
-    gtk_label_set_text(GTK_LABEL(gState->barLabel), text.c_str());
-    gtk_info_bar_set_message_type(GTK_INFO_BAR(gState->bar), type);
-    // The bar names itself after its type ("Error", "Warning"); a screen
-    // reader finds it under one name whatever it says.
-    NameAccessibly(gState->bar, _("Message"));
-    gtk_widget_set_visible(gState->undo, undo);
-    gtk_widget_show(gState->bar);
-    gtk_info_bar_set_revealed(GTK_INFO_BAR(gState->bar), TRUE);
-}
-
-void HideMessage() {
-    gtk_widget_hide(gState->bar);
-    gState->removed.reset();
-}
-
-void ShowRefusal(const std::string &error) {
-    gState->removed.reset();
-    ShowMessage(GTK_MESSAGE_ERROR, error, false);
-}
-
-const ShownItem *ItemOfRow(GtkWidget *row) {
-    gpointer at = g_object_get_data(G_OBJECT(row), "item");
-    if (at == nullptr) return nullptr;
-    size_t index = GPOINTER_TO_SIZE(at) - 1;
-    return index < gState->items.size() ? &gState->items[index] : nullptr;
-}
-
-void RemoveItem(const ShownItem &item) {
-    auto removed = std::make_unique<Removed>();
-    std::string error;
-    if (!RemoveListedItem(item.index, item.path, &removed->entry, &error)) {
-        ShowRefusal(error);
-        ScheduleReload();
-        return;
-    }
-    removed->index = item.index;
-    removed->name = item.name;
-    std::string text = Format(_("Removed %s."), item.name);
-    gState->removed = std::move(removed);
-    ShowMessage(GTK_MESSAGE_INFO, text, true);
-    ScheduleReload();
-}
-
-void OnUndo() {
-    if (!gState->removed) return;
-    std::unique_ptr<Removed> removed = std::move(gState->removed);
-    std::string error;
-    if (!RestoreListedItem(removed->index, removed->entry.get(), &error)) {
-        ShowRefusal(error);
-    } else {
-        ShowMessage(GTK_MESSAGE_INFO, Format(_("Put %s back."), removed->name), false);
-    }
-    ScheduleReload();
-}
-
-struct HideChange {
-    ShownItem item;
-    bool hide;
-};
-
-// Saved once the toggle has been handled: the save may wait for another
-// writer's lock, and whoever toggled (a screen reader's action included)
-// is answered first. Each toggle saves the switch's state as it is then,
-// not a change from the items shown: those are only read again once the
-// rows are rebuilt, and a toggle may come before that.
-void OnHideToggled(GtkSwitch *toggle, GParamSpec *, gpointer at) {
-    size_t index = GPOINTER_TO_SIZE(at) - 1;
-    if (index >= gState->items.size()) return;
-    bool hide = gtk_switch_get_active(toggle);
-    g_idle_add(+[](gpointer data) {
-        std::unique_ptr<HideChange> change(static_cast<HideChange *>(data));
-        std::string error;
-        if (!SetListedItemHidden(change->item.index, change->item.path, change->hide, &error)) ShowRefusal(error);
-        ScheduleReload();
-        return G_SOURCE_REMOVE;
-    }, new HideChange{gState->items[index], hide});
-}
-
-void OnAllUsersHideToggled(GtkSwitch *toggle, GParamSpec *, gpointer at) {
-    size_t index = GPOINTER_TO_SIZE(at) - 1;
-    if (index < gState->items.size()) SetAllUsersHide(gState->items[index], gtk_switch_get_active(toggle));
-}
-
-void OnRemoveClicked(GtkButton *, gpointer at) {
-    size_t index = GPOINTER_TO_SIZE(at) - 1;
-    if (index < gState->items.size()) RemoveItem(ShownItem(gState->items[index]));
-}
-
-// Delete on one of your items removes it.
-gboolean OnListKey(GtkWidget *list, GdkEventKey *event, gpointer) {
-    if (event->keyval != GDK_KEY_Delete && event->keyval != GDK_KEY_KP_Delete) return FALSE;
-    GtkWidget *focus = gtk_window_get_focus(GTK_WINDOW(gState->window));
-    while (focus != nullptr && !GTK_IS_LIST_BOX_ROW(focus)) focus = gtk_widget_get_parent(focus);
-    if (focus == nullptr || gtk_widget_get_parent(focus) != list) return FALSE;
-    const ShownItem *item = ItemOfRow(focus);
-    if (item == nullptr || item->source != ItemSource::kOwnList) return FALSE;
-    RemoveItem(ShownItem(*item));
-    return TRUE;
 }
 
 std::string Format2(const char *format, const std::string &first, const std::string &second) {
@@ -165,23 +68,314 @@ std::string Format2(const char *format, const std::string &first, const std::str
     return result;
 }
 
-void Add(const std::string &path) {
-    std::string stored, warning, error;
-    if (!AddListedItem(path, &stored, &warning, &error)) {
-        ShowRefusal(error);
-    } else if (!warning.empty()) {
-        // Added all the same, as the command adds it: the item may be
-        // installed later, or its flaw mended.
-        gState->removed.reset();
-        ShowMessage(GTK_MESSAGE_WARNING, Format2(_("Added %s, but it cannot start now: %s."), stored, warning), false);
-    } else if (stored != path) {
-        // As the command says it: the entry is not what was chosen.
-        gState->removed.reset();
-        ShowMessage(GTK_MESSAGE_INFO, Format(_("Added %s."), stored), false);
-    } else {
-        HideMessage();
+void ShowRefusal(const std::string &error) {
+    gState->removed.reset();
+    Announce(GTK_MESSAGE_ERROR, error, false);
+}
+
+// --- Reading the lists, off the main loop ---------------------------------
+
+struct Collected {
+    std::vector<ShownItem> items;
+    std::vector<std::string> problems;
+};
+
+std::string KeyOf(ItemSource source, const std::string &path) {
+    ShownItem item;
+    item.source = source;
+    item.path = path;
+    return ItemKey(item);
+}
+
+GtkWidget *RowWithKey(GtkWidget *list, const std::string &key) {
+    for (int i = 0;; i++) {
+        GtkListBoxRow *row = gtk_list_box_get_row_at_index(GTK_LIST_BOX(list), i);
+        if (row == nullptr) return nullptr;
+        LiItemObject *object = ItemOfRow(GTK_WIDGET(row));
+        if (object != nullptr && ItemKey(ItemOf(object)) == key) return GTK_WIDGET(row);
     }
-    ScheduleReload();
+}
+
+void ShowProblems(const std::vector<std::string> &problems) {
+    std::string text;
+    for (const std::string &problem : problems) text += (text.empty() ? "" : "\n") + problem;
+    // Said once, not again with every reload that finds the same.
+    if (text == gState->problems) return;
+    gState->problems = text;
+    if (!text.empty()) Announce(GTK_MESSAGE_WARNING, text, false);
+}
+
+// Applies what a reload read. A keyboard user keeps their place: rows that
+// stay keep their widgets and so the focus; when the focused row goes, the
+// row now in its place, or the last, gets it.
+void Apply(const Collected &collected) {
+    GtkWidget *focusedList = nullptr;
+    int focusedIndex = -1;
+    GtkWidget *focus = gtk_window_get_focus(GTK_WINDOW(gState->window));
+    while (focus != nullptr && !GTK_IS_LIST_BOX_ROW(focus)) focus = gtk_widget_get_parent(focus);
+    if (focus != nullptr) {
+        focusedList = gtk_widget_get_parent(focus);
+        focusedIndex = gtk_list_box_row_get_index(GTK_LIST_BOX_ROW(focus));
+    }
+    ApplyItems(gState->model, collected.items);
+    gtk_widget_set_visible(gState->allUsersSection, CanEditAllUsersList() ||
+                                                        g_list_model_get_n_items(G_LIST_MODEL(gState->model.allUsers)) > 0);
+    if (focusedList != nullptr && gtk_window_get_focus(GTK_WINDOW(gState->window)) == nullptr) {
+        int count = static_cast<int>(g_list_model_get_n_items(
+            G_LIST_MODEL(focusedList == gState->own ? gState->model.own
+                         : focusedList == gState->allUsers ? gState->model.allUsers
+                                                            : gState->model.autostart)));
+        if (count > 0) {
+            gtk_widget_grab_focus(GTK_WIDGET(
+                gtk_list_box_get_row_at_index(GTK_LIST_BOX(focusedList), std::min(focusedIndex, count - 1))));
+        } else {
+            gtk_widget_grab_focus(focusedList);
+        }
+    }
+    if (!gState->focusKey.empty()) {
+        for (GtkWidget *list : {gState->allUsers, gState->own, gState->autostart}) {
+            if (GtkWidget *row = RowWithKey(list, gState->focusKey)) {
+                gtk_widget_grab_focus(row);
+                gState->focusKey.clear();
+                break;
+            }
+        }
+    }
+    ShowProblems(collected.problems);
+}
+
+void StartReload();
+
+void OnCollected(GObject *, GAsyncResult *result, gpointer) {
+    std::unique_ptr<Collected> collected(static_cast<Collected *>(g_task_propagate_pointer(G_TASK(result), nullptr)));
+    gState->reloading = false;
+    if (collected) Apply(*collected);
+    if (gState->reloadAgain) {
+        gState->reloadAgain = false;
+        StartReload();
+    }
+}
+
+// Reads the lists in a worker: reading plans every item (a thousand take a
+// while), and the read waits while a change of this window holds the
+// preferences service. One reload at a time; one asked meanwhile follows it.
+void StartReload() {
+    gState->reloaded = true;
+    if (gState->reloading) {
+        gState->reloadAgain = true;
+        return;
+    }
+    gState->reloading = true;
+    GTask *task = g_task_new(nullptr, nullptr, OnCollected, nullptr);
+    g_task_run_in_thread(task, [](GTask *t, gpointer, gpointer, GCancellable *) {
+        auto *collected = new Collected();
+        collected->items = CollectShownItems(&collected->problems);
+        g_task_return_pointer(t, collected, [](gpointer data) { delete static_cast<Collected *>(data); });
+    });
+    g_object_unref(task);
+}
+
+// Changes come in bursts (a save writes a temporary file and renames it):
+// one reload once they settle.
+void OnFolderChanged(GFileMonitor *, GFile *, GFile *, GFileMonitorEvent, gpointer) {
+    if (gState->settle != 0) g_source_remove(gState->settle);
+    gState->settle = g_timeout_add(150, [](gpointer) {
+        gState->settle = 0;
+        StartReload();
+        return G_SOURCE_REMOVE;
+    }, nullptr);
+}
+
+void Watch(const std::string &folder) {
+    GFile *file = g_file_new_for_path(folder.c_str());
+    GFileMonitor *monitor = g_file_monitor_directory(file, G_FILE_MONITOR_WATCH_MOVES, nullptr, nullptr);
+    g_object_unref(file);
+    if (monitor == nullptr) return;
+    g_signal_connect(monitor, "changed", G_CALLBACK(OnFolderChanged), nullptr);
+    gState->monitors.push_back(monitor);
+}
+
+// --- Changes, each in the change queue ------------------------------------
+
+// Marks object busy with change, which ended follows up on the main loop.
+void Begin(LiItemObject *object, Change change) {
+    LiItemObject *held = LI_ITEM_OBJECT(g_object_ref(object));
+    auto ended = std::move(change.ended);
+    change.ended = [held, ended](ChangeEnd end, const std::string &error) {
+        if (end == ChangeEnd::kCancelled) {
+            Announce(GTK_MESSAGE_INFO, Format(_("The change to %s was cancelled."), ItemOf(held).name), false);
+        } else if (end == ChangeEnd::kFailed) {
+            ShowRefusal(error);
+        }
+        if (ended) ended(end, error);
+        g_object_set_data(G_OBJECT(held), "pending", nullptr);
+        SetBusy(held, false);
+        g_object_unref(held);
+        StartReload();
+    };
+    GCancellable *cancellable = QueueChange(std::move(change));
+    g_object_set_data_full(G_OBJECT(object), "pending", cancellable, g_object_unref);
+    SetBusy(object, true);
+}
+
+void CancelChange(LiItemObject *object) {
+    auto *cancellable = static_cast<GCancellable *>(g_object_get_data(G_OBJECT(object), "pending"));
+    if (cancellable != nullptr) g_cancellable_cancel(cancellable);
+}
+
+void TurnOff(LiItemObject *object, bool off) {
+    const ShownItem item = ItemOf(object);
+    if (item.source == ItemSource::kAllUsersList || IsBusy(object)) return;
+    Change change;
+    change.ownList = item.source == ItemSource::kOwnList;
+    change.run = [item, off](std::string *error) {
+        return item.source == ItemSource::kOwnList ? SetListedItemTurnedOff(item.index, item.path, off, error)
+                                                   : SetAutostartTurnedOff(item.path, off, error);
+    };
+    // Shown as asked until the reload that follows says what is stored.
+    change.ended = [object, off](ChangeEnd end, const std::string &) {
+        if (end != ChangeEnd::kDone) return;
+        ShownItem now = ItemOf(object);
+        now.turnedOff = off;
+        SetItem(object, now);
+    };
+    Begin(object, std::move(change));
+}
+
+void StartMinimized(LiItemObject *object, bool minimized) {
+    const ShownItem item = ItemOf(object);
+    if (item.source == ItemSource::kAllUsersList) {
+        // Through pkexec, which runs its own queue; a refusal is put back
+        // by the reload that follows.
+        MarkAsked(object);
+        SetAllUsersHide(item, minimized);
+        return;
+    }
+    Change change;
+    change.ownList = true;
+    change.run = [item, minimized](std::string *error) {
+        return SetListedItemHidden(item.index, item.path, minimized, error);
+    };
+    change.ended = [object, minimized](ChangeEnd end, const std::string &) {
+        if (end != ChangeEnd::kDone) return;
+        ShownItem now = ItemOf(object);
+        now.hide = minimized;
+        SetItem(object, now);
+    };
+    Begin(object, std::move(change));
+}
+
+void Remove(LiItemObject *object) {
+    const ShownItem item = ItemOf(object);
+    if (item.source != ItemSource::kOwnList || IsBusy(object)) return;
+    auto removed = std::make_shared<Removed>();
+    removed->index = item.index;
+    removed->name = item.name;
+    Change change;
+    change.ownList = true;
+    change.run = [item, removed](std::string *error) {
+        return RemoveListedItem(item.index, item.path, &removed->entry, error);
+    };
+    change.ended = [removed](ChangeEnd end, const std::string &) {
+        if (end != ChangeEnd::kDone) return;
+        gState->removed = removed;
+        Announce(GTK_MESSAGE_INFO, Format(_("Removed %s."), removed->name), true);
+    };
+    Begin(object, std::move(change));
+}
+
+void Undo() {
+    std::shared_ptr<Removed> removed = std::move(gState->removed);
+    if (!removed) return;
+    HideMessage();
+    Change change;
+    change.ownList = true;
+    change.run = [removed](std::string *error) { return RestoreListedItem(removed->index, removed->entry.get(), error); };
+    change.ended = [removed](ChangeEnd end, const std::string &error) {
+        if (end == ChangeEnd::kDone) {
+            Announce(GTK_MESSAGE_INFO, Format(_("Put %s back."), removed->name), false);
+        } else if (end == ChangeEnd::kFailed) {
+            ShowRefusal(error);
+        }
+        StartReload();
+    };
+    GCancellable *cancellable = QueueChange(std::move(change));
+    g_object_unref(cancellable);
+}
+
+void Add(const std::string &path) {
+    auto stored = std::make_shared<std::string>();
+    auto warning = std::make_shared<std::string>();
+    Change change;
+    change.ownList = true;
+    change.run = [path, stored, warning](std::string *error) { return AddListedItem(path, stored.get(), warning.get(), error); };
+    change.ended = [stored, warning](ChangeEnd end, const std::string &error) {
+        if (end == ChangeEnd::kFailed) {
+            ShowRefusal(error);
+        } else if (end == ChangeEnd::kDone) {
+            gState->removed.reset();
+            // Added all the same, as the command adds it: the item may be
+            // installed later, or its flaw mended.
+            Announce(warning->empty() ? GTK_MESSAGE_INFO : GTK_MESSAGE_WARNING,
+                     warning->empty() ? Format(_("Added %s."), *stored)
+                                      : Format2(_("Added %s, but it cannot start now: %s."), *stored, *warning),
+                     false);
+            gState->focusKey = KeyOf(ItemSource::kOwnList, *stored);
+        }
+        StartReload();
+    };
+    GCancellable *cancellable = QueueChange(std::move(change));
+    g_object_unref(cancellable);
+}
+
+void AddCommand() {
+    CustomCommand command;
+    if (!AskForCommand(GTK_WINDOW(gState->window), false, &command)) return;
+    auto written = std::make_shared<std::string>();
+    Change change;
+    change.run = [command, written](std::string *error) { return AddCustomCommand(command, written.get(), error); };
+    change.ended = [command, written](ChangeEnd end, const std::string &error) {
+        if (end == ChangeEnd::kFailed) {
+            ShowRefusal(error);
+        } else if (end == ChangeEnd::kDone) {
+            gState->removed.reset();
+            Announce(GTK_MESSAGE_INFO, Format(_("Added %s."), command.name), false);
+            gState->focusKey = KeyOf(ItemSource::kAutostart, *written);
+        }
+        StartReload();
+    };
+    GCancellable *cancellable = QueueChange(std::move(change));
+    g_object_unref(cancellable);
+}
+
+void Edit(LiItemObject *object) {
+    const ShownItem item = ItemOf(object);
+    if (!item.editable || IsBusy(object)) return;
+    CustomCommand command;
+    std::string error;
+    if (!ReadCustomCommand(item.path, &command, &error)) {
+        ShowRefusal(error);
+        return;
+    }
+    if (!AskForCommand(GTK_WINDOW(gState->window), true, &command)) return;
+    Change change;
+    change.run = [item, command](std::string *why) { return EditCustomCommand(item.path, command, why); };
+    change.ended = [command](ChangeEnd end, const std::string &) {
+        if (end == ChangeEnd::kDone) Announce(GTK_MESSAGE_INFO, Format(_("Saved %s."), command.name), false);
+    };
+    Begin(object, std::move(change));
+}
+
+// --- The window -----------------------------------------------------------
+
+std::set<std::string> ListedPaths(GListStore *store) {
+    std::set<std::string> paths;
+    for (guint i = 0; i < g_list_model_get_n_items(G_LIST_MODEL(store)); i++) {
+        auto *object = LI_ITEM_OBJECT(g_list_model_get_item(G_LIST_MODEL(store), i));
+        paths.insert(ItemOf(object).path);
+        g_object_unref(object);
+    }
+    return paths;
 }
 
 void ChooseFile(bool bundle) {
@@ -199,283 +393,26 @@ void ChooseFile(bool bundle) {
     }
 }
 
-std::string StateText(const ShownItem &item) {
-    return item.starts ? _("Starts at login") : Format(_("Does not start: %s"), item.state);
-}
-
-GtkWidget *ItemRow(const ShownItem &item, size_t index) {
-    GtkWidget *row = gtk_list_box_row_new();
-    gpointer at = GSIZE_TO_POINTER(index + 1);
-    g_object_set_data(G_OBJECT(row), "item", at);
-    GtkWidget *box = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 10);
-    g_object_set(box, "margin", 6, nullptr);
-    GtkWidget *image;
-    if (item.icon.empty()) {
-        image = gtk_image_new_from_icon_name(item.source == ItemSource::kOwnList || item.source == ItemSource::kAllUsersList
-                                                 ? "application-x-executable"
-                                                 : "system-run",
-                                             GTK_ICON_SIZE_DND);
-    } else if (item.icon[0] == '/') {
-        GdkPixbuf *pixbuf = gdk_pixbuf_new_from_file_at_size(item.icon.c_str(), 32, 32, nullptr);
-        image = pixbuf != nullptr ? gtk_image_new_from_pixbuf(pixbuf)
-                                  : gtk_image_new_from_icon_name("application-x-executable", GTK_ICON_SIZE_DND);
-        if (pixbuf != nullptr) g_object_unref(pixbuf);
-    } else {
-        image = gtk_image_new_from_icon_name(item.icon.c_str(), GTK_ICON_SIZE_DND);
-    }
-    gtk_image_set_pixel_size(GTK_IMAGE(image), 32);
-    gtk_box_pack_start(GTK_BOX(box), image, FALSE, FALSE, 0);
-
-    GtkWidget *texts = gtk_box_new(GTK_ORIENTATION_VERTICAL, 2);
-    GtkWidget *name = gtk_label_new(item.name.c_str());
-    gtk_label_set_xalign(GTK_LABEL(name), 0);
-    gtk_label_set_ellipsize(GTK_LABEL(name), PANGO_ELLIPSIZE_END);
-    PangoAttrList *bold = pango_attr_list_new();
-    pango_attr_list_insert(bold, pango_attr_weight_new(PANGO_WEIGHT_BOLD));
-    gtk_label_set_attributes(GTK_LABEL(name), bold);
-    pango_attr_list_unref(bold);
-    GtkWidget *path = gtk_label_new(item.path.c_str());
-    gtk_label_set_xalign(GTK_LABEL(path), 0);
-    gtk_label_set_ellipsize(GTK_LABEL(path), PANGO_ELLIPSIZE_MIDDLE);
-    gtk_style_context_add_class(gtk_widget_get_style_context(path), "dim-label");
-    GtkWidget *state = gtk_label_new(StateText(item).c_str());
-    gtk_label_set_xalign(GTK_LABEL(state), 0);
-    gtk_label_set_line_wrap(GTK_LABEL(state), TRUE);
-    gtk_box_pack_start(GTK_BOX(texts), name, FALSE, FALSE, 0);
-    gtk_box_pack_start(GTK_BOX(texts), path, FALSE, FALSE, 0);
-    gtk_box_pack_start(GTK_BOX(texts), state, FALSE, FALSE, 0);
-    gtk_box_pack_start(GTK_BOX(box), texts, TRUE, TRUE, 0);
-
-    if (item.source != ItemSource::kAutostart) {
-        GtkWidget *hideBox = gtk_box_new(GTK_ORIENTATION_VERTICAL, 2);
-        GtkWidget *hideLabel = gtk_label_new(_("Hide"));
-        GtkWidget *hide = gtk_switch_new();
-        gtk_switch_set_active(GTK_SWITCH(hide), item.hide);
-        gtk_widget_set_valign(hide, GTK_ALIGN_CENTER);
-        NameAccessibly(hide, Format(_("Hide %s"), item.name));
-        g_object_set_data(G_OBJECT(hide), "part", const_cast<char *>("hide"));
-        gtk_box_pack_start(GTK_BOX(hideBox), hideLabel, FALSE, FALSE, 0);
-        gtk_box_pack_start(GTK_BOX(hideBox), hide, FALSE, FALSE, 0);
-        gtk_box_pack_start(GTK_BOX(box), hideBox, FALSE, FALSE, 0);
-        gState->hideSwitches[index] = hide;
-        if (item.source == ItemSource::kOwnList && !item.path.empty()) {
-            g_signal_connect(hide, "notify::active", G_CALLBACK(OnHideToggled), at);
-        } else if (item.source == ItemSource::kAllUsersList && !item.path.empty() && CanEditAllUsersList()) {
-            g_signal_connect(hide, "notify::active", G_CALLBACK(OnAllUsersHideToggled), at);
-        } else {
-            gtk_widget_set_sensitive(hide, FALSE);
-        }
-    }
-    if (item.source == ItemSource::kAllUsersList && !item.path.empty() && CanEditAllUsersList()) {
-        gtk_box_pack_start(GTK_BOX(box), AllUsersRemoveButton(item), FALSE, FALSE, 0);
-    }
-    if (item.source == ItemSource::kOwnList) {
-        GtkWidget *remove = gtk_button_new_from_icon_name("list-remove-symbolic", GTK_ICON_SIZE_BUTTON);
-        gtk_widget_set_valign(remove, GTK_ALIGN_CENTER);
-        gtk_widget_set_tooltip_text(remove, _("Remove (Delete)"));
-        NameAccessibly(remove, Format(_("Remove %s"), item.name));
-        g_object_set_data(G_OBJECT(remove), "part", const_cast<char *>("remove"));
-        g_signal_connect(remove, "clicked", G_CALLBACK(OnRemoveClicked), at);
-        gtk_box_pack_start(GTK_BOX(box), remove, FALSE, FALSE, 0);
-    }
-    gtk_container_add(GTK_CONTAINER(row), box);
-    NameAccessibly(row, item.name);
-    atk_object_set_description(gtk_widget_get_accessible(row), StateText(item).c_str());
-    return row;
-}
-
-void Clear(GtkWidget *list) {
-    GList *children = gtk_container_get_children(GTK_CONTAINER(list));
-    for (GList *node = children; node != nullptr; node = node->next) gtk_widget_destroy(GTK_WIDGET(node->data));
-    g_list_free(children);
-}
-
-void ShowProblems(const std::vector<std::string> &problems) {
-    if (problems.empty()) return;
-    std::string text;
-    for (const std::string &problem : problems) text += (text.empty() ? "" : "\n") + problem;
-    ShowMessage(GTK_MESSAGE_WARNING, text, false);
-}
-
-// Whether fresh shows the same rows as shown, but for their Hide flags.
-bool OnlyHideDiffers(const std::vector<ShownItem> &shown, const std::vector<ShownItem> &fresh) {
-    if (shown.size() != fresh.size()) return false;
-    for (size_t i = 0; i < shown.size(); i++) {
-        const ShownItem &a = shown[i], &b = fresh[i];
-        if (a.source != b.source || a.index != b.index || a.path != b.path || a.name != b.name || a.icon != b.icon ||
-            a.starts != b.starts || a.state != b.state) {
-            return false;
-        }
-    }
-    return true;
-}
-
-// The control of row whose "part" is part, or the row itself.
-GtkWidget *PartOfRow(GtkWidget *row, const std::string &part) {
-    if (part.empty()) return row;
-    GtkWidget *found = nullptr;
-    std::vector<GtkWidget *> pending{row};
-    while (!pending.empty() && found == nullptr) {
-        GtkWidget *widget = pending.back();
-        pending.pop_back();
-        const char *mark = static_cast<const char *>(g_object_get_data(G_OBJECT(widget), "part"));
-        if (mark != nullptr && part == mark) found = widget;
-        if (GTK_IS_CONTAINER(widget)) {
-            GList *children = gtk_container_get_children(GTK_CONTAINER(widget));
-            for (GList *node = children; node != nullptr; node = node->next) pending.push_back(GTK_WIDGET(node->data));
-            g_list_free(children);
-        }
-    }
-    return found != nullptr ? found : row;
-}
-
-constexpr size_t kRowsBeforeMap = 16;
-
-GtkWidget *ListOf(const ShownItem &item) {
-    return item.source == ItemSource::kOwnList       ? gState->own
-           : item.source == ItemSource::kAllUsersList ? gState->allUsers
-                                                      : gState->autostart;
-}
-
-// Adds the rows of items[rowsBuilt..end) to their lists.
-void AddRows(size_t end) {
-    for (size_t i = gState->rowsBuilt; i < end; i++) {
-        GtkWidget *row = ItemRow(gState->items[i], i);
-        gtk_widget_show_all(row);
-        gtk_container_add(GTK_CONTAINER(ListOf(gState->items[i])), row);
-        gState->rows[i] = row;
-    }
-    gState->rowsBuilt = std::max(gState->rowsBuilt, end);
-}
-
-// Builds the rows afresh from the lists as they are now. A keyboard user
-// keeps their place: the control that had the focus keeps it, and when its
-// row is gone (removed) the row now in its place, or the last, gets it.
-void Reload() {
-    std::string focused, focusedPart;
-    int focusedSource = -1;
-    GtkWidget *focusedList = nullptr;
-    int focusedIndex = -1;
-    GtkWidget *focus = gtk_window_get_focus(GTK_WINDOW(gState->window));
-    if (focus != nullptr) {
-        const char *mark = static_cast<const char *>(g_object_get_data(G_OBJECT(focus), "part"));
-        if (mark != nullptr) focusedPart = mark;
-    }
-    while (focus != nullptr && !GTK_IS_LIST_BOX_ROW(focus)) focus = gtk_widget_get_parent(focus);
-    if (focus != nullptr) {
-        if (const ShownItem *item = ItemOfRow(focus)) {
-            focused = item->path;
-            focusedSource = static_cast<int>(item->source);
-            focusedList = gtk_widget_get_parent(focus);
-            focusedIndex = gtk_list_box_row_get_index(GTK_LIST_BOX_ROW(focus));
-        }
-    }
-    std::vector<std::string> problems;
-    std::vector<ShownItem> fresh = CollectShownItems(&problems);
-    if (gState->built && OnlyHideDiffers(gState->items, fresh)) {
-        // The rows stay: a switch being toggled (it moves before it turns)
-        // and the focus are kept.
-        for (size_t i = 0; i < fresh.size(); i++) {
-            GtkWidget *toggle = gState->hideSwitches[i];
-            if (toggle == nullptr || gtk_switch_get_active(GTK_SWITCH(toggle)) == fresh[i].hide) continue;
-            // Put as stored, which asks for no change of its own.
-            for (auto handler : {reinterpret_cast<gpointer>(OnHideToggled), reinterpret_cast<gpointer>(OnAllUsersHideToggled)}) {
-                g_signal_handlers_block_by_func(toggle, handler, GSIZE_TO_POINTER(i + 1));
-            }
-            gtk_switch_set_active(GTK_SWITCH(toggle), fresh[i].hide);
-            for (auto handler : {reinterpret_cast<gpointer>(OnHideToggled), reinterpret_cast<gpointer>(OnAllUsersHideToggled)}) {
-                g_signal_handlers_unblock_by_func(toggle, handler, GSIZE_TO_POINTER(i + 1));
-            }
-        }
-        gState->items = std::move(fresh);
-        ShowProblems(problems);
-        return;
-    }
-    gState->items = std::move(fresh);
-    gState->hideSwitches.assign(gState->items.size(), nullptr);
-    gState->rows.assign(gState->items.size(), nullptr);
-    gState->built = true;
-    if (gState->moreRows != 0) g_source_remove(gState->moreRows);
-    gState->moreRows = 0;
-    for (GtkWidget *list : {gState->own, gState->allUsers, gState->autostart}) Clear(list);
-    bool anyAllUsers = CanEditAllUsersList(), anyAutostart = false;
-    for (const ShownItem &item : gState->items) {
-        anyAllUsers = anyAllUsers || item.source == ItemSource::kAllUsersList;
-        anyAutostart = anyAutostart || item.source == ItemSource::kAutostart;
-    }
-    // Before the window first maps, only the rows a screen shows: a long
-    // list's other rows would keep it from showing, and come right after.
-    size_t now = gtk_widget_get_mapped(gState->window) ? gState->items.size()
-                                                       : std::min(gState->items.size(), kRowsBeforeMap);
-    gState->rowsBuilt = 0;
-    AddRows(now);
-    GtkWidget *refocus = nullptr;
-    for (size_t i = 0; i < gState->rowsBuilt && refocus == nullptr; i++) {
-        const ShownItem &item = gState->items[i];
-        if (item.path == focused && static_cast<int>(item.source) == focusedSource) refocus = gState->rows[i];
-    }
-    if (gState->rowsBuilt < gState->items.size()) {
-        gState->moreRows = g_idle_add(+[](gpointer) {
-            gState->moreRows = 0;
-            AddRows(gState->items.size());
-            return G_SOURCE_REMOVE;
-        }, nullptr);
-    }
-    gtk_widget_set_visible(gState->allUsers, anyAllUsers);
-    gtk_widget_set_visible(gState->allUsersHeading, anyAllUsers);
-    gtk_widget_set_visible(gState->autostart, anyAutostart);
-    gtk_widget_set_visible(gState->autostartHeading, anyAutostart);
-    if (refocus != nullptr) {
-        gtk_widget_grab_focus(PartOfRow(refocus, focusedPart));
-    } else if (focusedList != nullptr && gtk_widget_get_visible(focusedList)) {
-        GList *rows = gtk_container_get_children(GTK_CONTAINER(focusedList));
-        int count = static_cast<int>(g_list_length(rows));
-        g_list_free(rows);
-        if (count > 0) {
-            GtkListBoxRow *row = gtk_list_box_get_row_at_index(GTK_LIST_BOX(focusedList), std::min(focusedIndex, count - 1));
-            gtk_widget_grab_focus(GTK_WIDGET(row));
-        }
-    }
-    ShowProblems(problems);
-}
-
 // How a change through pkexec ended; the file monitor sees the change too.
 void OnAllUsersChanged(GtkMessageType type, const std::string &text) {
     if (type == GTK_MESSAGE_ERROR) {
         ShowRefusal(text);
     } else if (!text.empty()) {
-        ShowMessage(type, text, false);
+        Announce(type, text, false);
     }
-    ScheduleReload();
+    StartReload();
 }
 
-gboolean ReloadNow(gpointer) {
-    gState->reload = 0;
-    Reload();
-    return G_SOURCE_REMOVE;
-}
-
-// Changes come in bursts (a save writes a temporary file and renames it):
-// one reload once they settle.
-void OnFolderChanged(GFileMonitor *, GFile *, GFile *, GFileMonitorEvent, gpointer) {
-    if (gState->reload != 0) g_source_remove(gState->reload);
-    gState->reload = g_timeout_add(150, ReloadNow, nullptr);
-}
-
-// The rows are rebuilt once the handler that changed the list has
-// returned: the switch or button it runs for is among them.
-void ScheduleReload() {
-    if (gState->reload != 0) g_source_remove(gState->reload);
-    gState->reload = g_idle_add(ReloadNow, nullptr);
-}
-
-void Watch(const std::string &folder) {
-    GFile *file = g_file_new_for_path(folder.c_str());
-    GFileMonitor *monitor = g_file_monitor_directory(file, G_FILE_MONITOR_WATCH_MOVES, nullptr, nullptr);
-    g_object_unref(file);
-    if (monitor == nullptr) return;
-    g_signal_connect(monitor, "changed", G_CALLBACK(OnFolderChanged), nullptr);
-    gState->monitors.push_back(monitor);
+// Delete on one of your items removes it.
+gboolean OnListKey(GtkWidget *list, GdkEventKey *event, gpointer) {
+    if (event->keyval != GDK_KEY_Delete && event->keyval != GDK_KEY_KP_Delete) return FALSE;
+    GtkWidget *focus = gtk_window_get_focus(GTK_WINDOW(gState->window));
+    while (focus != nullptr && !GTK_IS_LIST_BOX_ROW(focus)) focus = gtk_widget_get_parent(focus);
+    if (focus == nullptr || gtk_widget_get_parent(focus) != list) return FALSE;
+    LiItemObject *object = ItemOfRow(focus);
+    if (object == nullptr) return FALSE;
+    Remove(object);
+    return TRUE;
 }
 
 GtkWidget *Heading(const char *text) {
@@ -488,38 +425,71 @@ GtkWidget *Heading(const char *text) {
     return label;
 }
 
-GtkWidget *List(const char *name, GtkWidget *heading) {
+// Shown below a list while it is empty, saying how to fill it. A label of
+// its own rather than the list box's placeholder, which assistive
+// technologies do not see.
+GtkWidget *Placeholder(GListStore *store, const char *text) {
+    GtkWidget *label = gtk_label_new(text);
+    gtk_label_set_line_wrap(GTK_LABEL(label), TRUE);
+    gtk_label_set_xalign(GTK_LABEL(label), 0);
+    g_object_set(label, "margin", 12, nullptr);
+    gtk_style_context_add_class(gtk_widget_get_style_context(label), "dim-label");
+    gtk_widget_set_no_show_all(label, TRUE);
+    auto update = +[](GListModel *model, guint, guint, guint, gpointer widget) {
+        gtk_widget_set_visible(GTK_WIDGET(widget), g_list_model_get_n_items(model) == 0);
+    };
+    g_signal_connect_object(store, "items-changed", G_CALLBACK(update), label, GConnectFlags(0));
+    update(G_LIST_MODEL(store), 0, 0, 0, label);
+    return label;
+}
+
+// A list box bound to store: the model makes and drops rows, one per
+// object, as the store's splices say.
+GtkWidget *List(const char *name, GtkWidget *heading, GListStore *store) {
     GtkWidget *list = gtk_list_box_new();
     gtk_list_box_set_selection_mode(GTK_LIST_BOX(list), GTK_SELECTION_NONE);
     NameAccessibly(list, name);
-    if (heading != nullptr) {
-        gtk_label_set_mnemonic_widget(GTK_LABEL(heading), list);
-        // The heading's mnemonic goes to the list's first row, where the
-        // arrows, Tab and Delete work.
-        g_signal_connect(list, "mnemonic-activate", G_CALLBACK(+[](GtkWidget *box, gboolean, gpointer) -> gboolean {
-            GtkListBoxRow *first = gtk_list_box_get_row_at_index(GTK_LIST_BOX(box), 0);
-            if (first != nullptr) gtk_widget_grab_focus(GTK_WIDGET(first));
-            return TRUE;
-        }), nullptr);
-        AtkObject *object = gtk_widget_get_accessible(list);
-        atk_object_add_relationship(object, ATK_RELATION_LABELLED_BY, gtk_widget_get_accessible(heading));
-    }
+    gtk_list_box_bind_model(GTK_LIST_BOX(list), G_LIST_MODEL(store), [](gpointer object, gpointer) {
+        return ItemRowNew(LI_ITEM_OBJECT(object), &gState->actions);
+    }, nullptr, nullptr);
+    gtk_label_set_mnemonic_widget(GTK_LABEL(heading), list);
+    // The heading's mnemonic goes to the list's first row, where the
+    // arrows, Tab and Delete work.
+    g_signal_connect(list, "mnemonic-activate", G_CALLBACK(+[](GtkWidget *box, gboolean, gpointer) -> gboolean {
+        GtkListBoxRow *first = gtk_list_box_get_row_at_index(GTK_LIST_BOX(box), 0);
+        gtk_widget_grab_focus(first != nullptr ? GTK_WIDGET(first) : box);
+        return TRUE;
+    }), nullptr);
+    atk_object_add_relationship(gtk_widget_get_accessible(list), ATK_RELATION_LABELLED_BY,
+                                gtk_widget_get_accessible(heading));
     return list;
 }
 
-// The bar's own close button comes without a name a screen reader can say.
-void NameCloseButton(GtkWidget *widget) {
-    if (GTK_IS_BUTTON(widget) && widget != gState->undo) {
-        NameAccessibly(widget, _("Close the message"));
-    } else if (GTK_IS_CONTAINER(widget)) {
-        gtk_container_forall(GTK_CONTAINER(widget), [](GtkWidget *child, gpointer) { NameCloseButton(child); }, nullptr);
-    }
+GtkWidget *AddButtons() {
+    GtkWidget *buttons = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
+    g_object_set(buttons, "margin", 8, nullptr);
+    gtk_box_pack_start(GTK_BOX(buttons), DialogButton(_("Add _Program…"), _("Add a program, script or desktop entry"),
+                                                [] { ChooseFile(false); }), FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(buttons), DialogButton(_("Add _Bundle…"), _("Add an application bundle"),
+                                                [] { ChooseFile(true); }), FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(buttons), DialogButton(_("Add _Application…"), _("Add an installed application"), [] {
+                           std::string entry;
+                           if (ChooseApplication(GTK_WINDOW(gState->window), ListedPaths(gState->model.own), &entry)) {
+                               Add(entry);
+                           }
+                       }), FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(buttons), DialogButton(_("Add _Command…"),
+                                                _("Add a command the desktop starts at login (autostart)"), AddCommand),
+                       FALSE, FALSE, 0);
+    return buttons;
 }
 
 }  // namespace
 
 GtkWidget *ShowLoginItemsWindow() {
     gState = new State();
+    gState->model = ItemsModelNew();
+    gState->actions = {TurnOff, StartMinimized, Remove, Edit, CancelChange, CanEditAllUsersList()};
     GtkWidget *window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gState->window = window;
     gtk_window_set_title(GTK_WINDOW(window), _("Login Items"));
@@ -531,77 +501,72 @@ GtkWidget *ShowLoginItemsWindow() {
         bool z = event->keyval == GDK_KEY_z || event->keyval == GDK_KEY_Z;
         if (!z || (event->state & gtk_accelerator_get_default_mod_mask()) != GDK_CONTROL_MASK) return FALSE;
         if (!gState->removed) return FALSE;
-        OnUndo();
+        Undo();
         return TRUE;
     }), nullptr);
 
     GtkWidget *outer = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
-    gState->bar = gtk_info_bar_new();
-    gtk_info_bar_set_show_close_button(GTK_INFO_BAR(gState->bar), TRUE);
-    gState->barLabel = gtk_label_new("");
-    gtk_label_set_line_wrap(GTK_LABEL(gState->barLabel), TRUE);
-    gtk_label_set_xalign(GTK_LABEL(gState->barLabel), 0);
-    gtk_label_set_selectable(GTK_LABEL(gState->barLabel), TRUE);
-    gtk_container_add(GTK_CONTAINER(gtk_info_bar_get_content_area(GTK_INFO_BAR(gState->bar))), gState->barLabel);
-    gState->undo = gtk_info_bar_add_button(GTK_INFO_BAR(gState->bar), _("_Undo"), 1);
-    NameAccessibly(gState->undo, _("Undo"));
-    NameAccessibly(gState->bar, _("Message"));
-    NameCloseButton(gState->bar);
-    g_signal_connect(gState->bar, "response", G_CALLBACK(+[](GtkInfoBar *, gint response, gpointer) {
-        if (response == 1) {
-            OnUndo();
-        } else {
-            HideMessage();
-        }
-    }), nullptr);
-    gtk_box_pack_start(GTK_BOX(outer), gState->bar, FALSE, FALSE, 0);
-
-    GtkWidget *buttons = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
-    g_object_set(buttons, "margin", 8, nullptr);
-    gtk_box_pack_start(GTK_BOX(buttons), DialogButton(_("Add _Program…"), _("Add a program, script or desktop entry"),
-                                                [] { ChooseFile(false); }), FALSE, FALSE, 0);
-    gtk_box_pack_start(GTK_BOX(buttons), DialogButton(_("Add _Bundle…"), _("Add an application bundle"),
-                                                [] { ChooseFile(true); }), FALSE, FALSE, 0);
-    gtk_box_pack_start(GTK_BOX(buttons), DialogButton(_("Add _Application…"), _("Add an installed application"), [] {
-                           std::string entry;
-                           if (ChooseApplication(GTK_WINDOW(gState->window), &entry)) Add(entry);
-                       }), FALSE, FALSE, 0);
-    gtk_box_pack_start(GTK_BOX(outer), buttons, FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(outer), MessageBarNew(Undo, [] { gState->removed.reset(); }), FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(outer), AddButtons(), FALSE, FALSE, 0);
 
     GtkWidget *scroller = gtk_scrolled_window_new(nullptr, nullptr);
     gtk_widget_set_vexpand(scroller, TRUE);
     NameAccessibly(scroller, _("Login items"));
     GtkWidget *content = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
     g_object_set(content, "margin-start", 12, "margin-end", 12, "margin-bottom", 12, nullptr);
-    GtkWidget *ownHeading = Heading(_("_Your login items"));
-    gState->own = List(_("Your login items"), ownHeading);
-    gState->allUsersHeading = Heading(CanEditAllUsersList() ? _("_For all users") : _("_For all users (read-only)"));
-    gState->allUsers = List(_("Login items for all users"), gState->allUsersHeading);
+
+    // In start order: the all-users list first, then yours, then the
+    // desktop's autostart entries.
+    GtkWidget *allUsersHeading = Heading(CanEditAllUsersList() ? _("_For all users") : _("_For all users (read-only)"));
+    gState->allUsers = List(_("Login items for all users"), allUsersHeading, gState->model.allUsers);
+    gState->allUsersSection = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+    gtk_box_pack_start(GTK_BOX(gState->allUsersSection), allUsersHeading, FALSE, FALSE, 0);
     if (CanEditAllUsersList()) {
-        // The buttons go under the heading, which is shown and hidden with them.
-        GtkWidget *heading = gState->allUsersHeading;
-        gState->allUsersHeading = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
-        gtk_box_pack_start(GTK_BOX(gState->allUsersHeading), heading, FALSE, FALSE, 0);
-        gtk_box_pack_start(GTK_BOX(gState->allUsersHeading), AllUsersAddButtons(GTK_WINDOW(window), OnAllUsersChanged),
+        gtk_box_pack_start(GTK_BOX(gState->allUsersSection),
+                           AllUsersAddButtons(GTK_WINDOW(window), OnAllUsersChanged,
+                                              [] { return ListedPaths(gState->model.allUsers); }),
                            FALSE, FALSE, 0);
     }
-    gState->autostartHeading = Heading(_("Started by the _desktop (autostart, read-only)"));
-    gState->autostart = List(_("Desktop autostart entries"), gState->autostartHeading);
-    for (GtkWidget *widget : {ownHeading, gState->own, gState->allUsersHeading, gState->allUsers,
-                              gState->autostartHeading, gState->autostart}) {
+    GtkWidget *ownHeading = Heading(_("_Your login items"));
+    gState->own = List(_("Your login items"), ownHeading, gState->model.own);
+    GtkWidget *autostartHeading = Heading(_("Started by the _desktop (autostart)"));
+    gState->autostart = List(_("Desktop autostart entries"), autostartHeading, gState->model.autostart);
+    gtk_box_pack_start(GTK_BOX(gState->allUsersSection), gState->allUsers, FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(gState->allUsersSection),
+                       Placeholder(gState->model.allUsers, _("No login items for all users.")), FALSE, FALSE, 0);
+    for (GtkWidget *widget : {gState->allUsersSection, ownHeading, gState->own,
+                              Placeholder(gState->model.own, _("No login items. Add one with the buttons above.")),
+                              autostartHeading, gState->autostart,
+                              Placeholder(gState->model.autostart,
+                                          _("No autostart entries. Add a command with the button above."))}) {
         gtk_box_pack_start(GTK_BOX(content), widget, FALSE, FALSE, 0);
     }
     g_signal_connect(gState->own, "key-press-event", G_CALLBACK(OnListKey), nullptr);
     gtk_container_add(GTK_CONTAINER(scroller), content);
     gtk_box_pack_start(GTK_BOX(outer), scroller, TRUE, TRUE, 0);
     gtk_container_add(GTK_CONTAINER(window), outer);
-
     gtk_widget_show_all(outer);
-    gtk_widget_hide(gState->bar);
+
     for (bool allUsers : {false, true}) Watch(ParentFolder(ListFilePath(allUsers)));
     for (const std::string &folder : AutostartFolders()) Watch(folder);
-    // The window maps with its rows, not empty first.
-    Reload();
+    // The window maps with its rows, not empty first: the first read is
+    // made here, before any change can hold the preferences service. Only
+    // the rows a screen shows are made before the map, where a long list's
+    // others would keep it from showing; they come once it is up.
+    auto first = std::make_unique<Collected>();
+    first->items = CollectShownItems(&first->problems);
+    Collected screenful;
+    screenful.problems = first->problems;
+    screenful.items.assign(first->items.begin(),
+                           first->items.begin() + static_cast<long>(std::min(first->items.size(), kRowsBeforeMap)));
+    Apply(screenful);
+    if (first->items.size() > kRowsBeforeMap) {
+        g_idle_add_full(G_PRIORITY_DEFAULT_IDLE, [](gpointer data) {
+            // A reload started meanwhile brings newer rows.
+            if (!gState->reloaded) Apply(*static_cast<Collected *>(data));
+            return G_SOURCE_REMOVE;
+        }, first.release(), [](gpointer data) { delete static_cast<Collected *>(data); });
+    }
     gtk_widget_show(window);
     return window;
 }

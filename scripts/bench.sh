@@ -29,8 +29,13 @@ for server in x11 sway; do
 done
 if [[ -z "${DISPLAY:-}" ]]; then
   xvfb-run -a -s "-screen 0 1280x800x24" python3 "$root/bench/run.py" "$BUILD_DIR" "$data"
-  # The Login Items window with 100 items against a bare GtkListBox window.
-  exec xvfb-run -a -s "-screen 0 1280x800x24" dbus-run-session -- python3 "$root/bench/window_map.py" "$BUILD_DIR"
+  # The Login Items window with 100 and 1,000 items against a bare
+  # GtkListBox window, and its longest stall while 1,000 items change.
+  xvfb-run -a -s "-screen 0 1280x800x24" dbus-run-session -- python3 "$root/bench/window_map.py" "$BUILD_DIR"
+  xvfb-run -a -s "-screen 0 1280x800x24" dbus-run-session -- python3 "$root/bench/window_map.py" "$BUILD_DIR" 11 1000
+  exec xvfb-run -a -s "-screen 0 1280x800x24" python3 "$root/bench/window_stall.py" "$BUILD_DIR"
 fi
 python3 "$root/bench/run.py" "$BUILD_DIR" "$data"
 dbus-run-session -- python3 "$root/bench/window_map.py" "$BUILD_DIR"
+dbus-run-session -- python3 "$root/bench/window_map.py" "$BUILD_DIR" 11 1000
+python3 "$root/bench/window_stall.py" "$BUILD_DIR"

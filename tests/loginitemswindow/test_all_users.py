@@ -78,7 +78,7 @@ class AllUsersTest(test_window.WindowTest):
     def test_an_administrator_adds_and_removes_through_pkexec(self):
         self.box.write([], all_users=True)
         self.start_as_administrator()
-        self.add_installed_application("Add an installed application for all users", "Example Backup")
+        self.add_installed_application("Add Application for All Users…", "Example Backup")
         wait_for(lambda: self.all_users_entries() == [{"Hide": False, "Path": self.entry}],
                  "the entry in the all-users file")
         # Only arguments, no shell; the path after "--".
@@ -120,7 +120,7 @@ class AllUsersTest(test_window.WindowTest):
         checked = self.atspi.pyatspi.STATE_CHECKED
 
         def switch(showing):
-            return wait_for(lambda: next((w for w in self.atspi.find(self.frame, name="Hide backup")
+            return wait_for(lambda: next((w for w in self.atspi.find(self.frame, name="Start minimized: backup")
                                           if w.getState().contains(checked) == showing), None),
                             "the switch " + ("on" if showing else "off"))
 
@@ -143,7 +143,7 @@ class AllUsersTest(test_window.WindowTest):
         self.box.write([{"Hide": False, "Path": program}], all_users=True)
         self.start_as_administrator()
         self.row("backup", "Login items for all users")
-        switch = self.atspi.wait_for_one(self.frame, "the switch", name="Hide backup")
+        switch = self.atspi.wait_for_one(self.frame, "the switch", name="Start minimized: backup")
         open(self.hold, "w").close()
         self.atspi.click(switch)
         wait_for(lambda: len(self.runs()) == 1, "the first change waiting for authorization")
@@ -155,7 +155,7 @@ class AllUsersTest(test_window.WindowTest):
         self.assertEqual(self.runs(), [self.command("hide", "--", program), self.command("unhide", "--", program),
                                        self.command("remove-path", "--", program)])
         wait_for(lambda: self.all_users_entries() == [], "the entry removed from the all-users file")
-        wait_for(lambda: self.atspi.find(self.frame, name="Hide backup") == [], "the row gone")
+        wait_for(lambda: self.atspi.find(self.frame, name="Start minimized: backup") == [], "the row gone")
 
     def test_without_an_administrator_group_the_list_stays_read_only(self):
         self.box.write([{"Hide": False, "Path": self.script("backup")}], all_users=True)

@@ -12,9 +12,13 @@ import os
 import plistlib
 import subprocess
 import sys
+import struct
 import unittest
+import zlib
 
-from gi.repository import GLib
+import gi
+gi.require_version("GdkPixbuf", "2.0")
+from gi.repository import GdkPixbuf, GLib  # noqa: E402
 
 from support.atspisession import AtspiSession, wait_for
 from support.sandbox import Sandbox, utf8_locale
@@ -45,10 +49,11 @@ class WindowTest(unittest.TestCase):
         self.data = os.path.join(self.box.root, "data")
         os.makedirs(os.path.join(self.data, "applications"))
         os.makedirs(os.path.dirname(self.box.user_file))
-        # As an install lays it out: the autostart entry that starts both
-        # lists, without which no listed item starts at login.
-        os.makedirs(os.path.join(self.box.etc, "autostart"))
-        with open(os.path.join(self.box.etc, "autostart", "loginitems-launch.desktop"), "w") as f:
+        # As an install lays it out: the launcher's own autostart entry,
+        # without which no login item starts.
+        self.launcher = os.path.join(self.box.etc, "autostart", "loginitems-launch.desktop")
+        os.makedirs(os.path.dirname(self.launcher))
+        with open(self.launcher, "w") as f:
             f.write("[Desktop Entry]\nType=Application\nName=Login Items\nExec=%s launch\nNoDisplay=true\n"
                     % ARGS.binary)
         self.window = None
@@ -127,7 +132,7 @@ class WindowTest(unittest.TestCase):
     def choose_file(self, path):
         """Types path into the file chooser's location entry (ctrl+L) and
         accepts it, as a keyboard user does."""
-        self.atspi.click(self.button("Add a program, script or desktop entry"))
+        self.atspi.click(self.button("Add Program…"))
         chooser = self.atspi.wait_for_one(self.app, "the file chooser", role="file chooser")
         wait_for(lambda: chooser.getState().contains(self.atspi.pyatspi.STATE_ACTIVE), "the file chooser focused")
         self.x.run("xdotool", "key", "--clearmodifiers", "ctrl+l")
@@ -149,7 +154,7 @@ class WindowTest(unittest.TestCase):
         wait_for(lambda: self.description("notes-sync") == "Starts at login", "the state of the added item")
         # Once listed, the same item is not listed twice.
         self.choose_file(self.box.work + "/./notes-sync")
-        self.wait_for_message("is already in your login items")
+        self.wait_for_message(program + " is already in your login items.")
         self.assertEqual(self.entries(), [{"Hide": False, "Path": program}])
 
     def test_an_item_listed_as_typed_is_not_listed_again(self):
@@ -163,7 +168,7 @@ class WindowTest(unittest.TestCase):
         # The command's rule: the path as typed is listed, though the entry
         # would be stored as its real path.
         self.choose_file(link)
-        self.wait_for_message(link + " is already in your login items")
+        self.wait_for_message(link + " is already in your login items.")
         self.assertEqual(self.entries(), listed)
 
     def test_an_item_that_cannot_start_is_added_with_a_warning(self):
@@ -183,7 +188,7 @@ class WindowTest(unittest.TestCase):
         with open(entry, "w") as f:
             f.write("[Desktop Entry]\nType=Application\nName=Example Notes\nExec=/bin/true\n")
         self.start()
-        self.add_installed_application("Add an installed application", "Example Notes")
+        self.add_installed_application("Add Application…", "Example Notes")
         self.wait_for_entries([{"Hide": False, "Path": entry}], "added")
         wait_for(lambda: self.description("Example Notes") == "Starts at login", "the state of the added application")
 
@@ -197,9 +202,12 @@ class WindowTest(unittest.TestCase):
         # Each toggle is saved, however soon it follows the last one: the
         # rows are rebuilt after a change, so the switch is looked up afresh.
         for hide in (True, False, True):
-            switch = wait_for(lambda: next((w for w in self.atspi.find(self.frame, name="Hide clock")
+            switch = wait_for(lambda: next((w for w in self.atspi.find(self.frame, name="Start minimized: clock")
                                             if w.getState().contains(checked) != hide), None),
                               "the switch " + ("off" if hide else "on"))
+            # Named for what it does, not "Hide" (which reads as "off");
+            # it works only under X11, and says so.
+            self.assertEqual(switch.description, "Only under X11")
             self.atspi.click(switch)
             self.wait_for_entries([{"Hide": hide, "Path": program}, other], "hidden" if hide else "shown")
 
@@ -248,7 +256,7 @@ class WindowTest(unittest.TestCase):
         self.atspi.click(below("Remove item39"))
         self.wait_for_entries(listed[:39], "the last row's item removed by its button")
         wait_for(lambda: shown() == names[:39], "the rows read again without the removed item")
-        self.atspi.click(below("Hide item38"))
+        self.atspi.click(below("Start minimized: item38"))
         listed[38]["Hide"] = True
         self.wait_for_entries(listed[:39], "the next-to-last row's item hidden by its switch")
 
@@ -291,14 +299,14 @@ class WindowTest(unittest.TestCase):
         self.key("alt+y")
         self.wait_for_focus("first")
         self.key("Tab")
-        self.wait_for_focus("Hide first")
+        self.wait_for_focus("Start minimized: first")
         self.key("space")
         self.wait_for_entries([dict(added[0], Hide=True), added[1]], "hidden")
-        self.wait_for_focus("Hide first")
+        self.wait_for_focus("Start minimized: first")
         self.key("space")
         self.wait_for_entries(added, "shown again")
         # Remove with Delete, put back with ctrl+Z.
-        self.wait_for_focus("Hide first")
+        self.wait_for_focus("Start minimized: first")
         self.key("Delete")
         self.wait_for_entries(added[1:], "removed")
         self.wait_for_message("Removed first.")
@@ -334,28 +342,65 @@ class WindowTest(unittest.TestCase):
         self.assertGreater(len(controls), 5)
         self.assertEqual(unnamed, [])
 
+    def row_texts(self, list_name):
+        """The window's own words in the rows of list_name: every text the
+        rows show or are named by, but for the items' names and paths and
+        the technical detail (the dry run's words, in the state's tooltip)."""
+        lists = self.atspi.wait_for_one(self.frame, "the list " + list_name, role="list box", name=list_name)
+        names, texts = set(), set()
+        for row in self.atspi.find(lists, role="list item"):
+            names.add(row.name)
+            texts.add(row.description)
+            for node in self.atspi.find(row):
+                texts.add(node.name)
+                if node.name != row.description:
+                    texts.add(node.description)
+        return {t for t in texts if t and t not in names and not t.startswith("/")}
+
     def test_texts_in_german_and_french(self):
-        program = self.script("sync")
+        program, plain = self.script("sync"), os.path.join(self.box.work, "notes")
+        with open(plain, "w") as f:
+            f.write("not a program\n")
         missing = os.path.join(self.box.work, "gone")
-        self.box.write([{"Hide": False, "Path": program}, {"Hide": False, "Path": missing}])
+        self.box.write([{"Hide": False, "Path": program}, {"Hide": False, "Path": missing},
+                        {"Hide": True, "Path": plain}, {"Hide": False, "Path": program + "-off", "Disabled": True}])
+        autostart = os.path.join(self.box.home, "autostart")
+        os.makedirs(autostart)
+        with open(os.path.join(autostart, "tray.desktop"), "w") as f:
+            f.write("[Desktop Entry]\nType=Application\nName=Tray\nExec=/bin/true\nX-GNOME-Autostart-Delay=5\n")
+        with open(os.path.join(autostart, "other.desktop"), "w") as f:
+            f.write("[Desktop Entry]\nType=Application\nName=Other\nExec=/bin/true\nOnlyShowIn=KDE;\n")
+        self.start()
+        wait_for(lambda: self.description("Tray", "Desktop autostart entries"), "the rows")
+        english = self.row_texts("Your login items") | self.row_texts("Desktop autostart entries")
+        self.window.terminate()
+        self.window.wait(timeout=30)
         cases = [
             ("de", "de_DE", "Anmeldeobjekte", "Ihre Anmeldeobjekte", "Startet bei der Anmeldung",
-             "Startet nicht: ", "sync ausblenden", "Eine installierte Anwendung hinzufügen"),
+             "Es existiert nicht.", "Minimiert starten: sync", "Anwendung hinzufügen…"),
             ("fr", "fr_FR", "Éléments de connexion", "Vos éléments de connexion", "Démarre à la connexion",
-             "Ne démarre pas : ", "Masquer sync", "Ajouter une application installée"),
+             "Il n'existe pas.", "Démarrer réduit : sync", "Ajouter une application…"),
         ]
-        for language, locale, title, own, starts, does_not, hide, add in cases:
+        for language, locale, title, own, starts, gone, minimized, add in cases:
             with self.subTest(language=language):
                 self.start(title, LANGUAGE=language, **utf8_locale(locale))
                 wait_for(lambda: self.description("sync", own) == starts, "the translated state")
-                # The reason itself is the planner's, in English, as the
-                # dry run prints it.
-                self.assertEqual(wait_for(lambda: self.description("gone", own), "the reason"),
-                                 does_not + "it does not exist")
-                self.atspi.wait_for_one(self.frame, "the translated switch", name=hide)
+                self.assertEqual(wait_for(lambda: self.description("gone", own), "the reason"), gone)
+                self.atspi.wait_for_one(self.frame, "the translated switch", name=minimized)
                 self.button(add)
+                # No English left in any row: none of the window's words in
+                # them is one the English window shows.
+                autostart_list = self.atspi.find(self.frame, role="list box")[-1].name
+                texts = self.row_texts(own) | self.row_texts(autostart_list)
+                self.assertEqual(texts & english, set())
                 self.window.terminate()
                 self.window.wait(timeout=30)
+
+    def detail(self, name):
+        """The technical detail of a row's state: its label's tooltip."""
+        row = self.row(name)
+        labels = [label for label in self.atspi.find(row, role="label") if label.name == row.description]
+        return labels[0].description if labels else None
 
     def test_a_missing_item_says_why_as_the_dry_run_does(self):
         missing = os.path.join(self.box.work, "gone.app")
@@ -366,22 +411,23 @@ class WindowTest(unittest.TestCase):
         self.box.write(listed)
         dry_run = self.box.run(["launch", "--dry-run"])
         self.start()
-        for name, path in (("gone.app", missing), ("plain", not_executable)):
-            reason = wait_for(lambda: (self.description(name) or "").startswith("Does not start: ")
-                              and self.description(name), "the reason of " + name)[len("Does not start: "):]
-            self.assertIn(("skipped %s: %s\n" % (path, reason)).encode(), dry_run.stderr)
-        self.assertIn("it does not exist", wait_for(lambda: self.description("gone.app"), "the reason"))
+        # A short sentence on the row; the dry run's own words in its detail.
+        for name, path, sentence in (("gone.app", missing, "It does not exist."),
+                                     ("plain", not_executable, "It is not a program.")):
+            wait_for(lambda: self.description(name) == sentence, "the reason of " + name)
+            detail = wait_for(lambda: self.detail(name), "the detail of " + name)
+            self.assertIn(("skipped %s: %s\n" % (path, detail)).encode(), dry_run.stderr)
         self.assertEqual(self.entries(), listed)
 
     def test_an_item_turned_off_says_so_and_keeps_its_key(self):
         program, other = self.script("clock"), self.script("mailer")
         self.box.write([{"Hide": False, "Path": program, "Disabled": True}, {"Hide": False, "Path": other}])
         self.start()
-        wait_for(lambda: self.description("clock") == "Does not start: turned off", "the state of the item off")
+        wait_for(lambda: self.description("clock") == "Turned off.", "the state of the item off")
         wait_for(lambda: self.description("mailer") == "Starts at login", "the state of the item on")
         # A change the window makes keeps the key it does not show.
         checked = self.atspi.pyatspi.STATE_CHECKED
-        switch = wait_for(lambda: next((w for w in self.atspi.find(self.frame, name="Hide clock")
+        switch = wait_for(lambda: next((w for w in self.atspi.find(self.frame, name="Start minimized: clock")
                                         if not w.getState().contains(checked)), None), "the switch")
         self.atspi.click(switch)
         self.wait_for_entries([{"Hide": True, "Path": program, "Disabled": True}, {"Hide": False, "Path": other}],
@@ -410,11 +456,11 @@ class WindowTest(unittest.TestCase):
         self.start()
         row = self.row("true", "Login items for all users")
         self.assertEqual(self.atspi.find(row, role="push button"), [])
-        switch = self.atspi.wait_for_one(row, "its Hide switch", name="Hide true")
+        switch = self.atspi.wait_for_one(row, "its Hide switch", name="Start minimized: true")
         self.assertFalse(switch.getState().contains(self.atspi.pyatspi.STATE_SENSITIVE))
-        wait_for(lambda: "not for this desktop" in (self.description("Tray", "Desktop autostart entries") or ""),
+        wait_for(lambda: self.description("Tray", "Desktop autostart entries") == "Not for this desktop.",
                  "the autostart entry's state")
-        wait_for(lambda: "it does not exist" in (self.description("Notes.app") or ""), "the missing item's state")
+        wait_for(lambda: self.description("Notes.app") == "It does not exist.", "the missing item's state")
         if ARGS.screenshot:
             self.x.run("import", "-window", str(self.x.wait_for_window_of(self.window)), ARGS.screenshot)
 
@@ -428,20 +474,297 @@ class WindowTest(unittest.TestCase):
             before = f.read()
         with open(self.box.user_file + ".lock", "w") as lock:
             fcntl.flock(lock, fcntl.LOCK_EX)
-            self.atspi.click(self.atspi.wait_for_one(self.frame, "the Hide switch", name="Hide agent"))
-            text = self.wait_for_message("locked")
-            self.assertIn("start minimized", text)
+            self.atspi.click(self.atspi.wait_for_one(self.frame, "the Hide switch", name="Start minimized: agent"))
+            # Given up after the preferences service's wait (10 s).
+            text = self.wait_for_message("another program holds your login-item list")
+            self.assertIn("Nothing was changed", text)
         with open(self.box.user_file, "rb") as f:
             self.assertEqual(f.read(), before)
-        switch = self.atspi.wait_for_one(self.frame, "the Hide switch", name="Hide agent")
+        switch = self.atspi.wait_for_one(self.frame, "the Hide switch", name="Start minimized: agent")
         wait_for(lambda: not switch.getState().contains(self.atspi.pyatspi.STATE_CHECKED), "the switch back off")
         # A damaged list: the window says so and changes nothing.
         with open(self.box.user_file, "wb") as f:
             f.write(b"<plist><array><dict>damaged")
         self.wait_for_message("cannot read")
-        self.atspi.click(self.button("Add an installed application"))
+        self.atspi.click(self.button("Add Application…"))
         with open(self.box.user_file, "rb") as f:
             self.assertEqual(f.read(), b"<plist><array><dict>damaged")
+
+    # --- Heard by a screen reader -------------------------------------------
+
+    def notifications(self, log):
+        """The messages announced so far: the names of notification objects
+        that became showing."""
+        return [name for kind, role, name, detail in log.pump()
+                if kind == "object:state-changed:showing" and role == "notification" and detail == 1]
+
+    def test_every_message_is_announced(self):
+        first, second = self.script("first"), self.script("second")
+        listed = [{"Hide": False, "Path": first}, {"Hide": False, "Path": second}]
+        self.box.write(listed)
+        self.start()
+        self.row("second")
+        log = self.atspi.listen("object:state-changed:showing")
+        self.addCleanup(log.close)
+        # One after another while the bar stays up: each is announced, not
+        # only the first the bar showed. Each is read as it comes, as a
+        # screen reader reads it, before the next is asked for.
+        heard = []
+
+        def announced(text):
+            log.wait_for(lambda events: len(self.notifications(log)) > len(heard), "the announcement " + text)
+            heard.append(text)
+            self.assertEqual(self.notifications(log), heard)
+        self.atspi.click(self.button("Remove second"))
+        announced("Removed second.")
+        self.atspi.click(self.button("Undo"))
+        announced("Put second back.")
+        self.row("second")
+        self.atspi.click(self.button("Remove first"))
+        announced("Removed first.")
+        self.key("ctrl+z")
+        announced("Put first back.")
+        self.wait_for_entries(listed, "put back")
+
+    def test_a_longer_message_is_not_cut(self):
+        self.box.write([{"Hide": False, "Path": self.script("first")}])
+        self.start()
+        self.atspi.click(self.button("Remove first"))
+        self.wait_for_message("Removed first.")
+        bar = self.atspi.wait_for_one(self.frame, "the message bar", role="info bar", name="Message")
+        label = self.atspi.wait_for_one(bar, "the message", role="label", contains="Removed")
+        one_line = label.queryComponent().getExtents(self.atspi.pyatspi.DESKTOP_COORDS).height
+        # Both lists unreadable: two long lines, wrapped to more.
+        for all_users in (False, True):
+            path = self.box.all_file if all_users else self.box.user_file
+            os.makedirs(os.path.dirname(path), exist_ok=True)
+            with open(path, "wb") as f:
+                f.write(b"<plist><array><dict>damaged " + b"x" * 200)
+        self.wait_for_message("cannot read")
+
+        def fits():
+            label = self.atspi.wait_for_one(bar, "the message", role="label", contains="cannot read")
+            inner = label.queryComponent().getExtents(self.atspi.pyatspi.DESKTOP_COORDS)
+            outer = bar.queryComponent().getExtents(self.atspi.pyatspi.DESKTOP_COORDS)
+            return (inner.height >= 2 * one_line and outer.y <= inner.y
+                    and inner.y + inner.height <= outer.y + outer.height)
+        wait_for(fits, "the longer message whole inside the bar")
+
+    def test_a_removal_changes_no_other_row(self):
+        # Rows with their Start minimized switches on, around the one
+        # removed: a rebuild would announce each switch again ("pressed").
+        listed = [{"Hide": i % 2 == 0, "Path": self.script(f"item{i}")} for i in range(8)]
+        self.box.write(listed)
+        self.start()
+        lists = self.atspi.wait_for_one(self.frame, "your list", role="list box", name="Your login items")
+        wait_for(lambda: lists.childCount == 8, "the rows")
+        log = self.atspi.listen("object:state-changed", "object:children-changed")
+        self.addCleanup(log.close)
+        self.assertTrue(self.row("item3").queryComponent().grabFocus())
+        self.wait_for_focus("item3")
+        log.pump(0.5)
+        del log.events[:]
+        self.key("Delete")
+        self.wait_for_entries(listed[:3] + listed[4:], "removed")
+        wait_for(lambda: lists.childCount == 7, "the row gone")
+        events = log.pump(1.0)
+        toggles = [e for e in events if e[0] in ("object:state-changed:checked", "object:state-changed:pressed")]
+        self.assertEqual(toggles, [])
+        # No row made again, none shown again: only the removed one went.
+        self.assertEqual([e for e in events if e[0].startswith("object:children-changed:add")], [])
+        self.assertEqual([e for e in events if e[0] == "object:state-changed:showing"
+                          and e[1] in ("list item", "toggle button")], [])
+        self.assertTrue([e for e in events if e[0].startswith("object:children-changed:remove")])
+
+    def test_an_empty_list_says_how_to_add(self):
+        self.box.write([])
+        os.remove(self.launcher)
+        self.start()
+        self.atspi.wait_for_one(self.frame, "the placeholder", role="label",
+                                name="No login items. Add one with the buttons above.")
+        self.atspi.wait_for_one(self.frame, "the autostart placeholder", role="label",
+                                name="No autostart entries. Add a command with the button above.")
+
+    def test_the_application_chooser_searches_and_leaves_out_what_is_listed(self):
+        entries = {}
+        for name in ("Example Notes", "Example Mail", "Backup Tool"):
+            entries[name] = os.path.join(self.data, "applications", "org.example.%s.desktop" % name.replace(" ", ""))
+            with open(entries[name], "w") as f:
+                f.write("[Desktop Entry]\nType=Application\nName=%s\nExec=/bin/true\nIcon=no-such-icon\n" % name)
+        listed = [{"Hide": False, "Path": entries["Example Notes"]}]
+        self.box.write(listed)
+        self.start()
+        self.row("Example Notes")
+        self.atspi.click(self.button("Add Application…"))
+        applications = self.atspi.wait_for_one(self.app, "the applications", role="list box",
+                                               name="Installed applications")
+        self.atspi.wait_for_one(applications, "Example Mail", role="list item", name="Example Mail")
+        self.assertEqual(self.atspi.find(applications, role="list item", name="Example Notes"), [])
+        search = self.atspi.wait_for_one(self.app, "the search", role="text", name="Search applications")
+        search.queryEditableText().setTextContents("mail")
+        wait_for(lambda: [r.name for r in self.atspi.find(applications, role="list item")
+                          if r.name.startswith(("Example", "Backup"))] == ["Example Mail"], "only the match shown")
+        self.assertTrue(search.queryComponent().grabFocus())
+        self.key("Return")
+        self.wait_for_entries(listed + [{"Hide": False, "Path": entries["Example Mail"]}], "the match added")
+        # The new row has the focus, and the add was announced.
+        self.wait_for_focus("Example Mail")
+        self.wait_for_message("Added " + entries["Example Mail"])
+
+    # --- Turning off, commands -----------------------------------------------
+
+    def switch(self, name, on):
+        checked = self.atspi.pyatspi.STATE_CHECKED
+        return wait_for(lambda: next((w for w in self.atspi.find(self.frame, name=name)
+                                      if w.getState().contains(checked) == on), None),
+                        name + (" on" if on else " off"))
+
+    def test_a_switch_turns_your_items_and_autostart_entries_off_and_on(self):
+        program = self.script("clock")
+        self.box.write([{"Hide": True, "Path": program, "Extra": "kept"}])
+        system = os.path.join(self.box.etc, "autostart", "tray.desktop")
+        with open(system, "w") as f:
+            f.write("[Desktop Entry]\nType=Application\nName=Tray\nName[de]=Leiste\nExec=/bin/true\n")
+        override = os.path.join(self.box.home, "autostart", "tray.desktop")
+        self.start()
+        # Your own item: turned off in its entry, every other key kept.
+        self.atspi.click(self.switch("Start at login: clock", True))
+        self.wait_for_entries([{"Hide": True, "Path": program, "Extra": "kept", "Disabled": True}], "turned off")
+        wait_for(lambda: self.description("clock") == "Turned off.", "the row saying so")
+        self.atspi.click(self.switch("Start at login: clock", False))
+        self.wait_for_entries([{"Hide": True, "Path": program, "Extra": "kept"}], "turned on")
+        wait_for(lambda: self.description("clock") == "Starts at login", "the row saying so")
+        # A system autostart entry: the user's override, which the desktops'
+        # own tools read too, and nothing else.
+        autostart = "Desktop autostart entries"
+        self.atspi.click(self.switch("Start at login: Tray", True))
+        wait_for(lambda: os.path.exists(override), "the override written")
+        keys = GLib.KeyFile()
+        keys.load_from_file(override, GLib.KeyFileFlags.NONE)
+        self.assertTrue(keys.get_boolean("Desktop Entry", "Hidden"))
+        self.assertEqual(keys.get_string("Desktop Entry", "Name"), "Tray")
+        wait_for(lambda: self.description("Tray", autostart) == "Turned off.", "the entry's row saying so")
+        with open(system) as f:
+            self.assertNotIn("Hidden", f.read())
+        self.atspi.click(self.switch("Start at login: Tray", False))
+        wait_for(lambda: not os.path.exists(override), "the override removed")
+        wait_for(lambda: self.description("Tray", autostart) == "Starts at login", "the entry's row saying so")
+
+    def command_dialog(self, title, values):
+        """Fills the command dialog titled title with values (by field name)
+        and accepts it."""
+        dialog = self.atspi.wait_for_one(self.app, "the dialog " + title, role="dialog", name=title)
+        for name, value in values.items():
+            field = self.atspi.wait_for_one(dialog, "the field " + name, name=name)
+            field.queryEditableText().setTextContents(value)
+            wait_for(lambda: field.queryText().getText(0, -1) == value, "the field " + name + " filled")
+        self.atspi.click(self.button("Save" if title.startswith("Edit") else "Add", dialog))
+        wait_for(lambda: not self.atspi.find(self.app, role="dialog", name=title), "the dialog closed")
+
+    def test_add_a_command_and_edit_it(self):
+        self.box.write([])
+        self.start()
+        self.atspi.click(self.button("Add Command…"))
+        self.command_dialog("Add a Command", {"Name": "Sync", "Command": "/bin/true --serve",
+                                              "Comment (optional)": "Keeps files in step", "Delay in seconds": "5"})
+        folder = os.path.join(self.box.home, "autostart")
+        # Whole: not the temporary it is written as beside its name.
+        written = wait_for(lambda: os.path.isdir(folder) and [os.path.join(folder, n) for n in os.listdir(folder)
+                                                              if n.endswith(".desktop") and not n.startswith(".")],
+                           "the entry written")
+        self.assertEqual(len(written), 1)
+        keys = GLib.KeyFile()
+        keys.load_from_file(written[0], GLib.KeyFileFlags.NONE)
+        self.assertEqual([keys.get_string("Desktop Entry", k) for k in ("Name", "Exec", "Comment")],
+                         ["Sync", "/bin/true --serve", "Keeps files in step"])
+        self.assertEqual(keys.get_integer("Desktop Entry", "X-GNOME-Autostart-Delay"), 5)
+        # The new row has the focus and shows its delay.
+        self.wait_for_focus("Sync")
+        self.wait_for_message("Added Sync.")
+        row = self.row("Sync", "Desktop autostart entries")
+        self.atspi.wait_for_one(row, "the delay", role="label", name="Starts 5 seconds after login")
+        # Edited: the dialog comes filled in, and the same file is rewritten.
+        self.atspi.click(self.button("Edit Sync"))
+        dialog = self.atspi.wait_for_one(self.app, "the edit dialog", role="dialog", name="Edit a Command")
+        field = self.atspi.wait_for_one(dialog, "the command field", name="Command")
+        self.assertEqual(field.queryText().getText(0, -1), "/bin/true --serve")
+        self.command_dialog("Edit a Command", {"Name": "Sync Daemon", "Delay in seconds": "0"})
+        wait_for(lambda: self.atspi.find(self.frame, role="list item", name="Sync Daemon"), "the row renamed")
+        keys.load_from_file(written[0], GLib.KeyFileFlags.NONE)
+        self.assertEqual(keys.get_string("Desktop Entry", "Name"), "Sync Daemon")
+        self.assertNotIn("X-GNOME-Autostart-Delay", keys.get_keys("Desktop Entry")[0])
+        wait_for(lambda: os.listdir(folder) == [os.path.basename(written[0])], "the one entry, rewritten")
+        self.assertEqual(self.atspi.find(self.frame, role="label", contains="seconds after login"), [])
+
+    def test_a_bundle_icon_is_sharp_at_twice_the_scale(self):
+        # A checkerboard of single pixels: read at the screen's pixels it
+        # stays black and white; read at the window's size and stretched,
+        # it blurs to grey.
+        size = 64
+        rows = b"".join(b"\0" + b"".join(b"\0\0\0\xff" if (x + y) % 2 else b"\xff\xff\xff\xff" for x in range(size))
+                        for y in range(size))
+
+        def chunk(kind, data):
+            return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+        bundle = os.path.join(self.box.work, "Board.app")
+        os.makedirs(os.path.join(bundle, "Contents", "MacOS"))
+        os.makedirs(os.path.join(bundle, "Contents", "Resources"))
+        with open(os.path.join(bundle, "Contents", "Info.plist"), "wb") as f:
+            plistlib.dump({"CFBundleExecutable": "board", "CFBundleName": "Board", "CFBundleIconFile": "icon.png"}, f)
+        with open(os.path.join(bundle, "Contents", "Resources", "icon.png"), "wb") as f:
+            f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", size, size, 8, 6, 0, 0, 0)) +
+                    chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
+        self.box.write([{"Hide": False, "Path": bundle}])
+        self.start(GDK_SCALE="2")
+        self.row("Board")
+        picture = os.path.join(self.box.root, "window.png")
+
+        def corners():
+            # Black pixels with white to their right and below: the board's.
+            self.x.run("import", "-window", str(self.x.wait_for_window_of(self.window)), picture)
+            image = GdkPixbuf.Pixbuf.new_from_file(picture)
+            pixels, stride, step = image.get_pixels(), image.get_rowstride(), image.get_n_channels()
+            count = 0
+            for y in range(image.get_height() - 1):
+                for x in range(image.get_width() - 1):
+                    at = y * stride + x * step
+                    if pixels[at] < 40 and pixels[at + step] > 215 and pixels[at + stride] > 215:
+                        count += 1
+            return count
+        self.assertGreater(wait_for(lambda: corners() > (size * size) // 4, "the board drawn"), 0)
+
+    # --- Never blocks -------------------------------------------------------
+
+    def test_the_window_answers_while_another_program_holds_the_list(self):
+        first, second = self.script("agent"), self.script("mailer")
+        listed = [{"Hide": False, "Path": first}, {"Hide": False, "Path": second}]
+        self.box.write(listed)
+        self.start()
+        self.row("mailer")
+        checked = self.atspi.pyatspi.STATE_CHECKED
+        with open(self.box.user_file + ".lock", "w") as lock:
+            fcntl.flock(lock, fcntl.LOCK_EX)
+            # Asked while the lock is held: the row says it is busy and the
+            # window keeps answering.
+            self.atspi.click(self.atspi.wait_for_one(self.frame, "the switch", name="Start minimized: agent"))
+            cancel = self.button("Cancel the change to agent")
+            self.assertFalse(self.atspi.wait_for_one(self.frame, "the switch", name="Start minimized: agent")
+                             .getState().contains(self.atspi.pyatspi.STATE_SENSITIVE))
+            self.assertEqual(self.description("mailer"), "Starts at login")
+            # Cancel drops the change before it is written.
+            self.atspi.click(cancel)
+            self.wait_for_message("The change to agent was cancelled.")
+            switch = self.atspi.wait_for_one(self.frame, "the switch", name="Start minimized: agent")
+            wait_for(lambda: not switch.getState().contains(checked), "the switch back as stored")
+            # Two changes asked while one waits run in turn, once the lock is free.
+            self.atspi.click(switch)
+            self.button("Cancel the change to agent")
+            self.atspi.click(self.atspi.wait_for_one(self.frame, "the switch", name="Start minimized: mailer"))
+            self.button("Cancel the change to mailer")
+            self.assertEqual(self.entries(), listed)
+        self.wait_for_entries([dict(listed[0], Hide=True), dict(listed[1], Hide=True)], "both changes landed")
+        wait_for(lambda: self.atspi.find(self.frame, role="push button", contains="Cancel the change") == [],
+                 "the rows no longer busy")
 
 
 if __name__ == "__main__":

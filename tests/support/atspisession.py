@@ -129,3 +129,47 @@ class AtspiSession:
         if action.nActions < 1:
             raise AtspiError("%s has no action" % node.name)
         action.doAction(0)
+
+    def listen(self, *kinds):
+        """An EventLog of the events of those kinds ("object:state-changed",
+        "object:children-changed", ...) from now on; read with pump."""
+        return EventLog(self.pyatspi, kinds)
+
+
+class EventLog:
+    """The AT-SPI events a screen reader would get, recorded as tuples
+    (type, role of the source, name of the source, detail1). They arrive
+    through the GLib main context, which pump runs."""
+
+    def __init__(self, pyatspi, kinds):
+        from gi.repository import GLib
+        self.pyatspi = pyatspi
+        self.kinds = kinds
+        self.context = GLib.MainContext.default()
+        self.events = []
+        pyatspi.Registry.registerEventListener(self._on, *kinds)
+
+    def _on(self, event):
+        try:
+            role, name = event.source.getRoleName(), event.source.name
+        except Exception:
+            role, name = None, None  # gone by now
+        self.events.append((event.type, role, name, event.detail1))
+
+    def pump(self, seconds=0.0):
+        """Delivers the events that came, for seconds at least."""
+        import time
+        end = time.monotonic() + seconds
+        while True:
+            while self.context.iteration(False):
+                pass
+            if time.monotonic() >= end:
+                return list(self.events)
+            time.sleep(0.02)
+
+    def wait_for(self, predicate, what):
+        """Pumps until predicate(events) is true, which it returns."""
+        return wait_for(lambda: predicate(self.pump()), what)
+
+    def close(self):
+        self.pyatspi.Registry.deregisterEventListener(self._on, *self.kinds)

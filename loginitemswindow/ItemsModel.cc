@@ -1,0 +1,64 @@
+#include "ItemsModel.h"
+
+#include <string>
+
+namespace {
+
+std::string KeyAt(GListModel *store, guint position) {
+    auto *object = LI_ITEM_OBJECT(g_list_model_get_item(store, position));
+    std::string key = ItemKey(ItemOf(object));
+    g_object_unref(object);
+    return key;
+}
+
+void Update(GListModel *store, guint position, const ShownItem &item) {
+    auto *object = LI_ITEM_OBJECT(g_list_model_get_item(store, position));
+    SetItem(object, item);
+    g_object_unref(object);
+}
+
+// One section: the objects at its start and at its end whose keys run as
+// the fresh items' do stay (updated in place when they show something
+// else); those between are replaced by the fresh ones between, in one
+// splice. A removal, an insertion or an append each touch one place only,
+// a list holding one path many times included.
+void ApplySection(GListStore *store, const std::vector<const ShownItem *> &fresh) {
+    GListModel *model = G_LIST_MODEL(store);
+    const guint shown = g_list_model_get_n_items(model);
+    const guint wanted = static_cast<guint>(fresh.size());
+    guint head = 0;
+    while (head < shown && head < wanted && KeyAt(model, head) == ItemKey(*fresh[head])) head++;
+    guint tail = 0;
+    while (tail < shown - head && tail < wanted - head &&
+           KeyAt(model, shown - 1 - tail) == ItemKey(*fresh[wanted - 1 - tail])) {
+        tail++;
+    }
+    for (guint i = 0; i < head; i++) Update(model, i, *fresh[i]);
+    for (guint i = 0; i < tail; i++) Update(model, shown - 1 - i, *fresh[wanted - 1 - i]);
+    const guint removed = shown - head - tail, added = wanted - head - tail;
+    if (removed == 0 && added == 0) return;
+    std::vector<gpointer> objects;
+    for (guint i = head; i < head + added; i++) objects.push_back(ItemObjectNew(*fresh[i]));
+    g_list_store_splice(store, head, removed, objects.data(), added);
+    for (gpointer object : objects) g_object_unref(object);
+}
+
+}  // namespace
+
+ItemsModel ItemsModelNew() {
+    return {g_list_store_new(LI_TYPE_ITEM_OBJECT), g_list_store_new(LI_TYPE_ITEM_OBJECT),
+            g_list_store_new(LI_TYPE_ITEM_OBJECT)};
+}
+
+void ApplyItems(const ItemsModel &model, const std::vector<ShownItem> &fresh) {
+    for (ItemSource source : {ItemSource::kAllUsersList, ItemSource::kOwnList, ItemSource::kAutostart}) {
+        std::vector<const ShownItem *> section;
+        for (const ShownItem &item : fresh) {
+            if (item.source == source) section.push_back(&item);
+        }
+        ApplySection(source == ItemSource::kAllUsersList ? model.allUsers
+                     : source == ItemSource::kOwnList   ? model.own
+                                                        : model.autostart,
+                     section);
+    }
+}
