@@ -10,6 +10,21 @@ struct Announcement {
     bool announced = false;
 };
 
+// A reader brought to an alert it takes as new says the alert's labels that
+// describe nothing, then the focused button with its description: the
+// explanation was heard twice. The labels say what they describe, so only
+// the button's description is read.
+void MarkTextsAsDescribing(GtkWidget *area, AtkObject *button) {
+    GList *children = gtk_container_get_children(GTK_CONTAINER(area));
+    for (GList *l = children; l != nullptr; l = l->next) {
+        if (GTK_IS_LABEL(l->data)) {
+            atk_object_add_relationship(gtk_widget_get_accessible(GTK_WIDGET(l->data)),
+                                        ATK_RELATION_DESCRIPTION_FOR, button);
+        }
+    }
+    g_list_free(children);
+}
+
 gboolean Announce(gpointer data) {
     auto *a = static_cast<Announcement *>(data);
     a->timeout = 0;
@@ -17,7 +32,9 @@ gboolean Announce(gpointer data) {
     GtkWidget *ok = gtk_dialog_get_widget_for_response(GTK_DIALOG(a->dialog), GTK_RESPONSE_OK);
     if (ok != nullptr) {
         std::string both = a->explanation.empty() ? a->message : a->message + "\n" + a->explanation;
-        atk_object_set_description(gtk_widget_get_accessible(ok), both.c_str());
+        AtkObject *button = gtk_widget_get_accessible(ok);
+        atk_object_set_description(button, both.c_str());
+        MarkTextsAsDescribing(gtk_message_dialog_get_message_area(a->dialog), button);
     }
     // A notification coming into view is what screen readers speak
     // without the focus; the texts have been in view all along, so the
