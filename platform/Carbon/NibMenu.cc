@@ -33,8 +33,13 @@ GVariant *AttributeValue(const NibNode &attribute, const char *domain) {
 void SetItemParts(GMenuItem *item, const NibNode &node, const char *domain) {
     for (const NibNode &child : node.children) {
         if (child.element == "attribute") {
+            // A parsed value comes owned, a string floating: held alike and
+            // released once the item has taken its own reference.
             GVariant *value = AttributeValue(child, domain);
-            if (value != nullptr) g_menu_item_set_attribute_value(item, child.attributes.at("name").c_str(), value);
+            if (value == nullptr) continue;
+            g_variant_ref_sink(value);
+            g_menu_item_set_attribute_value(item, child.attributes.at("name").c_str(), value);
+            g_variant_unref(value);
         } else if (child.element == "link") {
             GMenuModel *linked = CreateNibMenuModel(child, domain);
             g_menu_item_set_link(item, child.attributes.at("name").c_str(), linked);

@@ -30,6 +30,14 @@ const std::map<std::string, ElementRule> &Rules() {
     return kRules;
 }
 
+// GIO refuses, with a critical and nothing set, an attribute or link named
+// otherwise; such a file would pass the check and then lose its parts.
+bool IsMenuPartName(const std::string &name) {
+    if (name.empty() || !g_ascii_islower(name[0])) return false;
+    return std::all_of(name.begin(), name.end(),
+                       [](char c) { return c == '-' || g_ascii_islower(c) || g_ascii_isdigit(c); });
+}
+
 struct Parse {
     std::vector<NibNode *> open;  // the elements not yet closed, root first
     NibNode *root = nullptr;
@@ -87,6 +95,11 @@ void OnStart(GMarkupParseContext *, const gchar *element, const gchar **names, c
         if (node.attributes.count(name) == 0) {
             return SetProblem(error, std::string("<") + element + "> needs the attribute \"" + name + "\"");
         }
+    }
+    auto name = node.attributes.find("name");
+    if ((node.element == "attribute" || node.element == "link") && !IsMenuPartName(name->second)) {
+        return SetProblem(error, "\"" + name->second + "\" is not a name a menu " + node.element +
+                                     " may have (lowercase letters, digits and '-', starting with a letter)");
     }
     if (parse->open.empty()) {
         *parse->root = std::move(node);

@@ -132,6 +132,14 @@ class CheckTest(MakerCase):
             ("a value not of its type", '<interface><menu id="a"><item>\n'
              '<attribute name="target" type="i">word</attribute></item></menu></interface>',
              'line 2: the value of "target" is not of type i'),
+            ("an attribute name GIO refuses", '<interface><menu id="a"><item>\n'
+             '<attribute name="Bad Name">x</attribute></item></menu></interface>',
+             'line 2: "Bad Name" is not a name a menu attribute may have (lowercase letters, digits and \'-\', '
+             'starting with a letter)'),
+            ("a link name GIO refuses", '<interface><menu id="a"><item>\n'
+             '<link name="9th"/></item></menu></interface>',
+             'line 2: "9th" is not a name a menu link may have (lowercase letters, digits and \'-\', '
+             'starting with a letter)'),
             ("text outside an attribute", '<interface><menu id="a"><item>text</item></menu></interface>',
              "line 1: text outside an <attribute> in <item>"),
             ("another root", '<menu id="MenuBar"/>', "line 1: the file is not an <interface>"),

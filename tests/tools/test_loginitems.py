@@ -1095,6 +1095,9 @@ class UnderPkexec(CommandTestCase):
         # all-users edits the window does not make
         ["--all-users", "remove", "0"], ["--all-users", "add", "--hide", "/opt/New.app"],
         ["--all-users", "disable", "/opt/Tool.app"], ["--all-users", "enable", "/opt/Tool.app"],
+        ["--all-users", "add", "--each-user", "--until", "2099-01-01", "--", "/usr/bin/true"],
+        ["--all-users", "status"], ["--all-users", "status", "--json"],
+        ["--all-users", "withdraw", "/opt/Tool.app"], ["--all-users", "redeliver", "/opt/Tool.app"],
         ["--help"], ["--version"], ["--all-users", "--help"],
     ]
 
