@@ -639,6 +639,20 @@ class LaunchTest(unittest.TestCase):
             os.chown(strings, 12345, 12345)
             return strings, "is owned by uid 12345, not root"
 
+        def entry_naming_missing(owner, mode, name, culprit, why):
+            """An entry of root's whose program is handed a script not there
+            (yet): name, in a folder of owner's with mode."""
+            def change(app, exe):
+                folder = os.path.join(box.root, "apps")
+                os.makedirs(folder)
+                os.chown(folder, owner, owner)
+                os.chmod(folder, mode)
+                script = os.path.join(folder, name)
+                entry = box.desktop("item.desktop", ["Type=Application", "Exec=%s %s" % (exe, script)])
+                paths = {"script": script, "folder": folder, "missing": os.path.join(folder, name.split("/")[0])}
+                return (culprit and culprit % paths, why), entry
+            return change
+
         def the_login_window(exec_word):
             def change(app, exe):
                 word = exec_word(exe)
@@ -690,6 +704,24 @@ class LaunchTest(unittest.TestCase):
             ("a notice's texts of another user", "all", case_strings_of_another),
             ("an entry that runs /proc/self/exe", "user", the_login_window(lambda exe: "/proc/self/exe")),
             ("an entry that runs the login window", "user", the_login_window(login_window_link)),
+            # A word naming a file not there yet: whoever may put it there
+            # chooses what the program is handed.
+            ("an entry's program is handed a missing script in another user's folder", "all",
+             entry_naming_missing(12345, 0o755, "evil.sh", "its Exec line names %(script)s, and %(folder)s",
+                                  "is owned by uid 12345, not root")),
+            ("an entry's program is handed a missing script in root's sticky folder", "all",
+             entry_naming_missing(0, 0o1777, "evil.sh",
+                                  "its Exec line names %(script)s, and %(missing)s does not exist and %(folder)s",
+                                  "is writable by others")),
+            ("an entry's program is handed a missing folder's script in root's sticky folder", "all",
+             entry_naming_missing(0, 0o1777, "sub/evil.sh",
+                                  "its Exec line names %(script)s, and %(missing)s does not exist and %(folder)s",
+                                  "is writable by others")),
+            # Only root can put them there.
+            ("an entry's program is handed a missing script in root's folder", "all",
+             entry_naming_missing(0, 0o755, "evil.sh", None, None)),
+            ("an entry's program is handed a missing folder's script in root's folder", "all",
+             entry_naming_missing(0, 0o755, "sub/evil.sh", None, None)),
         ]
         for name, which, change in cases:
             with self.subTest(name):
