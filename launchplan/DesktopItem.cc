@@ -3,6 +3,7 @@
 #include "ArgumentLimits.h"
 #include "AutostartRules.h"
 #include "FreeDescriptors.h"
+#include "LoginWindowProgram.h"
 #include "ProgramFile.h"
 #include "ReadItemFile.h"
 #include "ShownText.h"
@@ -244,24 +245,27 @@ std::string CurrentDesktop() {
 }
 
 // The file or folder a word names, when we can know it: a full path, or the
-// value of NAME=/full/path (as env takes BASH_ENV=...), that exists.
+// value of NAME=/full/path (as env takes BASH_ENV=...), there or not.
 std::string NamedFile(const std::string &word) {
     size_t equals = word.find('=');
     std::string named = !word.empty() && word[0] == '/'                            ? word
                         : equals != std::string::npos && equals + 1 < word.size() ? word.substr(equals + 1)
                                                                                    : "";
-    struct stat st;
-    return !named.empty() && named[0] == '/' && ::lstat(named.c_str(), &st) == 0 ? named : "";
+    return !named.empty() && named[0] == '/' ? named : "";
 }
 
 // The files the words after the program name (a script an interpreter
-// runs, a file env points a shell at) decide what runs as much as the
-// program does: each must pass owners' rule.
+// runs, a file env points a shell at, the program env runs) decide what
+// runs as much as the program does: each must pass owners' rule, and not be
+// the login window. One not there yet passes only where nobody else can put
+// it before the login starts the entry (OpenNamedFile).
 [[nodiscard]] bool CheckNamedFiles(const std::vector<std::string> &words, const ItemOwners &owners,
                                    std::string *error) {
     for (size_t i = 1; i < words.size(); i++) {
         std::string named = NamedFile(words[i]);
-        if (!named.empty() && !CheckItemPath(named, owners, false, error)) {
+        if (named.empty()) continue;
+        OpenedFile opened;
+        if (!OpenNamedFile(named, owners, &opened, error) || (opened.fd && !CheckNotLoginWindow(opened.st, error))) {
             *error = "its Exec line names " + ShownPath(named) + ", and " + *error;
             return false;
         }
@@ -275,7 +279,14 @@ std::string NamedFile(const std::string &word) {
                                     std::string *error) {
     OpenedFile opened;
     std::string first = plan->terminal.empty() ? program : plan->terminal;
-    if (!plan->terminal.empty() && !CheckItemPath(program, owners, true, error)) return false;
+    if (!plan->terminal.empty()) {
+        // The terminal starts it, so what it is matters as much.
+        if (!OpenItemFile(program, owners, true, &opened, error)) return false;
+        if (!CheckNotLoginWindow(opened.st, error)) {
+            *error = "cannot start " + ShownPath(program) + ": " + *error;
+            return false;
+        }
+    }
     bool script = false;
     if (!OpenItemFile(first, owners, true, &opened, error)) return false;
     if (!CheckProgramFile(opened, owners, &script, error)) {

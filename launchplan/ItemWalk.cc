@@ -43,6 +43,7 @@ struct Walk {
     bool program;
     OpenedFile *file;
     std::string *error;
+    bool missingPasses = false;  // OpenNamedFile's walk
 
     bool Fail(int number, const std::string &why) {
         file->failure = number;
@@ -58,6 +59,17 @@ struct Walk {
         if (::fstat(fd, st) != 0) return CallFailed(errno, path);
         if (S_ISLNK(st->st_mode)) return CheckLinkOwner(path, *st, owners, error) || Fail(EACCES, *error);
         return CheckItemFile(path, *st, owners, isProgram, error) || Fail(EACCES, *error);
+    }
+    // The name at path is missing from folder (at): it passes when nobody
+    // but the rule's owners may add it there.
+    bool Missing(const std::string &at, const struct stat &folder, const std::string &path) {
+        if ((folder.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+            return Fail(EACCES, ShownPath(path) + " does not exist and " + ShownPath(at) + " is writable by " +
+                                    ((folder.st_mode & S_IWOTH) != 0 ? "others" : "its group"));
+        }
+        file->failure = ENOENT;
+        file->path = path;
+        return true;
     }
     bool Root(FileDescriptor *fd) {
         *fd = FileDescriptor(::open("/", kStepFlags | O_DIRECTORY));
@@ -78,6 +90,8 @@ struct Walk {
             std::string path = name == ".." ? ParentFolder(at) : Join(at, name);
             if (!S_ISDIR(st.st_mode)) return Fail(ENOTDIR, ShownPath(at) + " is not a folder");
             FileDescriptor next(::openat(current.get(), name.c_str(), kStepFlags));
+            // st is the folder's, checked when it was reached.
+            if (!next && errno == ENOENT && missingPasses) return Missing(at, st, path);
             if (!next) return CallFailed(errno, path);
             bool last = left.empty();
             if (!Check(next.get(), path, last && program, &st)) return false;
@@ -150,9 +164,13 @@ bool OpenItemFileAt(const OpenedFile &folder, const std::string &relative, const
     return walk.Run(std::move(start), folder.path, Pieces(relative));
 }
 
-bool CheckItemPath(const std::string &path, const ItemOwners &owners, bool program, std::string *error) {
-    OpenedFile file;
-    return OpenItemFile(path, owners, program, &file, error);
+bool OpenNamedFile(const std::string &path, const ItemOwners &owners, OpenedFile *file, std::string *error) {
+    *file = OpenedFile();
+    Walk walk{owners, false, file, error};
+    walk.missingPasses = true;
+    if (path.empty() || path[0] != '/') return walk.Fail(EINVAL, ShownPath(path) + " is not a full path");
+    FileDescriptor root;
+    return walk.Root(&root) && walk.Run(std::move(root), "/", Pieces(path));
 }
 
 namespace {

@@ -36,9 +36,14 @@ struct OpenedFile {
 [[nodiscard]] bool OpenItemFileAt(const OpenedFile &folder, const std::string &relative, const ItemOwners &owners,
                                   bool program, OpenedFile *file /* out */, std::string *error);
 
-// Checks the file or folder at path as OpenItemFile reaches it, and lets it
-// go. False with *error as above.
-[[nodiscard]] bool CheckItemPath(const std::string &path, const ItemOwners &owners, bool program,
+// The same for a file a word of a command names, which need not be there
+// yet: a name missing on the way passes when the folder it would be in
+// passed the rule and is writable by no group or others, so that only the
+// rule's owners can put it there later (a sticky folder passes the rule for
+// what is in it, not for what anyone may add). True with file->fd empty and
+// file->failure ENOENT for a missing name; false with *error as above, or
+// "/tmp/x does not exist and /tmp is writable by others".
+[[nodiscard]] bool OpenNamedFile(const std::string &path, const ItemOwners &owners, OpenedFile *file /* out */,
                                  std::string *error);
 
 // Checks everything below folder, and where each link in it leads, against

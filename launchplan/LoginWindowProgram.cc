@@ -41,3 +41,9 @@ bool IsLoginWindowProgram(const struct stat &st) {
     }
     return false;
 }
+
+bool CheckNotLoginWindow(const struct stat &st, std::string *error) {
+    if (!IsLoginWindowProgram(st)) return true;
+    *error = "it is the login window itself, which would start every item again";
+    return false;
+}

@@ -31,10 +31,7 @@ bool CheckProgramFile(const OpenedFile &program, const ItemOwners &owners, bool 
         *error = "it is not executable";
         return false;
     }
-    if (IsLoginWindowProgram(program.st)) {
-        *error = "it is the login window itself, which would start every item again";
-        return false;
-    }
+    if (!CheckNotLoginWindow(program.st, error)) return false;
     // Executable but not readable: only the kernel can tell what it is.
     if (!program.readable) return true;
     // As much as the kernel reads of a #! line.

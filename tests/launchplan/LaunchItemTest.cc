@@ -77,6 +77,9 @@ TEST_F(LaunchItemTest, KindsThatStart) {
     setenv("PATH", "/bin", 1);  // where sh is found
     std::string entry = Write("notes.desktop", "[Desktop Entry]\nType=Application\nExec=/bin/sh -c 'exit 0' \"a b\" %U\nPath=" + root_ + "\n");
     std::string classed = Write("classed.desktop", "[Desktop Entry]\nType=Application\nExec=sh\nStartupWMClass=Notes\n");
+    // Files not there yet, in folders only the test's own user may add to.
+    std::string missing = Write("missing.desktop", "[Desktop Entry]\nType=Application\nExec=/bin/sh " + root_ +
+                                                       "/gone.sh " + root_ + "/gone/deeper.sh\n");
     const struct {
         std::string path;
         Words words;
@@ -91,6 +94,7 @@ TEST_F(LaunchItemTest, KindsThatStart) {
         // GLib runs the program it finds in PATH by its full path.
         {entry, {"/bin/sh", "-c", "exit 0", "a b"}, root_, ShNames()},
         {classed, {"/bin/sh"}, "", {"Notes"}},
+        {missing, {"/bin/sh", root_ + "/gone.sh", root_ + "/gone/deeper.sh"}, "", ShNames()},
     };
     for (const auto &c : cases) {
         LaunchPlan plan;
@@ -99,7 +103,7 @@ TEST_F(LaunchItemTest, KindsThatStart) {
         EXPECT_EQ(plan.words, c.words) << c.path;
         EXPECT_EQ(plan.folder, c.folder) << c.path;
         EXPECT_EQ(plan.windowClasses, c.windowClasses) << c.path;
-        EXPECT_EQ(plan.desktopEntry, c.path == entry || c.path == classed) << c.path;
+        EXPECT_EQ(plan.desktopEntry, c.path == entry || c.path == classed || c.path == missing) << c.path;
     }
 }
 
@@ -143,6 +147,10 @@ TEST_F(LaunchItemTest, KindsThatAreSkippedSayWhy) {
         std::ofstream(crowd + "/Contents/Resources/" + std::to_string(i));
     }
     Write("NoInterpreter", "#!/nonexistent/interpreter\n", 0755);
+    // Anyone may put a file there (/tmp) before the login starts the entry.
+    Write("missing-in-tmp.desktop", "[Desktop Entry]\nType=Application\nExec=/bin/sh " + root_ + "-gone.sh\n");
+    Write("missing-folder-in-tmp.desktop",
+          "[Desktop Entry]\nType=Application\nExec=/bin/sh " + root_ + "-gone/x.sh\n");
     const struct {
         const char *relative;
         const char *problem;
@@ -170,6 +178,8 @@ TEST_F(LaunchItemTest, KindsThatAreSkippedSayWhy) {
         {"Loop.app", "Contents/Resources/ring (Too many levels of symbolic links)"},
         {"Crowd.app", "Contents/Resources holds more than 10000 files to check"},
         {"NoInterpreter", "its interpreter: /nonexistent does not exist"},
+        {"missing-in-tmp.desktop", "-gone.sh does not exist and /tmp is writable by others"},
+        {"missing-folder-in-tmp.desktop", "-gone does not exist and /tmp is writable by others"},
     };
     for (const auto &c : cases) {
         LaunchPlan plan;

@@ -639,13 +639,36 @@ class LaunchTest(unittest.TestCase):
             os.chown(strings, 12345, 12345)
             return strings, "is owned by uid 12345, not root"
 
-        def the_login_window(exec_word):
+        def entry_naming_missing(owner, mode, name, culprit, why):
+            """An entry of root's whose program is handed a script not there
+            (yet): name, in a folder of owner's with mode."""
+            def change(app, exe):
+                folder = os.path.join(box.root, "apps")
+                os.makedirs(folder)
+                os.chown(folder, owner, owner)
+                os.chmod(folder, mode)
+                script = os.path.join(folder, name)
+                entry = box.desktop("item.desktop", ["Type=Application", "Exec=%s %s" % (exe, script)])
+                paths = {"script": script, "folder": folder, "missing": os.path.join(folder, name.split("/")[0])}
+                return (culprit and culprit % paths, why), entry
+            return change
+
+        def the_login_window(exec_word, line="%(word)s", culprit="cannot start %(word)s:", terminal=False):
+            """An entry of the user's whose Exec line is line, word the
+            login window as exec_word names it; with terminal, run in a fake
+            terminal that only records."""
             def change(app, exe):
                 word = exec_word(exe)
-                entry = box.desktop("item.desktop", ["Type=Application", "Exec=" + word])
+                # A login window that did start would find no list of the
+                # user's there, and so start nothing again.
+                fields = {"word": word, "no_lists": box.work}
+                lines = ["Type=Application", "Exec=" + line % fields]
+                if terminal:
+                    box.recorder(os.path.join(box.bin, "xterm"), "xterm")
+                    lines.append("Terminal=true")
+                entry = box.desktop("item.desktop", lines)
                 os.chown(entry, user, user)
-                return ("cannot start %s:" % word,
-                        "it is the login window itself, which would start every item again"), entry
+                return (culprit % fields, "it is the login window itself, which would start every item again"), entry
             return change
 
         def login_window_link(exe):
@@ -690,6 +713,32 @@ class LaunchTest(unittest.TestCase):
             ("a notice's texts of another user", "all", case_strings_of_another),
             ("an entry that runs /proc/self/exe", "user", the_login_window(lambda exe: "/proc/self/exe")),
             ("an entry that runs the login window", "user", the_login_window(login_window_link)),
+            # Started by the program the entry names: env runs the word after it.
+            ("an entry that runs the login window through env", "user",
+             the_login_window(login_window_link, "/usr/bin/env XDG_CONFIG_HOME=%(no_lists)s %(word)s",
+                              "its Exec line names %(word)s, and")),
+            ("an entry that runs /proc/self/exe through env", "user",
+             the_login_window(lambda exe: "/proc/self/exe", "/usr/bin/env %(word)s",
+                              "its Exec line names %(word)s, and")),
+            ("a terminal that runs the login window", "user", the_login_window(login_window_link, terminal=True)),
+            # A word naming a file not there yet: whoever may put it there
+            # chooses what the program is handed.
+            ("an entry's program is handed a missing script in another user's folder", "all",
+             entry_naming_missing(12345, 0o755, "evil.sh", "its Exec line names %(script)s, and %(folder)s",
+                                  "is owned by uid 12345, not root")),
+            ("an entry's program is handed a missing script in root's sticky folder", "all",
+             entry_naming_missing(0, 0o1777, "evil.sh",
+                                  "its Exec line names %(script)s, and %(missing)s does not exist and %(folder)s",
+                                  "is writable by others")),
+            ("an entry's program is handed a missing folder's script in root's sticky folder", "all",
+             entry_naming_missing(0, 0o1777, "sub/evil.sh",
+                                  "its Exec line names %(script)s, and %(missing)s does not exist and %(folder)s",
+                                  "is writable by others")),
+            # Only root can put them there.
+            ("an entry's program is handed a missing script in root's folder", "all",
+             entry_naming_missing(0, 0o755, "evil.sh", None, None)),
+            ("an entry's program is handed a missing folder's script in root's folder", "all",
+             entry_naming_missing(0, 0o755, "sub/evil.sh", None, None)),
         ]
         for name, which, change in cases:
             with self.subTest(name):
@@ -713,21 +762,23 @@ class LaunchTest(unittest.TestCase):
                     box.write(entries([listed]))
                 else:
                     box.write(entries([listed]), all_users=which == "all")
-                runs = [box.launch("--dry-run", user=user), box.launch(user=user)]
+                # The dry run is judged before the real run starts anything:
+                # what it wrongly passes may be the login window itself.
+                dry_run = box.launch("--dry-run", user=user)
                 if which == "both":
                     line = "loginitems: skipped %s: %s %s\n" % (listed, culprit, why)
-                    self.assertEqual(runs[0], (1, "%s: %s\n" % (listed, exe), line))
-                    self.assertEqual(runs[1], (1, "", line))
+                    self.assertEqual(dry_run, (1, "%s: %s\n" % (listed, exe), line))
+                    self.assertEqual(box.launch(user=user), (1, "", line))
                     box.record("item")
                     continue
                 if culprit is None:
-                    self.assertEqual(runs[0][0::2], (0, ""))
-                    self.assertEqual(runs[1], (0, "", ""))
+                    self.assertEqual(dry_run[0::2], (0, ""))
+                    self.assertEqual(box.launch(user=user), (0, "", ""))
                     box.record("item")
                     continue
                 line = "loginitems: skipped %s: %s %s\n" % (listed, culprit, why)
-                self.assertEqual(runs[0], (1, "", line))
-                self.assertEqual(runs[1], (1, "", line))
+                self.assertEqual(dry_run, (1, "", line))
+                self.assertEqual(box.launch(user=user), (1, "", line))
                 time.sleep(0.3)  # a refused item would have started by now
                 self.assertEqual(box.started(), [])
 
