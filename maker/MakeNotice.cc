@@ -297,6 +297,10 @@ std::string BundleText(CFBundleRef bundle, CFStringRef key) {
                              : !oldIdentifier.empty()       ? oldIdentifier
                                                             : IdentifierFromName(name);
     if (!CheckIdentifier(identifier, error)) return false;
+    // What is left fails only for the file system's own reasons, or for the
+    // made bundle's check, which a bundle made elsewhere with the same words
+    // shows as well.
+    if (arguments.dryRun) return true;
 
     MadeFiles files(parent, parentPath);
     std::string temporary;

@@ -20,7 +20,9 @@ std::string InstalledNoticeProgram();
 // is never replaced, but with arguments.replace, when it is a one-time
 // notice, the two are swapped in one step and the old one removed. False
 // with *error, or with *problems (the check's, naming files under the
-// bundle's path), and nothing made left behind.
+// bundle's path), and nothing made left behind. With arguments.dryRun,
+// every check up to the making (texts, program, folder, DEST) and nothing
+// made.
 [[nodiscard]] bool MakeNotice(const MakerArguments &arguments, std::vector<std::string> *problems,
                               std::string *error);
 

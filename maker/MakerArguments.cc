@@ -80,6 +80,8 @@ bool ParseMakerArguments(int argc, char *const argv[], MakerArguments *arguments
             preview = true;
         } else if (option == "--replace") {
             arguments->replace = true;
+        } else if (option == "--dry-run") {
+            arguments->dryRun = true;
         } else if (option == "--language" || option == "--message" || option == "--explanation" ||
                    option == "--message-file" || option == "--explanation-file" || option == "--identifier" ||
                    option == "--name") {
@@ -110,6 +112,10 @@ bool ParseMakerArguments(int argc, char *const argv[], MakerArguments *arguments
         return true;
     }
     if (check && preview) return Fail("--check and --preview go one at a time", error);
+    if (arguments->dryRun && (check || preview)) {
+        return Fail(std::string("--dry-run goes with making a notice, not with ") + (check ? "--check" : "--preview"),
+                    error);
+    }
     if (arguments->replace && (check || preview)) {
         return Fail(std::string("--replace makes a notice; it does not go with ") + (check ? "--check" : "--preview"),
                     error);

@@ -22,6 +22,7 @@ struct MakerArguments {
     std::vector<NoticeTexts> languages;  // the first is the development region
     std::string identifier, name;
     bool replace = false;  // --replace: DEST is a notice whose place the new one takes
+    bool dryRun = false;   // --dry-run: every check of the making, nothing made
     std::string previewLanguage;
 };
 

@@ -26,7 +26,7 @@ constexpr int kExitUsage = 2;
 const char kUsage[] =
     "Usage: loginnotice-new DEST.app --message TEXT --explanation TEXT\n"
     "                       [--language CODE --message TEXT --explanation TEXT]...\n"
-    "                       [--identifier ID] [--name NAME] [--replace]\n"
+    "                       [--identifier ID] [--name NAME] [--replace] [--dry-run]\n"
     "       loginnotice-new --check BUNDLE\n"
     "       loginnotice-new --preview BUNDLE [--language CODE]\n"
     "\n"
@@ -43,6 +43,8 @@ const char kUsage[] =
     "      --name NAME             the bundle's name (default DEST without .app)\n"
     "      --replace               take the place of the notice DEST in one step,\n"
     "                              keeping its identifier and name unless given\n"
+    "      --dry-run               check the words, the program, DEST's folder and\n"
+    "                              place as making it would, and make nothing\n"
     "      --check BUNDLE          name every problem of the bundle's texts; exit 1 on any\n"
     "      --preview BUNDLE        show the bundle's notice, leaving every list alone\n"
     "  -h, --help                  print this help and exit\n"

@@ -30,6 +30,7 @@ const CommandSpec kCommands[] = {
     {"status", Command::kStatus, "PATH", true, true, true},
     {"withdraw", Command::kWithdraw, "PATH", true, false, true},
     {"redeliver", Command::kRedeliver, "PATH", true, false, true},
+    {"file", Command::kFile, nullptr, false, false, false},
 };
 
 bool IsWholeNumber(const std::string &text) {
@@ -143,8 +144,13 @@ bool ParseCommandLine(int argc, char *const argv[], CommandLine *line, std::stri
     if (line->eachUser && (line->command != Command::kAdd || !line->allUsers)) {
         return Fail("--each-user goes only with '--all-users add'", error);
     }
-    if (line->dryRun && line->command != Command::kLaunch) {
-        return Fail(std::string("--dry-run goes only with 'launch', not '") + chosen->name + "'", error);
+    bool lists = line->command == Command::kList || line->command == Command::kCount ||
+                 line->command == Command::kShow || line->command == Command::kStatus ||
+                 line->command == Command::kFile;
+    if (line->dryRun && lists) {
+        return Fail(std::string("--dry-run goes only with 'launch' and the commands that change the list, not '") +
+                        chosen->name + "'",
+                    error);
     }
     if (line->allUsers && line->command == Command::kLaunch) {
         return Fail("--all-users does not go with 'launch', which starts the items of both lists", error);

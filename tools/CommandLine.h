@@ -23,6 +23,7 @@ enum class Command {
     kStatus,
     kWithdraw,
     kRedeliver,
+    kFile,
 };
 
 struct CommandLine {
@@ -31,7 +32,7 @@ struct CommandLine {
     bool json = false;
     bool hide = false;
     bool eachUser = false;  // --all-users add only: delivered once to each user's own list
-    bool dryRun = false;
+    bool dryRun = false;  // launch, or a change: check it, print the list it makes, write nothing
     std::string until;  // --until DATE, as typed (--each-user only); "" for none
     std::string user;   // --user NAME (status only); "" for every user
         // INDEX (digits only), or PATHs (none empty; one or more, but for

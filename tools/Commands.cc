@@ -551,6 +551,19 @@ ExitStatus ChangeKey(const Scope &scope, const std::vector<std::string> &givens,
     return kExitSuccess;
 }
 
+// The path as it is, for scripts that copy or watch the file: it is the
+// caller's own environment that placed it.
+ExitStatus PrintFile(const Scope &scope) {
+    if (scope.file.empty()) {
+        return Fail(std::string("cannot tell where ") +
+                    (scope.allUsers ? "the all-users login-item list" : "your login-item list") + " is kept");
+    }
+    return Print(scope.file + "\n");
+}
+
+// The command of line on the list of scope.
+ExitStatus RunChange(const CommandLine &line, const Scope &scope);
+
 }  // namespace
 
 ExitStatus RunCommand(const CommandLine &line) {
@@ -569,6 +582,20 @@ ExitStatus RunCommand(const CommandLine &line) {
         std::string distrust;
         if (!CheckListTrusted(scope, &distrust)) return Fail("cannot change " + ListName(scope) + ": " + distrust);
     }
+    if (edits && line.dryRun) {
+        // The command runs whole, every check of the list and of the paths
+        // included; only the service's write is left out, so the list this
+        // process reads afterwards is the one the change would leave.
+        _CFPreferencesSetDryRun(true);
+        ExitStatus status = RunChange(line, scope);
+        return status == kExitSuccess ? List(scope, true) : status;
+    }
+    return RunChange(line, scope);
+}
+
+namespace {
+
+ExitStatus RunChange(const CommandLine &line, const Scope &scope) {
     switch (line.command) {
         case Command::kList: return List(scope, line.json);
         case Command::kCount: return Count(scope, line.json);
@@ -584,8 +611,11 @@ ExitStatus RunCommand(const CommandLine &line) {
         case Command::kStatus: return ShowDeliveryStatus(line.arguments, line.user, line.json);
         case Command::kWithdraw: return WithdrawDeliveries(scope, line.arguments);
         case Command::kRedeliver: return Redeliver(scope, line.arguments);
+        case Command::kFile: return PrintFile(scope);
         case Command::kHelp:
         case Command::kVersion: break;
     }
     return kExitSuccess;
 }
+
+}  // namespace

@@ -14,6 +14,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
@@ -66,6 +67,7 @@ std::atomic<int> gLockTimeoutMs{prefs::kDefaultLockTimeoutMs};
 // ends, instead of being dropped unreleased by a destructor at exit.
 std::unordered_map<std::string, Domain> &gDomains = *new std::unordered_map<std::string, Domain>();
 std::atomic<long> gParseCount{0};
+std::atomic<bool> gDryRun{false};
 
 const _CFPreferencesFileOps &Ops() { return *_CFPreferencesGetFileOps(); }
 
@@ -220,6 +222,48 @@ void ReleaseLock(Domain &d) {
     d.lockFd = -1;
 }
 
+// For a dry run: why the file could not be written where it is kept, as
+// the write's own error text, or "" when it could. The write renames a new
+// file into the folder, and a missing folder is made inside the nearest
+// one that exists, so that is the folder that counts.
+std::string DryRunWriteProblem(const prefs::Location &where) {
+    std::string folder = where.folder;
+    while (true) {
+        struct stat st;
+        if (Ops().fstatat(AT_FDCWD, folder.c_str(), &st, 0) == 0) {
+            if (!S_ISDIR(st.st_mode)) return std::strerror(ENOTDIR);
+            if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0) return std::strerror(errno);
+            return "";
+        }
+        if (errno != ENOENT) return std::strerror(errno);
+        if (folder == "/" || folder.empty()) return "";
+        folder = ParentFolder(folder);
+    }
+}
+
+// Synchronize in a dry run: every check of a real one but the lock, which
+// would make the folder and the lock's file; the values stay pending, so
+// this process reads what the file would hold.
+bool DryRunSynchronize(Domain &d, const prefs::Location &where) {
+    if (d.pendingOnUnreadable) return false;
+    Refresh(d, where);
+    if (d.file.state == prefs::FileState::kUnreadable) return false;
+    CFMutableDictionaryRef merged =
+        d.file.root != nullptr
+            ? CFDictionaryCreateMutableCopy(nullptr, 0, d.file.root)
+            : CFDictionaryCreateMutable(nullptr, 0, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks);
+    for (const Pending &p : d.pending) {
+        if (p.value != nullptr) CFDictionarySetValue(merged, p.key, p.value);
+        else CFDictionaryRemoveValue(merged, p.key);
+    }
+    std::string bytes;
+    bool ok = plistcodec::Serialize(merged, d.file.format, bytes);
+    CFRelease(merged);
+    if (!ok) return false;
+    d.problem = DryRunWriteProblem(where);
+    return d.problem.empty();
+}
+
 // An immutable equivalent of value (retained): mutable containers and
 // strings are copied, so a caller changing its object after setting it
 // cannot change what the service holds.
@@ -353,6 +397,7 @@ Boolean CFPreferencesSynchronize(CFStringRef applicationID, CFStringRef userName
     Domain &d = gDomains[where->path];
     d.problem.clear();
     if (d.pending.empty() && d.superseded.empty()) return true;
+    if (gDryRun.load()) return DryRunSynchronize(d, *where);
     if (d.pendingOnUnreadable) return false;
 
     const mode_t fileMode = where->anyUser ? 0644 : 0600;
@@ -423,7 +468,8 @@ Boolean _CFPreferencesLockDomain(CFStringRef applicationID, CFStringRef userName
         return true;
     }
     d.problem.clear();
-    if (!TakeLock(d, *where)) return false;
+    // A dry run writes nothing, not even the lock's file.
+    if (!gDryRun.load() && !TakeLock(d, *where)) return false;
     d.lockDepth = 1;
     return true;
 }
@@ -445,6 +491,8 @@ CFStringRef _CFPreferencesCopyWriteProblem(CFStringRef applicationID, CFStringRe
     if (found == gDomains.end() || found->second.problem.empty()) return nullptr;
     return CFStringCreateWithCString(nullptr, found->second.problem.c_str(), kCFStringEncodingUTF8);
 }
+
+void _CFPreferencesSetDryRun(Boolean dryRun) { gDryRun.store(dryRun != 0); }
 
 void _CFPreferencesSetLockTimeout(int milliseconds) {
     gLockTimeoutMs.store(milliseconds >= 0 ? milliseconds : prefs::kDefaultLockTimeoutMs);

@@ -8,6 +8,7 @@ test_arguments.py --collections DIR --loginitems BINARY [--maker BINARY --progra
 import argparse
 import json
 import os
+import plistlib
 import pwd
 import shutil
 import subprocess
@@ -71,8 +72,8 @@ class ModuleRun(unittest.TestCase):
             os.mkdir(folder, 0o755)
         self.own_list = os.path.join(self.home, "preferences", "loginwindow.plist")
 
-    def run_module(self, module, arguments, check_mode=False, diff=False):
-        """The module's JSON result."""
+    def run_module(self, module, arguments, check_mode=False, diff=False, env=None):
+        """The module's JSON result; env: variables to set for it."""
         arguments = dict(arguments)
         if module in ("login_item", "notice_status"):
             arguments.setdefault("executable", ARGS.loginitems)
@@ -87,6 +88,7 @@ class ModuleRun(unittest.TestCase):
             json.dump({"ANSIBLE_MODULE_ARGS": arguments}, f)
         environment = dict(os.environ, PYTHONPATH=ARGS.collections, XDG_CONFIG_HOME=self.home,
                            XDG_CONFIG_DIRS=self.dirs)
+        environment.update(env or {})
         run = subprocess.run([PYTHON, "-m", "ansible_collections.loginnotice.desktop.plugins.modules." + module,
                               file], env=environment, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
                              timeout=60)
@@ -202,6 +204,70 @@ class CommandResults(ModuleRun):
                                         "it does not exist")
         self.assertEqual(self.files(), [])
 
+    def test_the_commands_warnings_are_the_tasks(self):
+        for check_mode in (False, True):
+            with self.subTest(check_mode=check_mode):
+                result = self.run_module("login_item", {"path": ["/opt/B.app"]}, check_mode=check_mode)
+                self.assertFalse(result.get("failed"), result)
+                self.assertEqual(result.get("warnings"), ["/opt/B.app cannot start now: it does not exist"])
+        # Listed already, nothing to warn of but what the command says again.
+        result = self.run_module("login_item", {"path": ["/usr/bin/true"]})
+        self.assertNotIn("warnings", result)
+
+    def test_an_untrusted_all_users_list_fails_as_the_command_fails(self):
+        if os.geteuid() != 0:
+            self.skipTest("the all-users list is changed by root")
+        self.run_module("login_item", {"path": ["/opt/A.app"], "scope": "all_users"})
+        prefs = os.path.join(self.dirs, "preferences")
+        listed = self.run_module("login_item", {"path": ["/opt/A.app"], "scope": "all_users"})
+        self.assertFalse(listed["changed"])
+        files = [f for f in self.files() if f.endswith(".plist")]
+        self.assertEqual(len(files), 1, files)
+        os.chmod(prefs, 0o777)
+        with open(files[0], "rb") as f:
+            before = f.read()
+        message = ("loginitems: cannot change the all-users login-item list (%s): %s is writable by others"
+                   % (files[0], prefs))
+        for case, arguments in (("add", {"path": ["/opt/B.app"]}),
+                                ("disable", {"path": ["/opt/A.app"], "state": "disabled"}),
+                                ("remove", {"path": ["/opt/A.app"], "state": "absent"})):
+            for check_mode in (False, True):
+                with self.subTest(case, check_mode=check_mode):
+                    result = self.run_module("login_item", dict(arguments, scope="all_users"), check_mode=check_mode)
+                    self.assertTrue(result.get("failed"), result)
+                    self.assertEqual(result["msg"], message)
+                    with open(files[0], "rb") as f:
+                        self.assertEqual(f.read(), before)
+
+    def test_check_mode_works_on_the_list_the_command_uses(self):
+        # Each case: the environment, the scope, and the list file the
+        # command keeps under it; the list holds /opt/A.app, and a check
+        # run adding /opt/B.app must predict both.
+        shared = os.path.join(self.scratch, "shared")
+        os.mkdir(shared)
+        os.chmod(shared, 0o777)
+        fallback_home = os.path.join(self.scratch, "fallback")
+        os.mkdir(fallback_home)
+        cases = [("relative_config_home", {"XDG_CONFIG_HOME": "config", "HOME": fallback_home}, "user")]
+        if os.geteuid() == 0:
+            cases += [
+                # An XDG_CONFIG_DIRS entry others can change is passed over.
+                ("untrusted_first_dir", {"XDG_CONFIG_DIRS": shared + ":" + self.dirs}, "all_users"),
+                ("relative_first_dir", {"XDG_CONFIG_DIRS": "etc:" + self.dirs}, "all_users"),
+            ]
+        for case, env, scope in cases:
+            with self.subTest(case):
+                made = self.run_module("login_item", {"path": ["/opt/A.app"], "scope": scope}, env=env)
+                self.assertTrue(made["changed"], made)
+                state = self.files()
+                result = self.run_module("login_item", {"path": ["/opt/B.app"], "scope": scope},
+                                         check_mode=True, env=env)
+                self.assertFalse(result.get("failed"), result)
+                self.assertEqual([e["path"] for e in result["entries"]], ["/opt/A.app", "/opt/B.app"])
+                self.assertEqual(self.files(), state)
+                self.assertEqual(os.listdir(shared), [])
+                self.run_module("login_item", {"path": ["/opt/A.app"], "scope": scope, "state": "absent"}, env=env)
+
 
 class Notices(ModuleRun):
     """A notice made, left alone when its texts are the same, replaced when they change."""
@@ -247,6 +313,59 @@ class Notices(ModuleRun):
         self.assertTrue(result["msg"].startswith("loginnotice-new: "), result["msg"])
         self.assertIn("1025", result["msg"])
         self.assertEqual(self.files(), [])
+
+    def test_identifier_and_name_are_the_bundles_and_kept_when_replaced(self):
+        texts = {"en": {"message": "Maintenance", "explanation": "Off at six."}}
+        later = {"en": {"message": "Maintenance moved", "explanation": "Off at seven."}}
+        steps = [
+            # (step, arguments, check mode, changed, replaced, identifier, name)
+            ("made", {"texts": texts, "identifier": "org.example.maintenance", "name": "Maintenance Friday"},
+             False, True, False, "org.example.maintenance", "Maintenance Friday"),
+            ("same", {"texts": texts, "identifier": "org.example.maintenance", "name": "Maintenance Friday"},
+             False, False, False, "org.example.maintenance", "Maintenance Friday"),
+            ("same_names_left_out", {"texts": texts}, False, False, False,
+             "org.example.maintenance", "Maintenance Friday"),
+            ("check_replace", {"texts": later}, True, True, True, "org.example.maintenance", "Maintenance Friday"),
+            ("replaced_keeps_them", {"texts": later}, False, True, True,
+             "org.example.maintenance", "Maintenance Friday"),
+            ("new_name", {"texts": later, "name": "Maintenance Saturday"}, False, True, True,
+             "org.example.maintenance", "Maintenance Saturday"),
+            ("new_identifier", {"texts": later, "identifier": "org.example.other"}, False, True, True,
+             "org.example.other", "Maintenance Saturday"),
+        ]
+        for step, arguments, check_mode, changed, replaced, identifier, name in steps:
+            with self.subTest(step):
+                result = self.run_module("notice", dict(arguments, dest=self.dest), check_mode=check_mode)
+                self.assertFalse(result.get("failed"), result)
+                self.assertEqual((result["changed"], result["replaced"]), (changed, replaced))
+                with open(os.path.join(self.dest, "Contents", "Info.plist"), "rb") as f:
+                    info = plistlib.load(f)
+                self.assertEqual((info["CFBundleIdentifier"], info["CFBundleName"]), (identifier, name))
+        result = self.run_module("notice", {"dest": self.dest, "texts": later, "identifier": "not an identifier"})
+        self.assertTrue(result.get("failed"), result)
+        self.assertIn("loginnotice-new: 'not an identifier' is not a bundle identifier", result["msg"])
+
+    def test_a_folder_others_can_change_fails_in_check_mode_too(self):
+        shared = os.path.join(self.notices, "shared")
+        os.mkdir(shared)
+        os.chmod(shared, 0o777)
+        dest = os.path.join(shared, "Maintenance.app")
+        for check_mode in (True, False):
+            with self.subTest(check_mode=check_mode):
+                result = self.run_module("notice", {"dest": dest, "texts": self.TEXTS}, check_mode=check_mode)
+                self.assertTrue(result.get("failed"), result)
+                self.assertTrue(result["msg"].startswith("loginnotice-new: not making a notice in %s: %s is "
+                                                         "writable by others" % (shared, shared)), result["msg"])
+                self.assertEqual(os.listdir(shared), [])
+
+    def test_check_mode_fails_where_the_maker_would(self):
+        # A path that is there and not a notice is never replaced.
+        os.mkdir(self.dest)
+        result = self.run_module("notice", {"dest": self.dest, "texts": self.TEXTS}, check_mode=True)
+        self.assertTrue(result.get("failed"), result)
+        self.assertEqual(result["msg"], "loginnotice-new: %s is not a one-time notice; only a notice is replaced"
+                         % self.dest)
+        self.assertEqual(os.listdir(self.dest), [])
 
 
 class Deliveries(ModuleRun):
@@ -303,6 +422,30 @@ class Deliveries(ModuleRun):
         self.assertEqual(self.files(), before)
         self.assertNotIn("Withdrawn", self.run_module("login_item", {"path": ["/usr/bin/true"], "scope": "all_users",
                                                                      "each_user": True})["entries"][0])
+
+    def test_status_for_one_user_and_its_failures(self):
+        if os.geteuid() != 0:
+            self.skipTest("the status reads every user's files as root")
+        self.run_module("login_item", {"path": ["/usr/bin/true"], "scope": "all_users", "each_user": True})
+        me = pwd.getpwuid(os.geteuid()).pw_name
+        result = self.run_module("notice_status", {"user": me})
+        self.assertFalse(result.get("failed"), result)
+        delivery, = result["deliveries"]
+        self.assertEqual(delivery["path"], "/usr/bin/true")
+        self.assertEqual([u["name"] for u in delivery["users"]], [me])
+        self.assertEqual(result["ansible_facts"]["loginnotice_status"]["deliveries"], result["deliveries"])
+        cases = [
+            ("unknown_path", {"path": ["/opt/Other.app"]},
+             "loginitems: no entry for each user in the all-users login-item list (%s) has the path /opt/Other.app"),
+            ("unknown_user", {"user": "no-such-user-here"}, "no-such-user-here"),
+        ]
+        listed = [f for f in self.files() if f.endswith(".plist")]
+        for case, arguments, message in cases:
+            with self.subTest(case):
+                result = self.run_module("notice_status", arguments)
+                self.assertTrue(result.get("failed"), result)
+                self.assertIn(message.replace("%s", listed[0]) if "%s" in message else message, result["msg"])
+                self.assertTrue(result["msg"].startswith("loginitems: "), result["msg"])
 
 
 def main():

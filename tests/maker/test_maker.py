@@ -325,7 +325,8 @@ class MakeTest(MakerCase):
     def test_usage_errors(self):
         for args in [[], ["X.app", "--message", "a"], ["X.app", "--message", "a", "--explanation", "b",
                                                         "--language", "e/x"], ["--check"], ["--bogus"],
-                     ["--check", "X.app", "--replace"], ["--preview", "X.app", "--replace"]]:
+                     ["--check", "X.app", "--replace"], ["--preview", "X.app", "--replace"],
+                     ["--check", "X.app", "--dry-run"], ["--preview", "X.app", "--dry-run"]]:
             with self.subTest(args):
                 result = self.maker(*[os.path.join(self.root, a) if a == "X.app" else a for a in args])
                 self.assertEqual((result.returncode, result.stdout), (USAGE, ""))
@@ -392,6 +393,37 @@ class DestinationTest(MakerCase):
                 self.assertEqual(result.stderr, "loginnotice-new: not making a notice in %s: %s; %s\n"
                                  % (folder, why, self.SAFE_PLACE))
                 self.assertEqual(os.listdir(os.path.realpath(folder)), [])
+
+    def test_a_dry_run_fails_where_making_fails_and_makes_nothing(self):
+        shared = os.path.join(self.root, "shared")
+        os.mkdir(shared)
+        os.chmod(shared, 0o777)
+        sticky = os.path.join(self.root, "sticky")
+        os.mkdir(sticky)
+        os.chmod(sticky, 0o1777)
+        plain = os.path.join(self.root, "Plain.app")
+        os.mkdir(plain)
+        notice = self.make("Notice.app", "--message", "m", "--explanation", "e")
+        texts = ["--message", "m2", "--explanation", "e2"]
+        # (case, DEST, more words, whether making succeeds)
+        cases = [
+            ("folder others can change", os.path.join(shared, "Note.app"), [], False),
+            ("missing folder", os.path.join(self.root, "missing", "Note.app"), [], False),
+            ("already there", notice, [], False),
+            ("replacing what is no notice", plain, ["--replace"], False),
+            ("replacing nothing", os.path.join(self.root, "Gone.app"), ["--replace"], False),
+            ("bad identifier", os.path.join(self.root, "Id.app"), ["--identifier", "1.x"], False),
+            ("shared sticky folder", os.path.join(sticky, "Note.app"), [], True),
+            ("replacing a notice", notice, ["--replace"], True),
+        ]
+        for case, dest, words, makes in cases:
+            with self.subTest(case):
+                before = sorted(os.walk(self.root))
+                dry = self.maker(dest, *texts, *words, "--dry-run")
+                self.assertEqual(sorted(os.walk(self.root)), before, "a dry run made something")
+                real = self.maker(dest, *texts, *words)
+                self.assertEqual(real.returncode, 0 if makes else 1, real.stderr)
+                self.assertEqual((dry.returncode, dry.stdout, dry.stderr), (real.returncode, "", real.stderr))
 
     def test_a_shared_sticky_folder_of_root_is_accepted(self):
         folder = os.path.join(self.root, "shared")

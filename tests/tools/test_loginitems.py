@@ -185,6 +185,13 @@ class UsageErrors(CommandTestCase):
         (["--all-users", "add", "--each-user", "/a.app", "--until="], r"--until needs a value"),
         (["--all-users", "list", "--user", "alice"], r"--user goes only with 'status', not 'list'"),
         (["--all-users", "status", "--user"], r"--user needs a value"),
+        (["list", "--dry-run"], r"--dry-run goes only with 'launch' and the commands that change the list, "
+                                r"not 'list'"),
+        (["show", "0", "--dry-run"], r"--dry-run goes only with .* not 'show'"),
+        (["--all-users", "status", "--dry-run"], r"--dry-run goes only with .* not 'status'"),
+        (["file", "--dry-run"], r"--dry-run goes only with .* not 'file'"),
+        (["file", "/a.app"], r"unexpected argument '/a.app' for 'file'"),
+        (["file", "--json"], r"--json goes only with"),
     ] + [
         (["show", index], r"INDEX must be a whole number from 0 up, not '%s'" % re.escape(index))
         for index in ["-1", "abc", "1.5", "+1", " 1", "1 ", "0x1", "", "١"]
@@ -1068,6 +1075,137 @@ class AllUsersTrust(CommandTestCase):
         self.assertEqual(self.snapshot()[1:], (0, 0o644))
 
 
+class DryRun(CommandTestCase):
+    """--dry-run on a change: every check of the real run, the list it would
+    leave printed as list --json prints it, and nothing written."""
+
+    DELIVERY = {"Hide": False, "Path": "/opt/Notice.app", "EachUser": True,
+                "DeliveryID": "4f0c7d0e-8a53-4f3c-9a55-1f0f4c7b0b1e"}
+    OFF = {"Hide": False, "Path": "/opt/Off.app", "Disabled": True}
+    # (args, the list before); the real run must succeed.
+    CHANGES = [
+        (["add", "/a.app"], [EXAMPLE]),
+        (["add", "--hide", "/a.app", "/b.app"], [EXAMPLE]),
+        (["add", "/Applications/Example.app"], [EXAMPLE]),
+        (["add", "/a.app"], None),
+        (["remove", "0"], [EXAMPLE, OFF]),
+        (["remove-path", "/Applications/Example.app"], [EXAMPLE, OFF, EXAMPLE]),
+        (["hide", "/Applications/Example.app"], [EXAMPLE, OFF]),
+        (["unhide", "/opt/Off.app"], [EXAMPLE, dict(OFF, Hide=True)]),
+        (["disable", "/Applications/Example.app"], [EXAMPLE]),
+        (["enable", "/opt/Off.app"], [EXAMPLE, OFF]),
+        (["--all-users", "add", "/a.app"], [EXAMPLE]),
+        (["--all-users", "disable", "/Applications/Example.app"], [EXAMPLE]),
+        (["--all-users", "withdraw", "/opt/Notice.app"], [EXAMPLE, DELIVERY]),
+        (["--all-users", "redeliver", "/opt/Notice.app"], [DELIVERY]),
+    ]
+
+    def state(self, all_users):
+        """The list's folder as it is: each file's name and bytes."""
+        folder = os.path.dirname(self.box.all_file if all_users else self.box.user_file)
+        if not os.path.isdir(folder):
+            return None
+        found = {}
+        for name in sorted(os.listdir(folder)):
+            with open(os.path.join(folder, name), "rb") as f:
+                found[name] = f.read()
+        return found
+
+    @staticmethod
+    def settled(entries):
+        """A list --json array with the values each run makes anew (a
+        delivery's id, the time of a withdrawal) as their presence only."""
+        return [{k: True if k in ("DeliveryID", "Withdrawn") else v for k, v in entry.items()} for entry in entries]
+
+    def test_a_dry_run_prints_the_list_the_change_leaves_and_writes_nothing(self):
+        for args, entries in self.CHANGES:
+            with self.subTest(args=args):
+                all_users = args[0] == "--all-users"
+                shutil.rmtree(self.box.home)
+                shutil.rmtree(self.box.etc)
+                os.mkdir(self.box.home)
+                os.mkdir(self.box.etc)
+                if entries is not None:
+                    self.box.write(entries, all_users=all_users)
+                before = self.state(all_users)
+                dry = self.box.run(args[:1] + ["--dry-run"] + args[1:])
+                self.assertEqual(dry.returncode, 0, dry.stderr)
+                self.assertEqual(self.state(all_users), before, "a dry run wrote to the list's folder")
+                real = self.box.run(args)
+                self.assertEqual((real.returncode, real.stdout), (0, b""), real.stderr)
+                # The same messages: the dry run says what the change says.
+                self.assertEqual(dry.stderr, real.stderr)
+                shown = self.box.run((["--all-users"] if all_users else []) + ["list", "--json"])
+                self.assertEqual(self.settled(json.loads(dry.stdout)), self.settled(json.loads(shown.stdout)))
+                self.assertNotEqual(self.state(all_users), before, "the real run changed nothing")
+
+    def test_a_dry_run_fails_where_the_real_run_fails(self):
+        prefs = os.path.join(self.box.etc, "preferences")
+        cases = [
+            ("path not listed", ["hide", "/opt/Other.app"], None, None),
+            ("index past the end", ["remove", "3"], None, None),
+            ("no delivery", ["--all-users", "withdraw", "/Applications/Example.app"], None, None),
+            ("bad date", ["--all-users", "add", "--each-user", "--until", "2026-13-01", "/usr/bin/true"],
+             None, None),
+            ("each user, missing path", ["--all-users", "add", "--each-user", "/opt/Missing.app"], None, None),
+            ("damaged list", ["add", "/a.app"], None,
+             lambda: open(self.box.user_file, "wb").write(b"<plist><dict><key>")),
+        ]
+        if os.geteuid() == 0:
+            cases += [
+                ("list others can write", ["--all-users", "add", "/a.app"], None,
+                 lambda: os.chmod(prefs, 0o777)),
+                ("list of another user", ["--all-users", "hide", "/Applications/Example.app"], None,
+                 lambda: os.chown(self.box.all_file, 65534, 65534)),
+            ]
+            if shutil.which("setpriv") is not None:
+                cases.append(("all-users list without root", ["--all-users", "add", "/a.app"], 65534,
+                              lambda: [os.chmod(self.box.root, 0o755)] +
+                              [os.chown(f, 65534, 65534) for f in (self.box.home, self.box.work)]))
+        for name, args, user, spoil in cases:
+            with self.subTest(name=name):
+                for all_users in (False, True):
+                    self.box.write([EXAMPLE], all_users=all_users)
+                if spoil is not None:
+                    spoil()
+                before = self.state(False), self.state(True)
+                dry = self.box.run(args[:1] + ["--dry-run"] + args[1:], user=user)
+                self.assertEqual((self.state(False), self.state(True)), before)
+                real = self.box.run(args, user=user)
+                self.assertEqual(real.returncode, 1, real.stderr)
+                self.assertEqual((dry.returncode, dry.stdout, dry.stderr), (1, b"", real.stderr))
+
+    def test_a_dry_run_makes_no_folder_for_a_list_not_there_yet(self):
+        for args in (["add", "--dry-run", "/a.app"], ["--all-users", "add", "--dry-run", "/a.app"]):
+            with self.subTest(args=args):
+                result = self.check(args, 0, stderr=cannot_start("/a.app"), after=None)
+                self.assertEqual(json.loads(result.stdout), expected_json([{"Hide": False, "Path": "/a.app"}]))
+        self.assertEqual(os.listdir(self.box.home), [])
+        self.assertEqual(os.listdir(self.box.etc), [])
+
+
+class ListFile(CommandTestCase):
+    def test_file_prints_the_path_of_the_list_used(self):
+        shared = os.path.join(self.box.root, "shared")
+        os.mkdir(shared)
+        os.chmod(shared, 0o777)
+        cases = [
+            (["file"], {}, self.box.user_file),
+            (["--all-users", "file"], {}, self.box.all_file),
+            # Not a full path: the command's own fallback.
+            (["file"], {"XDG_CONFIG_HOME": "relative", "HOME": self.box.root},
+             os.path.join(self.box.root, ".config", "preferences", "loginwindow.plist")),
+            (["--all-users", "file"], {"XDG_CONFIG_DIRS": "relative:" + self.box.etc}, self.box.all_file),
+        ]
+        if os.geteuid() == 0:
+            # A folder others can change is passed over for the next one.
+            cases.append((["--all-users", "file"], {"XDG_CONFIG_DIRS": shared + ":" + self.box.etc},
+                          self.box.all_file))
+        for args, env, path in cases:
+            with self.subTest(args=args, env=env):
+                self.check(args, 0, stdout=path + "\n", env=env)
+
+
 class UnderPkexec(CommandTestCase):
     """Run by pkexec (PKEXEC_UID set), as root for an administrator's
     session, the command makes only the all-users edits the Login Items
@@ -1178,7 +1316,7 @@ class Completion(CommandTestCase):
         self.box.write([EXAMPLE, {"Hide": False, "Path": "/opt/Each User.app", "EachUser": True,
                                   "DeliveryID": "id-1"}], all_users=True)
         cases = [
-            (["loginitems", ""], ["add", "count", "disable", "enable", "hide", "launch", "list", "remove",
+            (["loginitems", ""], ["add", "count", "disable", "enable", "file", "hide", "launch", "list", "remove",
                                   "remove-path", "show", "unhide"]),
             (["loginitems", "re"], ["remove", "remove-path"]),
             (["loginitems", "list", "--j"], ["--json"]),
@@ -1187,6 +1325,9 @@ class Completion(CommandTestCase):
             (["loginitems", "remove", "0", "--j"], []),
             (["loginitems", "add", "/x", "--h"], ["--help", "--hide"]),
             (["loginitems", "launch", "--d"], ["--dry-run"]),
+            (["loginitems", "hide", "--d"], ["--dry-run"]),
+            (["loginitems", "--all-users", "withdraw", "--d"], ["--dry-run"]),
+            (["loginitems", "list", "--d"], []),
             (["loginitems", "--all-users", "add", "/x", "--e"], ["--each-user"]),
             (["loginitems", "add", "/x", "--e"], []),
             (["loginitems", "show", ""], ["0", "1"]),
@@ -1195,7 +1336,7 @@ class Completion(CommandTestCase):
             (["loginitems", "hide", "/A"], ["/Applications/Example.app"]),
             (["loginitems", "unhide", "/Applications/Example.app", "/o"], [r"/opt/With\ Space.app"]),
             (["loginitems", "--all-users", "show", ""], ["0", "1"]),
-            (["loginitems", "--all-users", ""], ["add", "count", "disable", "enable", "hide", "launch", "list",
+            (["loginitems", "--all-users", ""], ["add", "count", "disable", "enable", "file", "hide", "launch", "list",
                                                  "redeliver", "remove", "remove-path", "show", "status", "unhide",
                                                  "withdraw"]),
             (["loginitems", "--all-users", "add", "--each-user", "/x", "--u"], ["--until"]),

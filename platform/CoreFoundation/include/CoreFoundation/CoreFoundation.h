@@ -368,6 +368,13 @@ void _CFPreferencesUnlockDomain(CFStringRef applicationID, CFStringRef userName,
 CFStringRef _CFPreferencesCopyWriteProblem(CFStringRef applicationID, CFStringRef userName,
                                            CFStringRef hostName);
 
+/* Private, not part of the platform: from now on, in this process, a
+   synchronize makes every check a real one makes (the file can be read,
+   the values stored, the folder written) but writes nothing and leaves the
+   values pending, so the process reads what the file would hold; locks
+   are not taken, since taking one makes the folder and the lock's file. */
+void _CFPreferencesSetDryRun(Boolean dryRun);
+
 /* Test support, not part of the platform: how long a lock or synchronize
    waits for another process's lock, in milliseconds (negative: the default,
    10,000). */

@@ -6,9 +6,11 @@
 
 Every decision about paths, entries and deliveries is the command's own:
 the modules read the list as ``list --json`` gives it, run the command,
-and read it again. A check run does the same on a copy of the list in a
-private folder, so it says what the real run would do without a second
-implementation of the command's rules.
+and read it again. A check run first asks the command for a dry run of its
+first change on the list itself (``--dry-run``: every check of the real
+run, nothing written), so it fails where the real run would; it then runs
+the same commands on a copy of the list in a private folder, placed where
+the command says (``loginitems file``), for the result and the diff.
 """
 
 from __future__ import (absolute_import, division, print_function)
@@ -30,19 +32,29 @@ def command_failure(module, args, rc, out, err):
     module.fail_json(msg=message, cmd=args, rc=rc, stdout=out, stderr=err)
 
 
+# The commands that change a list: a check run has the command try the
+# first of them on the list itself with --dry-run.
+EDITS = ('add', 'remove', 'remove-path', 'hide', 'unhide', 'disable', 'enable', 'withdraw', 'redeliver')
+WARNING = 'loginitems: warning: '
+
+
 class LoginItems(object):
     """One login-item list (yours or every user's) through the command.
 
     environ overrides the command's environment: a check run points it at
-    a copy of the list.
+    a copy of the list. checked_by is the real list's LoginItems in a check
+    run: the first change is tried on it as a dry run before the copy gets
+    it. warnings gathers the warnings the command printed on success.
     """
 
-    def __init__(self, module, executable, all_users, environ=None):
+    def __init__(self, module, executable, all_users, environ=None, checked_by=None, warnings=None):
         self.module = module
         self.executable = executable
         self.all_users = all_users
         self.environ = dict(COMMAND_ENVIRONMENT)
         self.environ.update(environ or {})
+        self.checked_by = checked_by
+        self.warnings = warnings if warnings is not None else []
 
     def command(self, *words):
         args = [self.executable]
@@ -53,10 +65,16 @@ class LoginItems(object):
 
     def run(self, *words):
         """Runs one command; a failure fails the task with its message."""
+        if self.checked_by is not None and words and words[0] in EDITS:
+            self.checked_by.run(words[0], '--dry-run', *words[1:])
+            self.checked_by = None
         args = self.command(*words)
         rc, out, err = self.module.run_command(args, environ_update=self.environ)
         if rc != 0:
             command_failure(self.module, args, rc, out, err)
+        for line in err.splitlines():
+            if line.startswith(WARNING) and line[len(WARNING):] not in self.warnings:
+                self.warnings.append(line[len(WARNING):])
         return out, err
 
     def entries(self):
@@ -72,46 +90,26 @@ class LoginItems(object):
         out, dummy = self.run('list')
         return out
 
-
-def list_file(all_users, environ=None):
-    """Where the command keeps the list, as it places it itself.
-
-    Yours: $XDG_CONFIG_HOME/preferences/loginwindow.plist ($HOME/.config
-    when it is not a full path); every user's: the first full path of
-    $XDG_CONFIG_DIRS (else /etc/xdg), preferences/ByHost/
-    loginwindow.<machine id>.plist. None when it cannot be said.
-    """
-    environ = os.environ if environ is None else environ
-    if not all_users:
-        home = environ.get('XDG_CONFIG_HOME', '')
-        if not home.startswith('/'):
-            if not environ.get('HOME', '').startswith('/'):
-                return None
-            home = os.path.join(environ['HOME'], '.config')
-        return os.path.join(home, 'preferences', 'loginwindow.plist')
-    folders = [d for d in environ.get('XDG_CONFIG_DIRS', '').split(':') if d.startswith('/')]
-    try:
-        with open('/etc/machine-id') as f:
-            machine = f.read().strip()
-    except (IOError, OSError):
-        return None
-    if not machine:
-        return None
-    return os.path.join(folders[0] if folders else '/etc/xdg', 'preferences', 'ByHost',
-                        'loginwindow.%s.plist' % machine)
+    def file(self):
+        """Where the command keeps the list, as it says itself."""
+        out, dummy = self.run('file')
+        return out.rstrip('\n')
 
 
 class ScratchList(object):
     """A private copy of a list for a check run: ``with ScratchList(...) as environ``.
 
     environ points the command at the copy (XDG_CONFIG_HOME for yours,
-    XDG_CONFIG_DIRS for every user's). The folder is made by the module's
-    own user, mode 0700, so the command's rule that nobody else may change
-    the list's folders holds for it as for the real one.
+    XDG_CONFIG_DIRS for every user's); the copy goes where the command
+    places the list under it. The folder is made by the module's own user,
+    mode 0700, so the command's rule that nobody else may change the list's
+    folders holds for it; whether the real list passes that rule is the
+    dry run's to say, never the copy's.
     """
 
-    def __init__(self, module, all_users, copy=True):
+    def __init__(self, module, executable, all_users, copy=True):
         self.module = module
+        self.executable = executable
         self.all_users = all_users
         self.copy = copy
         self.folder = None
@@ -122,15 +120,18 @@ class ScratchList(object):
         if self.all_users:
             # The copy of every user's list must not be read for your own.
             environ['XDG_CONFIG_HOME'] = os.path.join(self.folder, 'own')
-        source = list_file(self.all_users) if self.copy else None
-        if source is not None and os.path.lexists(source):
-            target = list_file(self.all_users, environ)
-            if target is None:
-                self.module.fail_json(msg='cannot tell where the copy of %s goes for a check run' % source)
+        if not self.copy:
+            return environ
+        source = LoginItems(self.module, self.executable, self.all_users).file()
+        if os.path.lexists(source):
+            target = LoginItems(self.module, self.executable, self.all_users, environ).file()
+            if not target.startswith(self.folder + '/'):
+                self.module.fail_json(msg='cannot make a copy of %s for a check run: the command keeps it '
+                                          'in %s' % (source, target))
             os.makedirs(os.path.dirname(target), 0o755)
             try:
                 # Copied as a file, never through a link, with its bytes
-                # only: the command judges the copy as it would the list.
+                # only.
                 with open(source, 'rb') as f:
                     data = f.read()
             except (IOError, OSError) as e:
@@ -152,7 +153,7 @@ def stored_forms(module, executable, paths):
     """
     forms = {}
     for path in paths:
-        with ScratchList(module, False, copy=False) as environ:
+        with ScratchList(module, executable, False, copy=False) as environ:
             scratch = LoginItems(module, executable, False, environ)
             scratch.run('add', path)
             entries = scratch.entries()

@@ -20,9 +20,12 @@ description:
     Paths are stored in the command's own normal form (a bundle's executable
     as the bundle, links resolved), so a path given in another form matches
     the entry stored for it.
-  - In check mode the same commands run on a private copy of the list, so
-    the result and the diff are those of a real run and the list is not
-    touched.
+  - In check mode the command first tries the change on the list itself
+    with C(--dry-run), which makes every check of a real run and writes
+    nothing, so the task fails where a real run would; the same commands
+    then run on a private copy of the list, for the result and the diff.
+  - Warnings the command prints (an item that cannot start now) are passed
+    on as the task's warnings.
 author: LoginNotice maintainers (!UNKNOWN)
 attributes:
   check_mode:
@@ -281,12 +284,13 @@ def main():
     all_users = module.params['scope'] == 'all_users'
     forms = stored_forms(module, executable, module.params['path'])
 
-    items = LoginItems(module, executable, all_users)
+    warnings = []
+    items = LoginItems(module, executable, all_users, warnings=warnings)
     before = items.entries()
     before_report = items.report() if module._diff else None
     if module.check_mode:
-        with ScratchList(module, all_users) as environ:
-            scratch = LoginItems(module, executable, all_users, environ)
+        with ScratchList(module, executable, all_users) as environ:
+            scratch = LoginItems(module, executable, all_users, environ, checked_by=items, warnings=warnings)
             apply(module, scratch, forms)
             after = scratch.entries()
             after_report = scratch.report() if module._diff else None
@@ -295,6 +299,8 @@ def main():
         after = items.entries()
         after_report = items.report() if module._diff else None
 
+    for warning in warnings:
+        module.warn(warning)
     result = dict(changed=before != after, entries=after, paths=forms)
     if module._diff:
         name = 'the all-users login-item list' if all_users else 'your login-item list'

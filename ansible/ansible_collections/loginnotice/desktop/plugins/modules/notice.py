@@ -20,7 +20,9 @@ description:
     folder and compares it, file by file, with C(dest); the same notice is
     C(changed=false) and C(dest) is not touched.
   - The maker's checks are the module's own (text sizes, the folders
-    C(dest) is in); a refusal fails the task with the maker's message.
+    C(dest) is in); a refusal fails the task with the maker's message. In
+    check mode a change is tried with C(loginnotice-new --dry-run), which
+    checks C(dest)'s folder and place as making it would and makes nothing.
 author: LoginNotice maintainers (!UNKNOWN)
 attributes:
   check_mode:
@@ -231,8 +233,11 @@ def main():
         module.fail_json(msg='cannot read %s: %s' % (dest, to_native(e)))
 
     changed = current != wanted
-    if changed and not module.check_mode:
-        make(module, maker, dest, words + names + (['--replace'] if exists else []))
+    if changed:
+        # A check run has the maker check dest's folder and place as the
+        # real run would, making nothing.
+        make(module, maker, dest, words + names + (['--replace'] if exists else []) +
+             (['--dry-run'] if module.check_mode else []))
     result = dict(changed=changed, dest=dest, replaced=changed and exists)
     if module._diff:
         result['diff'] = dict(before=shown(current), after=shown(wanted),
