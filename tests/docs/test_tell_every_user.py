@@ -130,11 +130,15 @@ class Walkthrough(unittest.TestCase):
         self.assertRegex(lines[0], r"^%s \((current|withdrawn [-0-9: ]+)(, until [-0-9: ]+)?; delivery [0-9a-f-]{36}\)$"
                          % re.escape(self.notice))
         self.assertRegex(lines[-1], r"^Maintenance.app: \d+ [a-z ]+(, \d+ [a-z ]+)*$")
+        # Every user of the machine is listed, those other tests are making
+        # and damaging at the same moment too: only these users' lines count.
         found = {}
+        names = {user.name for user in users}
         for line in lines[1:-1]:
-            match = re.match(r"^  (\S+) \((\d+)\): ([a-z ]+?)( \d{4}-\d\d-\d\d \d\d:\d\d)?$", line)
-            self.assertTrue(match, line)
-            found[match.group(1)] = match.group(3)
+            if line.split(" ")[2:3] and line.split(" ")[2] in names:
+                match = re.match(r"^  (\S+) \((\d+)\): ([a-z ]+?)( \d{4}-\d\d-\d\d \d\d:\d\d)?$", line)
+                self.assertTrue(match, line)
+                found[match.group(1)] = match.group(3)
         return [found[user.name] for user in users]
 
     def login(self, user, x, shows, confirm=True):
