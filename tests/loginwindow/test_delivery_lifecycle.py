@@ -232,6 +232,47 @@ class Lifecycle(unittest.TestCase):
         self.assertRegex(missing.stderr, r"^loginitems: no entry for each user in the all-users login-item list "
                                          r"\(.*\) has the path %s\n$" % maintenance)
 
+    def test_ended_after_a_new_delivery_the_user_had_not_confirmed(self):
+        """A delivery given a new id while the user still has the entry of
+        the old one (redeliver, or remove-path and add again): its
+        withdrawal or end date takes that entry back all the same."""
+        alice = self.users.add("alice")
+        withdrawn, expired, readded = (self.notice(name) for name in ("Withdrawn.app", "Expired.app", "Readded.app"))
+        for path in (withdrawn, expired, readded):
+            self.assertEqual(self.admin("add", "--each-user", path).returncode, 0)
+        self.login(alice, "leave")
+        self.assertEqual(self.listed(alice), [withdrawn, expired, readded])
+
+        for args in (("redeliver", withdrawn, expired), ("remove-path", readded), ("add", "--each-user", readded)):
+            result = self.admin(*args)
+            self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual({path: self.states(path)["alice"] for path in (withdrawn, expired, readded)},
+                         dict.fromkeys((withdrawn, expired, readded), "not delivered"))
+        # Her list holds each path already: the new deliveries are recorded,
+        # and she still has not confirmed any.
+        self.login(alice, "leave")
+        self.assertEqual(self.listed(alice), [withdrawn, expired, readded])
+        self.assertEqual({path: self.states(path)["alice"] for path in (withdrawn, expired, readded)},
+                         dict.fromkeys((withdrawn, expired, readded), "delivered"))
+
+        for args in (("withdraw", withdrawn, readded), ("add", "--each-user", "--until", "2020-01-01", expired)):
+            result = self.admin(*args)
+            self.assertEqual(result.returncode, 0, result.stderr)
+        # Her next login takes all three back, and none shows again.
+        log = os.path.join(self.root, "dry-run.log")
+        with open(log, "w") as output:
+            self.assertEqual(self.as_user(alice, ["launch", "--dry-run"], output).returncode, 0)
+        with open(log) as f:
+            lines = f.read().splitlines()
+        self.assertEqual([line for line in lines if line.startswith("would ")],
+                         ["would take back %s from your login-item list (%s)" % (path, self.own_list(alice))
+                          for path in (withdrawn, expired, readded)])
+        self.login(alice, None)
+        self.assertEqual(self.listed(alice), [])
+        self.assertEqual({path: self.states(path)["alice"] for path in (withdrawn, expired, readded)},
+                         dict.fromkeys((withdrawn, expired, readded), "withdrawn"))
+        self.login(alice, None)
+
     def test_status_reads_each_users_files_as_that_user(self):
         """A user's links lead status only where the user's own login would
         read: another user's list, or a file only root may read, is
