@@ -69,6 +69,7 @@ class Walkthrough(unittest.TestCase):
         self.folder = os.path.join(self.root, "notices")
         self.notice = self.folder + NOTICE[len(PAGE_FOLDER):]
         self.system = os.path.join(self.root, "etc")
+        self.all_users_list = os.path.join(self.system, "preferences", "ByHost", "loginwindow.%s.plist" % machine_id())
         self.blocks = page_blocks(PAGE)
         self.commands = shell_commands(self.blocks)
         self.users = RealUsers(self.root)
@@ -212,7 +213,8 @@ class Walkthrough(unittest.TestCase):
             # 5. What a user's next login does: what the page shows.
             dry_run = self.as_user(first, [os.path.join(self.prefix, "bin", "loginitems"), "launch", "--dry-run"], x)
             expected = self.printed("loginitems launch --dry-run").replace(
-                "/home/alice/.config/preferences/loginwindow.plist", self.own_list(first))
+                "/home/alice/.config/preferences/loginwindow.plist", self.own_list(first)).replace(
+                "/etc/xdg/preferences/ByHost/loginwindow.<machine id>.plist", self.all_users_list)
             self.assertEqual((dry_run.returncode, dry_run.stdout, dry_run.stderr), (0, expected, ""))
             self.assertFalse(os.path.exists(self.own_list(first)), "the dry run delivers nothing")
 
@@ -278,8 +280,7 @@ class Walkthrough(unittest.TestCase):
 
             # The all-users list, as the page's list says, in the place the
             # README names.
-            self.assertTrue(os.path.exists(os.path.join(self.system, "preferences", "ByHost",
-                                                        "loginwindow.%s.plist" % machine_id())))
+            self.assertTrue(os.path.exists(self.all_users_list))
 
 
 def main():

@@ -23,7 +23,7 @@ import time
 import unittest
 
 from support.notice import alert_windows, processes_running_from
-from support.sandbox import KEY
+from support.sandbox import KEY, machine_id
 from support.users import RealUsers
 from support.xsession import XSession, wait_for
 
@@ -78,6 +78,11 @@ class Lifecycle(unittest.TestCase):
         found = [d for d in self.status(path) if d["path"] == path]
         self.assertEqual(len(found), 1)
         return {name: user["state"] for name, user in found[0]["users"].items()}
+
+    def read_line(self):
+        """The dry run's first line: the all-users list it reads."""
+        listed = os.path.join(self.etc, "preferences", "ByHost", "loginwindow.%s.plist" % machine_id())
+        return "the all-users login-item list (%s) is read\n" % listed
 
     def own_list(self, user):
         return os.path.join(user.home, ".config", "preferences", "loginwindow.plist")
@@ -178,8 +183,8 @@ class Lifecycle(unittest.TestCase):
         with open(log, "w") as output:
             self.assertEqual(self.as_user(bob, ["launch", "--dry-run"], output).returncode, 0)
         with open(log) as f:
-            self.assertEqual(f.read(), "would take back %s from your login-item list (%s)\n"
-                             % (maintenance, self.own_list(bob)))
+            self.assertEqual(f.read(), "%swould take back %s from your login-item list (%s)\n"
+                             % (self.read_line(), maintenance, self.own_list(bob)))
         self.assertEqual(self.listed(bob), [maintenance], "the dry run changes nothing")
         self.login(bob, None)
         self.assertEqual(self.listed(bob), [])
@@ -264,7 +269,7 @@ class Lifecycle(unittest.TestCase):
             self.assertEqual(self.as_user(alice, ["launch", "--dry-run"], output).returncode, 0)
         with open(log) as f:
             lines = f.read().splitlines()
-        self.assertEqual([line for line in lines if line.startswith("would ")],
+        self.assertEqual(lines, [self.read_line().rstrip("\n")] +
                          ["would take back %s from your login-item list (%s)" % (path, self.own_list(alice))
                           for path in (withdrawn, expired, readded)])
         self.login(alice, None)
