@@ -37,13 +37,49 @@ CFOwned Text(const std::string &text) {
     return CFOwned(CFStringCreateWithCString(nullptr, text.c_str(), kCFStringEncodingUTF8));
 }
 
+// Whether entry stands for the user: current, and either recorded and
+// neither confirmed nor taken back, or not recorded and delivered now.
+bool Stands(const EachUserEntry &entry, CFArrayRef ids, CFAbsoluteTime now) {
+    if (StateOf(entry, now) != DeliveryState::kCurrent) return false;
+    DeliveryRecord found;
+    if (FindDeliveryRecord(ids, entry.id, &found) < 0) return !entry.off;
+    return !found.confirmed && !found.withdrawn;
+}
+
+// The ids whose entries of ended's path its withdrawal takes back (see
+// Delivery::takenBack); an entry without an id, or with one the record
+// lacks, is the user's own.
+std::vector<std::string> TakenBack(const EachUserEntry &ended, const std::vector<EachUserEntry> &entries,
+                                   CFArrayRef items, CFArrayRef ids, CFAbsoluteTime now) {
+    for (const EachUserEntry &other : entries) {
+        if (other.path == ended.path && other.id != ended.id && Stands(other, ids, now)) return {};
+    }
+    std::vector<std::string> taken{ended.id};
+    CFIndex count = items != nullptr ? CFArrayGetCount(items) : 0;
+    for (CFIndex i = 0; i < count; i++) {
+        CFTypeRef item = CFArrayGetValueAtIndex(items, i);
+        std::string id;
+        if (!EntryIs(item, ended.path, nullptr)) continue;
+        CFTypeRef value = CFDictionaryGetValue(static_cast<CFDictionaryRef>(item), kDeliveryIDKey);
+        if (value == nullptr || CFGetTypeID(value) != CFStringGetTypeID() ||
+            !StringToUtf8(static_cast<CFStringRef>(value), &id)) {
+            continue;
+        }
+        DeliveryRecord found;
+        bool known = false;
+        for (const std::string &seen : taken) known = known || seen == id;
+        if (!known && FindDeliveryRecord(ids, id, &found) >= 0) taken.push_back(id);
+    }
+    return taken;
+}
+
 void Plan(const std::vector<EachUserEntry> &entries, const CFOwned &list, const CFOwned &record,
           std::vector<Delivery> *deliveries) {
     deliveries->clear();
     auto items = static_cast<CFArrayRef>(list.get());
     auto ids = static_cast<CFArrayRef>(record.get());
     CFAbsoluteTime now = AbsoluteTimeNow();
-    std::set<std::string> planned;
+    std::set<std::string> planned, takenPaths;
     std::vector<Delivery> withdrawals;
     for (const EachUserEntry &entry : entries) {
         if (!planned.insert(entry.id).second) continue;
@@ -51,7 +87,15 @@ void Plan(const std::vector<EachUserEntry> &entries, const CFOwned &list, const 
         bool recorded = FindDeliveryRecord(ids, entry.id, &found) >= 0;
         if (StateOf(entry, now) != DeliveryState::kCurrent) {
             if (recorded && !found.confirmed && !found.withdrawn) {
-                withdrawals.push_back({entry, true, Holds(items, entry.path, &entry.id)});
+                Delivery withdrawal{entry, true, false, {}};
+                if (takenPaths.count(entry.path) == 0) {
+                    withdrawal.takenBack = TakenBack(entry, entries, items, ids, now);
+                }
+                for (const std::string &id : withdrawal.takenBack) {
+                    withdrawal.listed = withdrawal.listed || Holds(items, entry.path, &id);
+                }
+                if (withdrawal.listed) takenPaths.insert(entry.path);
+                withdrawals.push_back(withdrawal);
             }
             continue;
         }
@@ -60,7 +104,7 @@ void Plan(const std::vector<EachUserEntry> &entries, const CFOwned &list, const 
         bool listed = Holds(items, entry.path, nullptr);
         // Two entries of one path: the second is only recorded.
         for (const Delivery &earlier : *deliveries) listed = listed || earlier.entry.path == entry.path;
-        deliveries->push_back({entry, false, listed});
+        deliveries->push_back({entry, false, listed, {}});
     }
     deliveries->insert(deliveries->end(), withdrawals.begin(), withdrawals.end());
 }
@@ -92,9 +136,11 @@ CFOwned DeliveredEntry(const EachUserEntry &entry) {
 void RemoveWithdrawn(CFMutableArrayRef items, const std::vector<Delivery> &deliveries) {
     for (const Delivery &delivery : deliveries) {
         if (!delivery.withdrawal) continue;
-        for (CFIndex i = CFArrayGetCount(items) - 1; i >= 0; i--) {
-            if (EntryIs(CFArrayGetValueAtIndex(items, i), delivery.entry.path, &delivery.entry.id)) {
-                CFArrayRemoveValueAtIndex(items, i);
+        for (const std::string &id : delivery.takenBack) {
+            for (CFIndex i = CFArrayGetCount(items) - 1; i >= 0; i--) {
+                if (EntryIs(CFArrayGetValueAtIndex(items, i), delivery.entry.path, &id)) {
+                    CFArrayRemoveValueAtIndex(items, i);
+                }
             }
         }
     }
@@ -113,6 +159,14 @@ void SetDeliveries(const Scope &scope, const CFOwned &list, const CFOwned &recor
             CFIndex at = FindDeliveryRecord(ids, delivery.entry.id, &found);
             CFOwned marked = RecordWithTime(CFArrayGetValueAtIndex(ids, at), kRecordWithdrawnKey, now);
             CFArraySetValueAtIndex(ids, at, marked.get());
+            // An earlier id whose entry leaves with it was not confirmed
+            // either: its record says so, not that it is still delivered.
+            for (const std::string &id : delivery.takenBack) {
+                at = FindDeliveryRecord(ids, id, &found);
+                if (id == delivery.entry.id || at < 0 || found.confirmed || found.withdrawn) continue;
+                marked = RecordWithTime(CFArrayGetValueAtIndex(ids, at), kRecordWithdrawnKey, now);
+                CFArraySetValueAtIndex(ids, at, marked.get());
+            }
             continue;
         }
         CFOwned element = NewDeliveryRecord(delivery.entry.id, delivery.entry.path, now);

@@ -229,14 +229,14 @@ bool LaunchLoginItems(bool dryRun, const std::string &name) {
     unsetenv("GIO_LAUNCHED_DESKTOP_FILE_PID");
     std::vector<Item> items;
     bool whole = true;
-    // A desktop that puts a folder of the user's first in XDG_CONFIG_DIRS
-    // (Plasma) has the list read from a later one: the dry run says which.
+    // Which all-users list a login reads depends on XDG_CONFIG_DIRS, and a
+    // desktop that puts a folder of the user's first there (Plasma) has it
+    // read from a later one: the dry run names the file, and what it
+    // passed over.
     if (dryRun) {
         std::string passedOver = AllUsersFoldersPassedOver();
-        if (!passedOver.empty()) {
-            std::printf("%s is read; passed over in XDG_CONFIG_DIRS: %s\n", ListName(ScopeFor(true)).c_str(),
-                        passedOver.c_str());
-        }
+        std::printf("%s is read%s\n", ListName(ScopeFor(true)).c_str(),
+                    passedOver.empty() ? "" : ("; passed over in XDG_CONFIG_DIRS: " + passedOver).c_str());
     }
     // Each list's state, by allUsers: both are read before the delivery
     // and said of in list order after it.

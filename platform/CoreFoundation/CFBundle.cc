@@ -103,6 +103,11 @@ struct __CFBundle : CFObject {
     CFDictionaryRef info = nullptr;  // Info.plist, when it has a readable one
     CFStringRef identifier = nullptr;
     std::string infoProblem;  // why an Info.plist that is there gave no info
+    // Each strings table looked up so far: the parsed files, in look-up
+    // order. Read once, so that every text of a table comes from one
+    // reading of the bundle.
+    mutable std::mutex tablesLock;
+    mutable std::map<std::string, std::vector<StringsTable>> tables;
 };
 
 std::string CFBundlePathForExecutable(const std::string &executablePath) {
@@ -200,15 +205,49 @@ std::vector<std::string> TableFolders(const __CFBundle *bundle) {
     return folders;
 }
 
+// Whether two looks at a path found the same folder, unchanged in place.
+bool SameFolder(const struct stat &a, const struct stat &b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_ctim.tv_sec == b.st_ctim.tv_sec &&
+           a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
+// The files of table in folders, parsed, in look-up order. A bundle
+// exchanged for another at its path (loginnotice-new --replace) while they
+// were read could give files of both, so they are read again then: what is
+// kept was read while the path named one folder throughout.
+std::vector<StringsTable> ReadTable(const __CFBundle *bundle, const std::string &table,
+                                    const std::vector<std::string> &folders) {
+    std::vector<StringsTable> read;
+    for (int attempt = 0; attempt < 8; attempt++) {
+        struct stat before = {}, after = {};
+        bool known = ::stat(bundle->path.c_str(), &before) == 0;
+        read.clear();
+        for (const auto &folder : folders) {
+            std::string bytes;
+            if (!ReadFile(folder + "/" + table + ".strings", &bytes)) continue;
+            StringsTable pairs;
+            ParseStringsFile(bytes, &pairs);
+            read.push_back(std::move(pairs));
+        }
+        if (!known || (::stat(bundle->path.c_str(), &after) == 0 && SameFolder(before, after))) break;
+    }
+    return read;
+}
+
 // The text for key from the first of the table's files that has it; a
 // text missing from one language is the development region's, not the
-// key. A malformed table still gives the pairs ahead of its fault.
+// key. A malformed table still gives the pairs ahead of its fault. The
+// files are read at the first look-up in the table for these folders (the
+// user's languages may change in between) and kept, as every text the
+// notice shows must come from one bundle.
 bool LookUpText(const __CFBundle *bundle, const std::string &table, const std::string &key, std::string *text) {
-    for (const auto &folder : TableFolders(bundle)) {
-        std::string bytes;
-        if (!ReadFile(folder + "/" + table + ".strings", &bytes)) continue;
-        StringsTable pairs;
-        ParseStringsFile(bytes, &pairs);
+    std::vector<std::string> folders = TableFolders(bundle);
+    std::string name = table;
+    for (const auto &folder : folders) name += std::string(1, '\0') + folder;
+    std::lock_guard<std::mutex> hold(bundle->tablesLock);
+    auto cached = bundle->tables.find(name);
+    if (cached == bundle->tables.end()) cached = bundle->tables.emplace(name, ReadTable(bundle, table, folders)).first;
+    for (const StringsTable &pairs : cached->second) {
         auto found = pairs.find(key);
         if (found != pairs.end()) {
             *text = found->second;

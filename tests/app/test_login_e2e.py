@@ -48,6 +48,10 @@ class LoginTest(unittest.TestCase):
         self.loginitems = os.path.join(self.prefix, "bin", "loginitems")
         self.autostart = os.path.join(self.prefix, "etc", "xdg", "autostart", "loginitems-launch.desktop")
 
+    def read_line(self):
+        """The dry run's first line: the all-users list it reads."""
+        return "the all-users login-item list (%s) is read\n" % self.lists.all_users
+
     def env(self, x=None):
         """The login's environment, on x's display or on none."""
         base = x.env if x is not None else {name: value for name, value in os.environ.items()
@@ -85,6 +89,8 @@ class LoginTest(unittest.TestCase):
             self.assertEqual(words, [self.loginitems, "launch"])
             status, output = self.run_logged([self.loginitems, "launch", "--dry-run"], env)
             self.assertEqual(status, 0, output)
+            self.assertTrue(output.startswith(self.read_line()), output)
+            output = output[len(self.read_line()):]
             self.assertTrue(output.startswith(self.bundle + ": ") and output.endswith("\n"), output)
             self.assertEqual(shlex.split(output[len(self.bundle) + 2:]),
                              [os.path.join(self.bundle, "Contents", "MacOS", "LoginNotice")])
@@ -102,7 +108,7 @@ class LoginTest(unittest.TestCase):
 
             # Second login: nothing is listed, so nothing starts.
             status, output = self.run_logged([self.loginitems, "launch", "--dry-run"], env)
-            self.assertEqual((status, output), (0, ""))
+            self.assertEqual((status, output), (0, self.read_line()))
             status, output = self.run_logged(words, env)
             self.assertEqual((status, output), (0, ""))
             self.assertEqual(processes_running_from(self.prefix), [])
@@ -140,13 +146,15 @@ class LoginTest(unittest.TestCase):
         self.assertEqual((status, output), (0, ""))
         status, output = self.run_logged([loginwindow, "--dry-run"], env)
         self.assertEqual(status, 0, output)
-        self.assertTrue(output.startswith(autostart + ": "), output)
-        self.assertEqual(shlex.split(output[len(autostart) + 2:]), [loginitems, "launch"])
+        self.assertTrue(output.startswith(self.read_line() + autostart + ": "), output)
+        self.assertEqual(shlex.split(output[len(self.read_line() + autostart) + 2:]), [loginitems, "launch"])
 
         os.rename(loginitems, loginitems + ".away")
         status, output = self.run_logged([loginwindow, "--dry-run"], env)
-        self.assertEqual((status, output), (1, "loginwindow: skipped %s: its TryExec program %s is not installed\n"
-                                               % (autostart, loginitems)))
+        # Standard output and error share the log: their lines in any order.
+        self.assertEqual((status, sorted(output.splitlines(True))), (1, sorted([
+            self.read_line(), "loginwindow: skipped %s: its TryExec program %s is not installed\n"
+            % (autostart, loginitems)])))
 
 # Every way a person may name the installed notice to loginitems add; each
 # must still show once. (name, the path typed, relative to the test folder,

@@ -69,6 +69,7 @@ class Walkthrough(unittest.TestCase):
         self.folder = os.path.join(self.root, "notices")
         self.notice = self.folder + NOTICE[len(PAGE_FOLDER):]
         self.system = os.path.join(self.root, "etc")
+        self.all_users_list = os.path.join(self.system, "preferences", "ByHost", "loginwindow.%s.plist" % machine_id())
         self.blocks = page_blocks(PAGE)
         self.commands = shell_commands(self.blocks)
         self.users = RealUsers(self.root)
@@ -141,10 +142,11 @@ class Walkthrough(unittest.TestCase):
                 found[match.group(1)] = match.group(3)
         return [found[user.name] for user in users]
 
-    def login(self, user, x, shows, confirm=True):
+    def login(self, user, x, shows, confirm=True, message="Maintenance on Friday"):
         """A login of user, as the desktop's autostart entry does it; when the
-        notice shows, its user presses Return (or, without confirm, logs out
-        with it still open). The notice's program, or None."""
+        notice shows (with message), its user presses Return (or, without
+        confirm, logs out with it still open). The notice's program, or
+        None."""
         loginitems = os.path.join(self.prefix, "bin", "loginitems")
         log = os.path.join(self.root, "login-%s.log" % user.name)
         with open(log, "w") as output:
@@ -156,7 +158,7 @@ class Walkthrough(unittest.TestCase):
             self.assertEqual(alert_windows(x), [])
             return None
         alert = wait_for(lambda: (alert_windows(x) or [None])[0], "the notice of %s" % user.name, deadline=DEADLINE)
-        self.assertEqual(x.window_name(alert), "Maintenance on Friday")
+        self.assertEqual(x.window_name(alert), message)
         pid = int(x.run("xdotool", "getwindowpid", str(alert)).strip())
         exe = os.stat("/proc/%d/exe" % pid)
         self.assertEqual(os.stat("/proc/%d" % pid).st_uid, user.uid)
@@ -216,7 +218,8 @@ class Walkthrough(unittest.TestCase):
             # 5. What a user's next login does: what the page shows.
             dry_run = self.as_user(first, [os.path.join(self.prefix, "bin", "loginitems"), "launch", "--dry-run"], x)
             expected = self.printed("loginitems launch --dry-run").replace(
-                "/home/alice/.config/preferences/loginwindow.plist", self.own_list(first))
+                "/home/alice/.config/preferences/loginwindow.plist", self.own_list(first)).replace(
+                "/etc/xdg/preferences/ByHost/loginwindow.<machine id>.plist", self.all_users_list)
             self.assertEqual((dry_run.returncode, dry_run.stdout, dry_run.stderr), (0, expected, ""))
             self.assertFalse(os.path.exists(self.own_list(first)), "the dry run delivers nothing")
 
@@ -248,6 +251,16 @@ class Walkthrough(unittest.TestCase):
             self.login(waiting, x, shows=True, confirm=False)
             self.assertEqual(self.states(first, waiting), ["confirmed", "delivered"])
 
+            # Changing its texts, as the page does it: the user who has not
+            # confirmed it sees the new ones at the next login; the one who
+            # confirmed the old ones does not see it again.
+            replace = self.run_page(self.page_command("sudo loginnotice-new --replace"))
+            self.assertEqual((replace.returncode, replace.stdout, replace.stderr), (0, "", ""))
+            self.assertEqual(sorted(os.listdir(self.folder)), ["Maintenance.app"], "the old notice is removed")
+            self.login(waiting, x, shows=True, confirm=False, message="Maintenance moved to Saturday")
+            self.login(first, x, shows=False)
+            self.assertEqual(self.states(first, waiting), ["confirmed", "delivered"])
+
             # 7. End it by a date (moved here to a week from now), then
             # withdraw it: the user who had not confirmed it never sees it
             # again, and status says so.
@@ -268,6 +281,9 @@ class Walkthrough(unittest.TestCase):
             again = self.run_page(self.page_command("sudo loginitems --all-users redeliver"))
             self.assertEqual(again.returncode, 0, again.stderr)
             self.assertEqual(self.states(first, waiting), ["not delivered", "not delivered"])
+            # and the user who had confirmed the old texts sees the new ones.
+            self.login(first, x, shows=True, message="Maintenance moved to Saturday")
+            self.assertEqual(self.states(first, waiting), ["confirmed", "not delivered"])
 
             # 8. Clean up: the message the page gives, and a user created
             # after that never gets it.
@@ -282,8 +298,7 @@ class Walkthrough(unittest.TestCase):
 
             # The all-users list, as the page's list says, in the place the
             # README names.
-            self.assertTrue(os.path.exists(os.path.join(self.system, "preferences", "ByHost",
-                                                        "loginwindow.%s.plist" % machine_id())))
+            self.assertTrue(os.path.exists(self.all_users_list))
 
 
 def main():

@@ -104,6 +104,18 @@ TEST_F(EachUserDeliveryTest, OnlyMarkedEntriesWithPathAndIdAreDelivered) {
                    }));
 }
 
+// The record as a delivery writes it now: a dictionary per id.
+std::string Record(const std::string &id, const std::string &path, const std::string &extraKeys = "") {
+    return "<dict><key>DeliveryID</key><string>" + id + "</string><key>Path</key><string>" + path +
+           "</string><key>Delivered</key><date>2026-01-01T00:00:00Z</date>" + extraKeys + "</dict>";
+}
+
+std::string Delivered(const std::string &path, const std::string &id) {
+    return Entry(path, false, "<key>DeliveryID</key><string>" + id + "</string>");
+}
+
+const std::string kPast = "<date>2020-01-01T00:00:00Z</date>";
+
 struct DeliveryCase {
     const char *name;
     std::string allUsers;                // the all-users list's array body
@@ -166,6 +178,10 @@ INSTANTIATE_TEST_SUITE_P(
                      {"/opt/Mine.app", "/opt/N.app", "/opt/M.app"}, {"a", "b"}},
         DeliveryCase{"AlreadyListedIsOnlyRecorded", Marked("/opt/N.app", "a"),
                      UserDocument(Entry("/opt/N.app", false)), {true}, {"/opt/N.app"}, {"a"}},
+        // Redelivered under a new id before the user confirmed: the entry
+        // of the earlier id is there, so the new one is only recorded.
+        DeliveryCase{"ARedeliveryMeetingItsEarlierEntryIsOnlyRecorded", Marked("/opt/N.app", "b"),
+                     UserDocument(Delivered("/opt/N.app", "a"), Ids({"a"})), {true}, {"/opt/N.app"}, {"a", "b"}},
         DeliveryCase{"RecordedIsNotDeliveredAgain", Marked("/opt/N.app", "a") + Marked("/opt/M.app", "b"),
                      UserDocument("", Ids({"a"})), {false}, {"/opt/M.app"}, {"a", "b"}},
         DeliveryCase{"AllRecordedWritesNothing", Marked("/opt/N.app", "a"), UserDocument("", Ids({"z", "a"})), {},
@@ -216,17 +232,6 @@ TEST_F(EachUserDeliveryTest, WhatCannotBeReadIsLeftAsItIs) {
     }
 }
 
-// The record as a delivery writes it now: a dictionary per id.
-std::string Record(const std::string &id, const std::string &path, const std::string &extraKeys = "") {
-    return "<dict><key>DeliveryID</key><string>" + id + "</string><key>Path</key><string>" + path +
-           "</string><key>Delivered</key><date>2026-01-01T00:00:00Z</date>" + extraKeys + "</dict>";
-}
-
-std::string Delivered(const std::string &path, const std::string &id) {
-    return Entry(path, false, "<key>DeliveryID</key><string>" + id + "</string>");
-}
-
-const std::string kPast = "<date>2020-01-01T00:00:00Z</date>";
 
 TEST_F(EachUserDeliveryTest, ADeliveryNotedWithItsTimeAndItsEntryWithItsId) {
     CFAbsoluteTime before = AbsoluteTimeNow();
@@ -258,7 +263,7 @@ struct TakeBackCase {
     std::string user;             // the user's domain
     std::vector<bool> withdrawn;  // for each withdrawal made: whether it removed an entry
     std::vector<std::string> paths;  // the user's list after
-    bool marked;                  // the record of "a" says withdrawn after
+    std::vector<std::string> marked;  // the ids (of "a", "b", "c") whose record says withdrawn after
 };
 
 void PrintTo(const TakeBackCase &c, std::ostream *out) { *out << c.name; }
@@ -285,9 +290,14 @@ TEST_P(TakeBackCases, AnEndedDeliveryIsTakenBackOnceUnlessConfirmed) {
     EXPECT_EQ(Stored(kLoginItemsKey, kLoginItemPathKey), c.paths);
     CFOwned record;
     ASSERT_TRUE(CopyDeliveryRecord(ScopeFor(false), &record, &error)) << error;
-    DeliveryRecord found;
-    ASSERT_GE(FindDeliveryRecord(static_cast<CFArrayRef>(record.get()), "a", &found), 0);
-    EXPECT_EQ(found.withdrawn.has_value(), c.marked);
+    std::vector<std::string> marked;
+    for (const char *id : {"a", "b", "c"}) {
+        DeliveryRecord found;
+        if (FindDeliveryRecord(static_cast<CFArrayRef>(record.get()), id, &found) >= 0 && found.withdrawn) {
+            marked.push_back(id);
+        }
+    }
+    EXPECT_EQ(marked, c.marked);
     // Taken back once: the next login does nothing.
     std::string after = ReadFileBytes(UserListPath());
     ASSERT_TRUE(DeliverEachUserEntries(entries, &done, &error)) << error;
@@ -303,44 +313,100 @@ INSTANTIATE_TEST_SUITE_P(
                                                 "<key>Withdrawn</key>" + kPast),
                      UserDocument(Entry("/opt/Mine.app", false) + Delivered("/opt/N.app", "a"),
                                   "<array>" + Record("a", "/opt/N.app") + "</array>"),
-                     {true}, {"/opt/Mine.app"}, true},
+                     {true}, {"/opt/Mine.app"}, {"a"}},
         TakeBackCase{"ExpiredLeavesTheUsersList",
                      Entry("/opt/N.app", false, "<key>EachUser</key><true/><key>DeliveryID</key><string>a</string>"
                                                 "<key>Until</key>" + kPast),
                      UserDocument(Delivered("/opt/N.app", "a"), "<array>" + Record("a", "/opt/N.app") + "</array>"),
-                     {true}, {}, true},
+                     {true}, {}, {"a"}},
         TakeBackCase{"TheUsersOwnEntryOfThePathStays",
                      Entry("/opt/N.app", false, "<key>EachUser</key><true/><key>DeliveryID</key><string>a</string>"
                                                 "<key>Withdrawn</key>" + kPast),
                      UserDocument(Entry("/opt/N.app", false) + Delivered("/opt/N.app", "b"),
                                   "<array>" + Record("a", "/opt/N.app") + "</array>"),
-                     {false}, {"/opt/N.app", "/opt/N.app"}, true},
+                     {false}, {"/opt/N.app", "/opt/N.app"}, {"a"}},
         TakeBackCase{"AnIdOnlyRecordIsMarkedToo",
                      Entry("/opt/N.app", false, "<key>EachUser</key><true/><key>DeliveryID</key><string>a</string>"
                                                 "<key>Withdrawn</key>" + kPast),
-                     UserDocument(Delivered("/opt/N.app", "a"), Ids({"a"})), {true}, {}, true},
+                     UserDocument(Delivered("/opt/N.app", "a"), Ids({"a"})), {true}, {}, {"a"}},
         TakeBackCase{"ConfirmedIsLeftAlone",
                      Entry("/opt/N.app", false, "<key>EachUser</key><true/><key>DeliveryID</key><string>a</string>"
                                                 "<key>Withdrawn</key>" + kPast),
                      UserDocument("", "<array>" + Record("a", "/opt/N.app", "<key>Confirmed</key>" + kPast) +
                                           "</array>"),
-                     {}, {}, false},
+                     {}, {}, {}},
         // Turned off is no withdrawal, and stops none.
         TakeBackCase{"WithdrawnAndTurnedOffIsTakenBackAllTheSame",
                      Entry("/opt/N.app", false, "<key>EachUser</key><true/><key>DeliveryID</key><string>a</string>"
                                                 "<key>Withdrawn</key>" + kPast + "<key>Disabled</key><true/>"),
                      UserDocument(Delivered("/opt/N.app", "a"), "<array>" + Record("a", "/opt/N.app") + "</array>"),
-                     {true}, {}, true},
+                     {true}, {}, {"a"}},
         TakeBackCase{"TurnedOffLeavesWhatWasDelivered",
                      Entry("/opt/N.app", false, "<key>EachUser</key><true/><key>DeliveryID</key><string>a</string>"
                                                 "<key>Disabled</key><true/>"),
                      UserDocument(Delivered("/opt/N.app", "a"), "<array>" + Record("a", "/opt/N.app") + "</array>"),
-                     {}, {"/opt/N.app"}, false},
+                     {}, {"/opt/N.app"}, {}},
+        // Redelivered (a new id, "b") before the user confirmed: the
+        // login that recorded "b" found the path listed under "a", so
+        // withdrawing "b" must take back the entry of "a" as well.
+        TakeBackCase{"WithdrawnAfterARedeliveryTakesBackTheEarlierEntry",
+                     Entry("/opt/N.app", false, "<key>EachUser</key><true/><key>DeliveryID</key><string>b</string>"
+                                                "<key>Withdrawn</key>" + kPast),
+                     UserDocument(Entry("/opt/Mine.app", false) + Delivered("/opt/N.app", "a"),
+                                  "<array>" + Record("a", "/opt/N.app") + Record("b", "/opt/N.app") + "</array>"),
+                     {true}, {"/opt/Mine.app"}, {"a", "b"}},
+        TakeBackCase{"ExpiredAfterARedeliveryTakesBackTheEarlierEntry",
+                     Entry("/opt/N.app", false, "<key>EachUser</key><true/><key>DeliveryID</key><string>b</string>"
+                                                "<key>Until</key>" + kPast),
+                     UserDocument(Delivered("/opt/N.app", "a"),
+                                  "<array>" + Record("a", "/opt/N.app") + Record("b", "/opt/N.app") + "</array>"),
+                     {true}, {}, {"a", "b"}},
+        // Removed and added again, over a record of the id alone as
+        // earlier versions wrote it: "a" is no longer in the all-users
+        // list, and its entry leaves all the same.
+        TakeBackCase{"WithdrawnAfterARemoveAndAddTakesBackAnIdOnlyEntry",
+                     Entry("/opt/N.app", false, "<key>EachUser</key><true/><key>DeliveryID</key><string>b</string>"
+                                                "<key>Withdrawn</key>" + kPast),
+                     UserDocument(Delivered("/opt/N.app", "a") + Delivered("/opt/M.app", "c"),
+                                  "<array><string>a</string>" + Record("b", "/opt/N.app") +
+                                      Record("c", "/opt/M.app") + "</array>"),
+                     {true}, {"/opt/M.app"}, {"a", "b"}},
+        TakeBackCase{"AfterARedeliveryTheUsersOwnEntryStillStays",
+                     Entry("/opt/N.app", false, "<key>EachUser</key><true/><key>DeliveryID</key><string>b</string>"
+                                                "<key>Withdrawn</key>" + kPast),
+                     UserDocument(Entry("/opt/N.app", true) + Delivered("/opt/N.app", "a"),
+                                  "<array>" + Record("a", "/opt/N.app") + Record("b", "/opt/N.app") + "</array>"),
+                     {true}, {"/opt/N.app"}, {"a", "b"}},
+        // Another delivery of the path that still stands for the user
+        // keeps the entry; one the user confirmed does not.
+        TakeBackCase{"AnotherDeliveryOfThePathStandingKeepsTheEntry",
+                     Entry("/opt/N.app", false, "<key>EachUser</key><true/><key>DeliveryID</key><string>a</string>"
+                                                "<key>Withdrawn</key>" + kPast) +
+                         Marked("/opt/N.app", "b"),
+                     UserDocument(Delivered("/opt/N.app", "a"),
+                                  "<array>" + Record("a", "/opt/N.app") + Record("b", "/opt/N.app") + "</array>"),
+                     {false}, {"/opt/N.app"}, {"a"}},
+        TakeBackCase{"AnotherDeliveryOfThePathConfirmedKeepsNothing",
+                     Entry("/opt/N.app", false, "<key>EachUser</key><true/><key>DeliveryID</key><string>a</string>"
+                                                "<key>Withdrawn</key>" + kPast) +
+                         Marked("/opt/N.app", "b"),
+                     UserDocument(Delivered("/opt/N.app", "a"),
+                                  "<array>" + Record("b", "/opt/N.app", "<key>Confirmed</key>" + kPast) +
+                                      Record("a", "/opt/N.app") + "</array>"),
+                     {true}, {}, {"a"}},
+        TakeBackCase{"TwoEndedDeliveriesOfOnePathTakeItBackOnce",
+                     Entry("/opt/N.app", false, "<key>EachUser</key><true/><key>DeliveryID</key><string>a</string>"
+                                                "<key>Withdrawn</key>" + kPast) +
+                         Entry("/opt/N.app", false, "<key>EachUser</key><true/><key>DeliveryID</key>"
+                                                    "<string>b</string><key>Until</key>" + kPast),
+                     UserDocument(Delivered("/opt/N.app", "b"),
+                                  "<array>" + Record("a", "/opt/N.app") + Record("b", "/opt/N.app") + "</array>"),
+                     {true, false}, {}, {"a", "b"}},
         TakeBackCase{"AnEndLaterIsStillDelivered",
                      Entry("/opt/N.app", false, "<key>EachUser</key><true/><key>DeliveryID</key><string>a</string>"
                                                 "<key>Until</key><date>2060-01-01T00:00:00Z</date>"),
                      UserDocument(Delivered("/opt/N.app", "a"), "<array>" + Record("a", "/opt/N.app") + "</array>"),
-                     {}, {"/opt/N.app"}, false}));
+                     {}, {"/opt/N.app"}, {}}));
 
 TEST_F(EachUserDeliveryTest, AConfirmationIsRecordedOnTheOpenDeliveriesOfItsPath) {
     WriteFileBytes(UserListPath(),

@@ -23,7 +23,7 @@ import time
 import unittest
 
 from support.notice import alert_windows, processes_running_from
-from support.sandbox import KEY
+from support.sandbox import KEY, machine_id
 from support.users import RealUsers
 from support.xsession import XSession, wait_for
 
@@ -78,6 +78,11 @@ class Lifecycle(unittest.TestCase):
         found = [d for d in self.status(path) if d["path"] == path]
         self.assertEqual(len(found), 1)
         return {name: user["state"] for name, user in found[0]["users"].items()}
+
+    def read_line(self):
+        """The dry run's first line: the all-users list it reads."""
+        listed = os.path.join(self.etc, "preferences", "ByHost", "loginwindow.%s.plist" % machine_id())
+        return "the all-users login-item list (%s) is read\n" % listed
 
     def own_list(self, user):
         return os.path.join(user.home, ".config", "preferences", "loginwindow.plist")
@@ -178,8 +183,8 @@ class Lifecycle(unittest.TestCase):
         with open(log, "w") as output:
             self.assertEqual(self.as_user(bob, ["launch", "--dry-run"], output).returncode, 0)
         with open(log) as f:
-            self.assertEqual(f.read(), "would take back %s from your login-item list (%s)\n"
-                             % (maintenance, self.own_list(bob)))
+            self.assertEqual(f.read(), "%swould take back %s from your login-item list (%s)\n"
+                             % (self.read_line(), maintenance, self.own_list(bob)))
         self.assertEqual(self.listed(bob), [maintenance], "the dry run changes nothing")
         self.login(bob, None)
         self.assertEqual(self.listed(bob), [])
@@ -231,6 +236,47 @@ class Lifecycle(unittest.TestCase):
         self.assertEqual(missing.returncode, 1)
         self.assertRegex(missing.stderr, r"^loginitems: no entry for each user in the all-users login-item list "
                                          r"\(.*\) has the path %s\n$" % maintenance)
+
+    def test_ended_after_a_new_delivery_the_user_had_not_confirmed(self):
+        """A delivery given a new id while the user still has the entry of
+        the old one (redeliver, or remove-path and add again): its
+        withdrawal or end date takes that entry back all the same."""
+        alice = self.users.add("alice")
+        withdrawn, expired, readded = (self.notice(name) for name in ("Withdrawn.app", "Expired.app", "Readded.app"))
+        for path in (withdrawn, expired, readded):
+            self.assertEqual(self.admin("add", "--each-user", path).returncode, 0)
+        self.login(alice, "leave")
+        self.assertEqual(self.listed(alice), [withdrawn, expired, readded])
+
+        for args in (("redeliver", withdrawn, expired), ("remove-path", readded), ("add", "--each-user", readded)):
+            result = self.admin(*args)
+            self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual({path: self.states(path)["alice"] for path in (withdrawn, expired, readded)},
+                         dict.fromkeys((withdrawn, expired, readded), "not delivered"))
+        # Her list holds each path already: the new deliveries are recorded,
+        # and she still has not confirmed any.
+        self.login(alice, "leave")
+        self.assertEqual(self.listed(alice), [withdrawn, expired, readded])
+        self.assertEqual({path: self.states(path)["alice"] for path in (withdrawn, expired, readded)},
+                         dict.fromkeys((withdrawn, expired, readded), "delivered"))
+
+        for args in (("withdraw", withdrawn, readded), ("add", "--each-user", "--until", "2020-01-01", expired)):
+            result = self.admin(*args)
+            self.assertEqual(result.returncode, 0, result.stderr)
+        # Her next login takes all three back, and none shows again.
+        log = os.path.join(self.root, "dry-run.log")
+        with open(log, "w") as output:
+            self.assertEqual(self.as_user(alice, ["launch", "--dry-run"], output).returncode, 0)
+        with open(log) as f:
+            lines = f.read().splitlines()
+        self.assertEqual(lines, [self.read_line().rstrip("\n")] +
+                         ["would take back %s from your login-item list (%s)" % (path, self.own_list(alice))
+                          for path in (withdrawn, expired, readded)])
+        self.login(alice, None)
+        self.assertEqual(self.listed(alice), [])
+        self.assertEqual({path: self.states(path)["alice"] for path in (withdrawn, expired, readded)},
+                         dict.fromkeys((withdrawn, expired, readded), "withdrawn"))
+        self.login(alice, None)
 
     def test_status_reads_each_users_files_as_that_user(self):
         """A user's links lead status only where the user's own login would

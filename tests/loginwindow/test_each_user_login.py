@@ -44,6 +44,7 @@ class Logins:
             os.mkdir(folder)
         os.chmod(self.markers, 0o777)
         self.all_users = os.path.join(self.etc, "preferences", "ByHost", "loginwindow.%s.plist" % machine_id())
+        self.read_line = "the all-users login-item list (%s) is read\n" % self.all_users
         self.notice = os.path.join(self.root, "Notice.app")
         os.makedirs(os.path.join(self.notice, "Contents", "MacOS"))
         with open(os.path.join(self.notice, "Contents", "Info.plist"), "wb") as f:
@@ -190,7 +191,9 @@ class EachUserTest(unittest.TestCase):
                 if before is not None:
                     before()
                 files = logins.files()
-                expected = "" if delivered is None else delivered % (notice, logins.user_list(uid))
+                # The dry run names the all-users list it reads first.
+                expected = logins.read_line
+                expected += "" if delivered is None else delivered % (notice, logins.user_list(uid))
                 if started:
                     expected += "%s: %s\n" % (notice, logins.program)
                 self.assertEqual(logins.run_as(uid, "launch", "--dry-run"), (0, expected, ""))
@@ -243,7 +246,7 @@ class EachUserTest(unittest.TestCase):
             with self.subTest(what):
                 if before is not None:
                     self.assertEqual(before().returncode, 0)
-                self.assertEqual(logins.run_as(uid, "launch", "--dry-run"), (0, dry_run, ""))
+                self.assertEqual(logins.run_as(uid, "launch", "--dry-run"), (0, logins.read_line + dry_run, ""))
                 self.assertEqual(logins.run_as(uid, "launch"), (0, "", ""))
                 entries, _ = logins.listed(uid)
                 self.assertEqual(None if entries is None else [e["Path"] for e in entries], listed)
@@ -266,8 +269,9 @@ class EachUserTest(unittest.TestCase):
                 change()
                 line = ("loginitems: not starting the items of the all-users login-item list (%s): %s %s\n"
                         % (logins.all_users, logins.all_users, culprit))
-                for args in (["launch", "--dry-run"], ["launch"]):
-                    self.assertEqual(logins.run_as(USERS[0], *args), (1, "", line))
+                # The dry run still names the list it would read.
+                self.assertEqual(logins.run_as(USERS[0], "launch", "--dry-run"), (1, logins.read_line, line))
+                self.assertEqual(logins.run_as(USERS[0], "launch"), (1, "", line))
                 self.assertEqual(logins.listed(USERS[0]), (None, None))
                 os.chown(logins.all_users, 0, 0)
                 os.chmod(logins.all_users, 0o644)

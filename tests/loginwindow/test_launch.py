@@ -970,6 +970,19 @@ class AllUsersFolderTest(unittest.TestCase):
         time.sleep(0.3)  # a planted item would have started by now
         self.assertEqual(box.started(), ["all"])
 
+    def test_the_dry_run_names_the_list_it_reads_whatever_the_value(self):
+        """The line is there when nothing was passed over too: /etc/xdg's
+        list where the variable is empty, and the one of the first entry
+        root keeps otherwise."""
+        box = self.box
+        in_etc_xdg = "/etc/xdg/preferences/ByHost/" + os.path.basename(box.all_file)
+        for value, listed in (("", in_etc_xdg), (box.etc, box.all_file), (box.etc + ":/etc/xdg", box.all_file),
+                              ("relative:" + box.etc, box.all_file)):
+            with self.subTest(value=value):
+                status, out, err = box.launch("--dry-run", user=self.USER, env={"XDG_CONFIG_DIRS": value})
+                self.assertEqual(out.splitlines(True)[:1], ["the all-users login-item list (%s) is read\n" % listed],
+                                 err)
+
     def test_only_folders_of_the_user_leave_etc_xdg(self):
         box = self.box
         env = {"XDG_CONFIG_DIRS": self.own + ":" + os.path.dirname(self.own)}
@@ -1168,7 +1181,8 @@ class DesktopEntryTest(unittest.TestCase):
         box.write(entries([a, os.path.join(box.items, "gone")]))
         result = subprocess.run([LOGINWINDOW, "--dry-run"], env=box.env(), capture_output=True, text=True,
                                 timeout=DEADLINE)
-        self.assertEqual((result.returncode, result.stdout), (1, "%s: %s\n" % (a, a)))
+        self.assertEqual((result.returncode, result.stdout),
+                         (1, "the all-users login-item list (%s) is read\n%s: %s\n" % (box.all_file, a, a)))
         self.assertEqual(result.stderr, "loginwindow: skipped %s: it does not exist\n"
                          % os.path.join(box.items, "gone"))
         for args in (["--all-users"], ["--dry-run", "x"]):

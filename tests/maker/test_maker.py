@@ -16,6 +16,7 @@ import stat
 import subprocess
 import sys
 import tempfile
+import threading
 import unittest
 
 from support.sandbox import Lists
@@ -598,6 +599,71 @@ class ReplaceTest(MakerCase):
         self.assertEqual(self.read_back(bundle, "message", "en"), "Text 29")
         self.assertEqual(os.listdir(self.root), ["Notice.app"])
 
+    def test_a_login_during_replaces_starts_the_old_or_the_new_whole(self):
+        """Real logins (loginitems launch as uid 65534, whose own list holds
+        the notice) while the notice is replaced again and again: what each
+        start reads is one bundle's texts. The notice's program (the probe)
+        looks up the message and the explanation one by one, as the notice
+        does, with a pause between them that replaces fill, so a start that
+        read them from two bundles would show it at every login."""
+        if os.geteuid() != 0:
+            self.skipTest("needs root to log in as uid 65534")
+        home = tempfile.mkdtemp(prefix="loginnotice-maker-login-")
+        self.addCleanup(shutil.rmtree, home, True)
+        os.chmod(home, 0o755)
+        # The probe in the place of the notice's program, in a copy of its
+        # bundle: a made notice links to the program's menu-bar file too.
+        program_bundle = os.path.join(home, "LoginNotice.app")
+        shutil.copytree(os.path.realpath(ARGS.bundle), program_bundle, symlinks=True)
+        program = os.path.join(program_bundle, "Contents", "MacOS", "LoginNotice")
+        os.remove(program)
+        shutil.copy(ARGS.probe, program)
+        bundle = self.make("Notice.app", "--message", "Text 0", "--explanation", "Explanation 0", program=program)
+        lists = Lists(home)
+        lists.write(lists.user, [bundle])
+        login = lists.run_as(NOBODY, [ARGS.loginitems, "launch"])
+        env = dict(os.environ, HOME=lists.home, BUNDLE_PROBE_KEYS="message,explanation", BUNDLE_PROBE_PAUSE="0.2",
+                   **lists.env())
+        replaced, refused, stop = [0], [], threading.Event()
+
+        def replace():
+            while not stop.is_set():
+                run = replaced[0] + 1
+                result = self.maker(bundle, "--replace", "--message", "Text %d" % run, "--explanation",
+                                    "Explanation %d" % run, program=program)
+                if result.returncode != 0:
+                    refused.append(result.stderr)
+                replaced[0] = run
+
+        replacer = threading.Thread(target=replace)
+        replacer.start()
+        seen = []
+        try:
+            for n in range(10):
+                out_path, err_path = (os.path.join(home, "%s-%d" % (name, n)) for name in ("out", "err"))
+                before = replaced[0]
+                with open(out_path, "w") as out, open(err_path, "w") as err:
+                    status = subprocess.run(login, env=env, cwd=home, stdout=out, stderr=err, timeout=60).returncode
+                # The probe runs on after the login, in a session of its own.
+                wait_for(lambda: open(out_path).read().count("\n") >= 4, "the notice's texts", deadline=20)
+                during = replaced[0] - before
+                with open(out_path) as out, open(err_path) as err:
+                    self.assertEqual((status, err.read()), (0, ""))
+                    folder, resources, message, explanation = out.read().splitlines()
+                self.assertEqual((folder, resources),
+                                 (os.path.realpath(bundle), os.path.join(os.path.realpath(bundle), "Contents",
+                                                                         "Resources")))
+                self.assertRegex(message, r"^Text \d+$")
+                self.assertEqual(explanation, "Explanation " + message[len("Text "):], "texts of two bundles")
+                seen.append((during, message))
+        finally:
+            stop.set()
+            replacer.join()
+        self.assertEqual(refused, [])
+        # The race was run: replaces went on through every start.
+        self.assertGreater(min(during for during, _ in seen), 2, seen)
+        self.assertEqual(os.listdir(self.root), ["Notice.app"])
+
 
 class NoticeArgumentsTest(MakerCase):
     def setUp(self):
@@ -704,5 +770,6 @@ if __name__ == "__main__":
     parser.add_argument("--bundle", required=True)
     parser.add_argument("--probe", required=True)
     parser.add_argument("--swapper", required=True)
+    parser.add_argument("--loginitems", required=True)
     ARGS, rest = parser.parse_known_args()
     unittest.main(argv=[sys.argv[0]] + rest)

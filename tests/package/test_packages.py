@@ -161,10 +161,12 @@ class Packages(unittest.TestCase):
         self.assertEqual(len(self.all_users_lists()), 1)
         status, out, err = self.loginitems("launch", "--dry-run")
         self.assertEqual((status, err), (0, ""))
-        # The all-users item, then the user's: each on a line of its own.
+        # The list it reads, the all-users item, then the user's: each on a
+        # line of its own.
         lines = out.splitlines()
-        self.assertEqual([line.split(":")[0] for line in lines], ["/usr/bin/true", self.bundle], out)
-        self.assertIn(self.executable, lines[1])
+        self.assertEqual(lines[0], "the all-users login-item list (%s) is read" % self.all_users_lists()[0])
+        self.assertEqual([line.split(":")[0] for line in lines[1:]], ["/usr/bin/true", self.bundle], out)
+        self.assertIn(self.executable, lines[2])
         # A made notice runs the installed program.
         made = os.path.join(self.home, "Made.app")
         result = run("/usr/bin/loginnotice-new", made, "--message", "m", "--explanation", "e", check=False)

@@ -192,7 +192,10 @@ class LaunchBox(Sandbox):
         """Runs the launcher with its output in files, not pipes: started
         items keep standard output and error, and a pipe would stay open.
         With user, as that uid; with limit_files, under that many open
-        files."""
+        files. A dry run over the box's own folders must begin by naming
+        the box's all-users list as the one it reads; that line is checked
+        here and left out of what is returned. With XDG_CONFIG_DIRS in
+        env, the output is returned whole, for the caller to check."""
         out_path, err_path = os.path.join(self.root, "out"), os.path.join(self.root, "err")
         command = [self.binary, "launch"] + list(args)
         if user is not None:
@@ -208,7 +211,13 @@ class LaunchBox(Sandbox):
                                     pass_fds=[extra_fd] if extra_fd is not None else [],
                                     preexec_fn=limit if limit_files is not None else None)
         with open(out_path) as out, open(err_path) as err:
-            return result.returncode, out.read(), err.read()
+            status, output, errors = result.returncode, out.read(), err.read()
+        if "--dry-run" in args and "XDG_CONFIG_DIRS" not in (env or {}):
+            named = "the all-users login-item list (%s) is read\n" % self.all_file
+            if not output.startswith(named):
+                raise AssertionError("the dry run does not begin with %r:\n%s%s" % (named, output, errors))
+            output = output[len(named):]
+        return status, output, errors
 
     def record(self, tag):
         """What the item with tag recorded, once it has."""
