@@ -116,7 +116,15 @@ class Fleet:
         h = self.host(name)
         os.makedirs(h)
         etc = os.path.join(h, "etc")
-        subprocess.run(["cp", "-a", "/etc", etc], check=True)
+        # Other tests add users meanwhile, and useradd's lock and backup
+        # files come and go under /etc: a copy that met one going is made again.
+        for attempt in range(5):
+            copied = subprocess.run(["cp", "-a", "/etc", etc], stderr=subprocess.PIPE, text=True)
+            if copied.returncode == 0:
+                break
+            shutil.rmtree(etc, ignore_errors=True)
+        else:
+            raise RuntimeError("cannot copy /etc: " + copied.stderr)
         # Its own all-users list: an empty /etc/xdg, and its own machine id.
         shutil.rmtree(os.path.join(etc, "xdg"))
         os.mkdir(os.path.join(etc, "xdg"), 0o755)
