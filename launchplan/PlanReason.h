@@ -18,6 +18,9 @@ enum class PlanReason {
     kNotTrusted,         // another user could change what it starts
     kNotAProgram,        // a file that is not a program
     kBadDesktopEntry,    // a desktop entry that cannot start anything
+    kNoProgram,          // its Exec line names no program (or an empty one)
+    kRelativeProgram,    // its Exec line names its program by a relative path
+    kInterpreterMissing, // the interpreter (subject) its #! line names is not installed
     kBadBundle,          // a folder that is not a complete application bundle
     kFolderMissing,      // the folder it is to run in is missing
     kTooLong,            // its command line is beyond the system's limits
@@ -29,7 +32,7 @@ enum class PlanReason {
     kLauncherOff,        // the launcher's autostart entry is turned off
     kLauncherMissing,    // no autostart entry starts the launcher
     kLauncherNotForDesktop,  // the launcher's autostart entry is not for this desktop
-    kEachUser,           // an all-users entry delivered to each user's own list
+    kEachUser,           // an all-users entry delivered to each user's own list; stays last
 };
 
 // The id of a reason as the planner (and the window's own collection of

@@ -23,6 +23,12 @@ std::string ReasonSentence(PlanReason reason, const std::string &subject, const 
         return _("It is not a program.");
     case PlanReason::kBadDesktopEntry:
         return _("Its desktop entry cannot start a program.");
+    case PlanReason::kNoProgram:
+        return _("Its command names no program.");
+    case PlanReason::kRelativeProgram:
+        return _("Its command names the program by a relative path; give its full path or just its name.");
+    case PlanReason::kInterpreterMissing:
+        return FormatText(_("The program %s that runs this script is not installed."), subject.c_str());
     case PlanReason::kBadBundle:
         return _("It is not a complete application bundle.");
     case PlanReason::kFolderMissing:
