@@ -65,6 +65,8 @@ const Pattern kPatterns[] = {
     {Pattern::kHolds, " files to check", PlanReason::kUnreadable},
     {Pattern::kHolds, " changed while it was checked", PlanReason::kUnreadable},
     {Pattern::kBegins, "it is not a full path", PlanReason::kUnreadable},
+    // What the command and the window warn of when one is added.
+    {Pattern::kBegins, "it was typed with a '~'", PlanReason::kTildeNotExpanded},
 };
 
 // Phrases that put another check's words after their own ("cannot start

@@ -32,6 +32,7 @@ enum class PlanReason {
     kLauncherOff,        // the launcher's autostart entry is turned off
     kLauncherMissing,    // no autostart entry starts the launcher
     kLauncherNotForDesktop,  // the launcher's autostart entry is not for this desktop
+    kTildeNotExpanded,   // its path was typed with a '~' that no shell expanded
     kEachUser,           // an all-users entry delivered to each user's own list; stays last
 };
 

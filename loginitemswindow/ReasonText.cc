@@ -53,6 +53,8 @@ std::string ReasonSentence(PlanReason reason, const std::string &subject, const 
                  "package, or run \"loginitems launch\" at login.");
     case PlanReason::kLauncherNotForDesktop:
         return _("Your login items do not start on this desktop: the Login Items autostart entry is not for it.");
+    case PlanReason::kTildeNotExpanded:
+        return _("Its path begins with a ~ that was not expanded to your home folder.");
     case PlanReason::kEachUser:
         return _("Delivered once to each user's own list.");
     case PlanReason::kOther:

@@ -7,6 +7,7 @@
 #include "ItemPath.h"
 #include "LaunchItem.h"
 #include "LoginItemsNames.h"
+#include "MessageDetail.h"
 #include "PathText.h"
 #include "PlanReason.h"
 #include "ReasonText.h"
@@ -71,13 +72,20 @@ void CollectList(bool allUsers, std::vector<ShownItem> *items, std::set<std::str
     CFOwned list;
     std::string problem;
     if (!CopyStoredList(scope, &list, &problem)) {
-        problems->push_back(problem);
+        problems->push_back(WithDetail(allUsers ? _("The login items for all users cannot be read.")
+                                                : _("Your login items cannot be read."),
+                                       problem));
         return;
     }
     // The launcher reads a list only while it passes the trust rule.
     std::string distrust;
     bool trusted = CheckListFileTrusted(scope.file, allUsers, &distrust);
-    if (!trusted) problems->push_back("not starting the items of " + ListName(scope) + ": " + distrust);
+    if (!trusted) {
+        problems->push_back(
+            WithDetail(allUsers ? _("Another user could change the list for all users, so none of its items start.")
+                                : _("Another user could change your login-item list, so none of its items start."),
+                       "not starting the items of " + ListName(scope) + ": " + distrust));
+    }
     for (CFIndex i = 0; i < CountOf(list); i++) {
         CFTypeRef entry = CFArrayGetValueAtIndex(static_cast<CFArrayRef>(list.get()), i);
         ShownItem item;

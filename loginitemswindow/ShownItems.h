@@ -38,7 +38,9 @@ struct ShownItem {
 // the launcher's own autostart entry (kLauncherEntryName) is turned off,
 // missing or not for this desktop, no listed item starts, and each says so
 // and how to turn it on. A list that cannot be read or is not trusted adds
-// one line to *problems ("cannot read ...", "not starting the items of ...").
+// one line to *problems: a sentence in the user's language with the
+// technical words ("cannot read ...", "not starting the items of ...") as
+// its detail (MessageDetail.h).
 // Reasons are in the language of the messages' locale, made with gettext's
 // current domain.
 std::vector<ShownItem> CollectShownItems(std::vector<std::string> *problems /* out */);

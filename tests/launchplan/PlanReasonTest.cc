@@ -181,6 +181,7 @@ const struct PhraseCase {
     {"it is not a full path and HOME is not set", PlanReason::kUnreadable, ""},
     {"/home/u/A.app/Contents changed while it was checked", PlanReason::kUnreadable, ""},
     {"delivered to each user's own list once (EachUser)", PlanReason::kEachUser, ""},
+    {"it was typed with a '~' that no shell expanded", PlanReason::kTildeNotExpanded, ""},
 };
 
 TEST(PlanPhrases, EachPhraseHasItsId) {
@@ -198,14 +199,15 @@ TEST(PlanPhrases, EachPhraseHasItsId) {
 
 // The first quoted text of each statement that words a problem in the
 // planner's sources: "*error = ...", fail(...), Fail(number, ...), a
-// listing's state and the launcher's skipped entries.
+// listing's state, the launcher's skipped entries and the warnings of an
+// add.
 std::vector<std::string> PhrasesInSources() {
     const char *files[] = {"launchplan/ArgumentLimits.cc", "launchplan/BundleItem.cc",  "launchplan/DesktopItem.cc",
                            "launchplan/FreeDescriptors.cc", "launchplan/ItemPath.cc",    "launchplan/ItemTrust.cc",
                            "launchplan/ItemWalk.cc",        "launchplan/LaunchItem.cc",  "launchplan/ProgramFile.cc",
-                           "launchplan/ReadItemFile.cc",    "lists/BundleExecutable.cc", "loginitemswindow/ShownItems.cc",
+                           "launchplan/ReadItemFile.cc",    "lists/BundleExecutable.cc",  "lists/StartWarning.cc", "loginitemswindow/ShownItems.cc",
                            "loginwindow/Launch.cc"};
-    const std::regex start(R"((\*error = |\bfail\(|\bFail\(\w+, |state = |skipEntry\(|problem = )((?:"(?:[^"\\]|\\.)*"|[^;"])*))");
+    const std::regex start(R"((\*error = |\bfail\(|\bFail\(\w+, |state = |skipEntry\(|problem = |return (?="it))((?:"(?:[^"\\]|\\.)*"|[^;"])*))");
     const std::regex quoted(R"re("((?:[^"\\]|\\.)*)")re");
     std::vector<std::string> phrases;
     for (const char *file : files) {
