@@ -14,6 +14,8 @@ enum class PlanReason {
     kTurnedOff,          // turned off (Disabled, Hidden=true, a desktop's enabled key)
     kNotForDesktop,      // OnlyShowIn/NotShowIn leave this desktop out
     kAtLogout,           // the desktop runs it when the session ends
+    kWaitsForFile,       // a condition: started only once the file (subject) exists
+    kStoppedByFile,      // a condition: not started while the file (subject) exists
     kNoTerminal,         // it runs in a terminal and none is installed
     kNotTrusted,         // another user could change what it starts
     kNotAProgram,        // a file that is not a program
@@ -32,6 +34,7 @@ enum class PlanReason {
     kLauncherOff,        // the launcher's autostart entry is turned off
     kLauncherMissing,    // no autostart entry starts the launcher
     kLauncherNotForDesktop,  // the launcher's autostart entry is not for this desktop
+    kLauncherCondition,  // the launcher's autostart entry's condition on a file keeps it back
     kTildeNotExpanded,   // its path was typed with a '~' that no shell expanded
     kEachUser,           // an all-users entry delivered to each user's own list; stays last
 };

@@ -140,8 +140,10 @@ bool LauncherStarts(PlanReason *reason, std::string *detail) {
         if (!g_file_test(path.c_str(), G_FILE_TEST_EXISTS)) continue;
         AutostartEntry entry = JudgeAutostartEntry(path);
         if (entry.starts) return true;
+        bool condition = entry.reason == PlanReason::kWaitsForFile || entry.reason == PlanReason::kStoppedByFile;
         *reason = entry.reason == PlanReason::kTurnedOff        ? PlanReason::kLauncherOff
                   : entry.reason == PlanReason::kNotForDesktop ? PlanReason::kLauncherNotForDesktop
+                  : condition                                  ? PlanReason::kLauncherCondition
                                                                 : PlanReason::kLauncherMissing;
         *detail = ShownPath(path) + ": " + entry.state;
         return false;
@@ -179,7 +181,11 @@ std::vector<ShownItem> CollectShownItems(std::vector<std::string> *problems) {
         item.icon = entry.icon;
         item.starts = entry.starts;
         item.state = entry.state;
-        item.reason = entry.starts ? "" : ReasonSentence(entry.reason, entry.subject, entry.state);
+        // The window cannot read the desktop's settings: it says that it
+        // starts as far as it can tell.
+        item.reason = !entry.starts             ? ReasonSentence(entry.reason, entry.subject, entry.state)
+                      : entry.dependsOnSetting ? _("Starts at login, unless a setting of the desktop says otherwise.")
+                                               : "";
         item.detail = entry.detail;
         if (!entry.starts && item.detail.empty()) item.detail = entry.state;
         item.turnedOff = entry.turnedOff;

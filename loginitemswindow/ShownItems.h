@@ -23,7 +23,8 @@ struct ShownItem {
     bool hide = false;   // the entry's Hide flag
     bool starts = false;
     std::string state;   // why it starts nothing, as the dry run says it (C locale); "" when it starts
-    std::string reason;  // the same in a short translated sentence; "" when it starts
+    std::string reason;  // the same in a short translated sentence; "" when it starts, unless it
+                         // starts only as far as the window can tell (a condition on a setting)
     std::string detail;  // the technical part (keys, paths, errno) for a tooltip; may be ""
     bool once = false;       // an each-user delivery in your own list: starts once
     bool turnedOff = false;  // the row's on/off switch shows off
