@@ -1,6 +1,8 @@
 #include "AutostartRules.h"
 
+#include <cstring>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -12,6 +14,7 @@ struct DesktopRules {
     bool runHook;                // RunHook other than 0 runs the entry at logout and the like
     const char *enabledKeys[2];  // any of them false turns the entry off
     const char *conditionKey;    // a condition the desktop checks at login
+    bool fileConditions;         // the condition may be "if-exists FILE" or "unless-exists FILE"
     const char *phaseKey;        // the part of the session start it runs in
 };
 
@@ -20,20 +23,20 @@ constexpr const char *kGnomeEnabled = "X-GNOME-Autostart-enabled";
 // GNOME-based sessions share GNOME's keys; MATE reads its own enabled key
 // and GNOME's; Xfce and Plasma read neither.
 const DesktopRules kDesktops[] = {
-    {"XFCE", true, true, {nullptr, nullptr}, nullptr, nullptr},
-    {"GNOME", false, false, {kGnomeEnabled, nullptr}, "AutostartCondition", "X-GNOME-Autostart-Phase"},
-    {"Unity", false, false, {kGnomeEnabled, nullptr}, "AutostartCondition", "X-GNOME-Autostart-Phase"},
-    {"Budgie", false, false, {kGnomeEnabled, nullptr}, "AutostartCondition", "X-GNOME-Autostart-Phase"},
-    {"X-Cinnamon", false, false, {kGnomeEnabled, nullptr}, "AutostartCondition", "X-GNOME-Autostart-Phase"},
-    {"Cinnamon", false, false, {kGnomeEnabled, nullptr}, "AutostartCondition", "X-GNOME-Autostart-Phase"},
-    {"MATE", false, false, {"X-MATE-Autostart-enabled", kGnomeEnabled}, "AutostartCondition",
+    {"XFCE", true, true, {nullptr, nullptr}, nullptr, false, nullptr},
+    {"GNOME", false, false, {kGnomeEnabled, nullptr}, "AutostartCondition", true, "X-GNOME-Autostart-Phase"},
+    {"Unity", false, false, {kGnomeEnabled, nullptr}, "AutostartCondition", true, "X-GNOME-Autostart-Phase"},
+    {"Budgie", false, false, {kGnomeEnabled, nullptr}, "AutostartCondition", true, "X-GNOME-Autostart-Phase"},
+    {"X-Cinnamon", false, false, {kGnomeEnabled, nullptr}, "AutostartCondition", true, "X-GNOME-Autostart-Phase"},
+    {"Cinnamon", false, false, {kGnomeEnabled, nullptr}, "AutostartCondition", true, "X-GNOME-Autostart-Phase"},
+    {"MATE", false, false, {"X-MATE-Autostart-enabled", kGnomeEnabled}, "AutostartCondition", true,
      "X-MATE-Autostart-Phase"},
-    {"KDE", false, false, {nullptr, nullptr}, "X-KDE-autostart-condition", "X-KDE-autostart-phase"},
-    {"LXQt", false, false, {nullptr, nullptr}, nullptr, nullptr},
+    {"KDE", false, false, {nullptr, nullptr}, "X-KDE-autostart-condition", false, "X-KDE-autostart-phase"},
+    {"LXQt", false, false, {nullptr, nullptr}, nullptr, false, nullptr},
 };
 
 // A desktop this file does not know: the XDG keys only.
-constexpr DesktopRules kXdgOnly = {nullptr, false, false, {nullptr, nullptr}, nullptr, nullptr};
+constexpr DesktopRules kXdgOnly = {nullptr, false, false, {nullptr, nullptr}, nullptr, false, nullptr};
 
 struct StrvFreer {
     void operator()(char **words) const { g_strfreev(words); }
@@ -107,9 +110,29 @@ void AddDetail(AutostartJudgement *judgement, const std::string &more) {
     judgement->detail += (judgement->detail.empty() ? "" : "; ") + more;
 }
 
+// "if-exists FILE" or "unless-exists FILE" (the word in any case, as the
+// sessions compare it): *wants whether FILE is to exist, *file FILE. False
+// for any other condition, or one without a file.
+bool FileCondition(const std::string &condition, bool *wants, std::string *file) {
+    for (auto [word, wanted] : {std::pair<const char *, bool>{"if-exists", true}, {"unless-exists", false}}) {
+        size_t length = std::strlen(word);
+        if (condition.size() <= length || g_ascii_strncasecmp(condition.c_str(), word, length) != 0 ||
+            !g_ascii_isspace(condition[length])) {
+            continue;
+        }
+        GText trimmed(g_strstrip(g_strdup(condition.c_str() + length)));
+        if (trimmed.get()[0] == '\0') return false;
+        *wants = wanted;
+        *file = trimmed.get();
+        return true;
+    }
+    return false;
+}
+
 }  // namespace
 
-AutostartJudgement JudgeAutostartKeys(GKeyFile *keys, const std::string &currentDesktop) {
+AutostartJudgement JudgeAutostartKeys(GKeyFile *keys, const std::string &currentDesktop,
+                                      const std::string &configHome) {
     AutostartJudgement judgement;
     std::vector<std::string> desktops = Desktops(currentDesktop);
     const DesktopRules &rules = RulesFor(desktops);
@@ -135,9 +158,24 @@ AutostartJudgement JudgeAutostartKeys(GKeyFile *keys, const std::string &current
         }
     }
     if (rules.conditionKey != nullptr && Has(keys, rules.conditionKey)) {
-        judgement.dependsOnSetting = true;
-        AddDetail(&judgement, std::string(rules.conditionKey) + "=" + Value(keys, rules.conditionKey) +
-                                  ": depends on a setting");
+        std::string condition = Value(keys, rules.conditionKey);
+        std::string said = std::string(rules.conditionKey) + "=" + condition;
+        bool wants = false;
+        std::string file;
+        if (rules.fileConditions && FileCondition(condition, &wants, &file)) {
+            // Under the config folder even when FILE begins with '/', as the
+            // sessions build its path.
+            GText path(g_build_filename(configHome.c_str(), file.c_str(), nullptr));
+            bool exists = g_file_test(path.get(), G_FILE_TEST_EXISTS);
+            judgement.conditionFile = file;
+            judgement.conditionWantsFile = wants;
+            std::string found = said + ": " + path.get() + (exists ? " exists" : " does not exist");
+            if (exists != wants) return decide(AutostartVerdict::kConditionUnmet, found);
+            AddDetail(&judgement, found);
+        } else {
+            judgement.dependsOnSetting = true;
+            AddDetail(&judgement, said + ": depends on a setting");
+        }
     }
     if (rules.phaseKey != nullptr && Has(keys, rules.phaseKey)) {
         AddDetail(&judgement, std::string(rules.phaseKey) + "=" + Value(keys, rules.phaseKey));

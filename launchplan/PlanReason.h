@@ -14,10 +14,15 @@ enum class PlanReason {
     kTurnedOff,          // turned off (Disabled, Hidden=true, a desktop's enabled key)
     kNotForDesktop,      // OnlyShowIn/NotShowIn leave this desktop out
     kAtLogout,           // the desktop runs it when the session ends
+    kWaitsForFile,       // a condition: started only once the file (subject) exists
+    kStoppedByFile,      // a condition: not started while the file (subject) exists
     kNoTerminal,         // it runs in a terminal and none is installed
     kNotTrusted,         // another user could change what it starts
     kNotAProgram,        // a file that is not a program
     kBadDesktopEntry,    // a desktop entry that cannot start anything
+    kNoProgram,          // its Exec line names no program (or an empty one)
+    kRelativeProgram,    // its Exec line names its program by a relative path
+    kInterpreterMissing, // the interpreter (subject) its #! line names is not installed
     kBadBundle,          // a folder that is not a complete application bundle
     kFolderMissing,      // the folder it is to run in is missing
     kTooLong,            // its command line is beyond the system's limits
@@ -29,7 +34,9 @@ enum class PlanReason {
     kLauncherOff,        // the launcher's autostart entry is turned off
     kLauncherMissing,    // no autostart entry starts the launcher
     kLauncherNotForDesktop,  // the launcher's autostart entry is not for this desktop
-    kEachUser,           // an all-users entry delivered to each user's own list
+    kLauncherCondition,  // the launcher's autostart entry's condition on a file keeps it back
+    kTildeNotExpanded,   // its path was typed with a '~' that no shell expanded
+    kEachUser,           // an all-users entry delivered to each user's own list; stays last
 };
 
 // The id of a reason as the planner (and the window's own collection of

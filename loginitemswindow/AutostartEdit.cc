@@ -4,6 +4,7 @@
 
 #include "AutostartEntries.h"
 #include "EntryFile.h"
+#include "MessageDetail.h"
 #include "ShownText.h"
 #include "Translate.h"
 
@@ -116,8 +117,8 @@ bool SetAutostartTurnedOff(const std::string &entryPath, bool off, std::string *
             // entry, as its package updates it, starts again.
             if (SaysNothingMore(keys.get(), systemKeys.get())) {
                 if (source == own && ::unlink(own.c_str()) != 0 && errno != ENOENT) {
-                    *error = failure + " " + FormatText(_("Could not remove %s."), ShownPath(own).c_str()) + " (" +
-                             std::strerror(errno) + ")";
+                    *error = WithDetail(failure + " " + FormatText(_("Could not remove %s."), ShownPath(own).c_str()),
+                                        std::strerror(errno));
                     return false;
                 }
                 return true;

@@ -105,7 +105,7 @@ AutostartEntry JudgeAutostartEntry(const std::string &path) {
     entry.readable = true;
     entry.delay = AutostartDelay(keys.get());
     const char *desktop = std::getenv("XDG_CURRENT_DESKTOP");
-    AutostartJudgement judgement = JudgeAutostartKeys(keys.get(), desktop != nullptr ? desktop : "");
+    AutostartJudgement judgement = JudgeAutostartKeys(keys.get(), desktop != nullptr ? desktop : "", ConfigHome());
     entry.detail = judgement.detail;
     switch (judgement.verdict) {
     case AutostartVerdict::kHidden:
@@ -122,7 +122,12 @@ AutostartEntry JudgeAutostartEntry(const std::string &path) {
     case AutostartVerdict::kAtLogout:
         Refuse(&entry, PlanReason::kAtLogout, "it runs at logout, not at login: " + judgement.detail);
         return entry;
+    case AutostartVerdict::kConditionUnmet:
+        Refuse(&entry, judgement.conditionWantsFile ? PlanReason::kWaitsForFile : PlanReason::kStoppedByFile,
+               "its condition keeps it back: " + judgement.detail, ShownPath(judgement.conditionFile));
+        return entry;
     case AutostartVerdict::kStarts:
+        entry.dependsOnSetting = judgement.dependsOnSetting;
         break;
     }
     if (KeyString(keys.get(), G_KEY_FILE_DESKTOP_KEY_TYPE) != G_KEY_FILE_DESKTOP_TYPE_APPLICATION) {

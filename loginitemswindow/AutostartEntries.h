@@ -25,6 +25,7 @@ struct AutostartEntry {
     bool turnedOff = false;  // Hidden=true or a desktop's enabled key false
     bool readable = false;   // a desktop entry that could be read: it can be turned on and off
     int delay = 0;           // X-GNOME-Autostart-Delay
+    bool dependsOnSetting = false;  // starts unless a setting the desktop reads says not (AutostartRules.h)
 };
 
 // The folders a session reads them from, first wins: $XDG_CONFIG_HOME/

@@ -3,6 +3,7 @@
 #include "ListLockWait.h"
 #include "ListScope.h"
 #include "LoginItemsNames.h"
+#include "MessageDetail.h"
 #include "SaveProblem.h"
 
 #include <deque>
@@ -25,13 +26,6 @@ struct Queued {
 std::deque<std::unique_ptr<Queued>> gQueue;
 bool gRunning = false;
 
-std::string Formatted(const char *format, const std::string &value) {
-    gchar *text = g_strdup_printf(format, value.c_str());
-    std::string result = text;
-    g_free(text);
-    return result;
-}
-
 constexpr int kLockTimeoutMs = 10000;  // as long as the preferences service waits
 
 std::string LockProblem(const Scope &scope) {
@@ -39,7 +33,7 @@ std::string LockProblem(const Scope &scope) {
     if (problem.empty() || problem.find("locked") != std::string::npos) {
         return _("Nothing was changed: another program holds your login-item list. Try again once it is done.");
     }
-    return Formatted(_("Nothing was changed: your login-item list cannot be locked (%s)."), problem);
+    return WithDetail(_("Nothing was changed: your login-item list cannot be locked."), problem);
 }
 
 // In the worker: a wait for the list's lock that Cancel can end, then the

@@ -1,6 +1,7 @@
 #include "EntryFile.h"
 
 #include "DesktopKeys.h"
+#include "MessageDetail.h"
 #include "ShownText.h"
 #include "Translate.h"
 
@@ -36,7 +37,7 @@ bool LoadEntryKeys(const std::string &path, EntryKeys *keys, std::string *error)
     std::string problem;
     auto flags = static_cast<GKeyFileFlags>(G_KEY_FILE_KEEP_COMMENTS | G_KEY_FILE_KEEP_TRANSLATIONS);
     if (!ReadDesktopKeys(path, keys->get(), flags, &problem)) {
-        *error = FormatText(_("Could not read %s."), ShownPath(path).c_str()) + " (" + problem + ")";
+        *error = WithDetail(FormatText(_("Could not read %s."), ShownPath(path).c_str()), problem);
         return false;
     }
     return true;
@@ -46,8 +47,8 @@ bool WriteEntryFile(const std::string &path, const std::string &data, bool repla
                     std::string *error) {
     std::string folder = FolderOf(path);
     if (g_mkdir_with_parents(folder.c_str(), 0700) != 0) {
-        *error = FormatText(_("Could not make the folder %s."), ShownPath(folder).c_str()) + " (" +
-                 std::strerror(errno) + ")";
+        *error = WithDetail(FormatText(_("Could not make the folder %s."), ShownPath(folder).c_str()),
+                            std::strerror(errno));
         return false;
     }
     std::string temporary = folder + "/." + FileNameOf(path) + ".XXXXXX";
@@ -79,7 +80,7 @@ bool WriteEntryFile(const std::string &path, const std::string &data, bool repla
     if (number != 0) {
         if (fd >= 0) ::unlink(name.data());
         if (exists != nullptr) *exists = number == EEXIST;
-        *error = FormatText(_("Could not write %s."), ShownPath(path).c_str()) + " (" + std::strerror(number) + ")";
+        *error = WithDetail(FormatText(_("Could not write %s."), ShownPath(path).c_str()), std::strerror(number));
         return false;
     }
     return true;

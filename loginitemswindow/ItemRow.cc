@@ -200,6 +200,7 @@ GtkWidget *IconButton(const char *icon, const char *tooltip, const char *part) {
 }  // namespace
 
 std::string StateText(const ShownItem &item) {
+    if (item.starts && !item.reason.empty()) return item.reason;
     if (item.starts) return item.once ? _("Starts once, at the next login") : _("Starts at login");
     if (!item.reason.empty()) return item.reason;
     return Format(_("Does not start: %s"), item.state);

@@ -2,7 +2,10 @@
 
 #include "ItemPath.h"
 #include "LoginItemsNames.h"
+#include "MessageDetail.h"
 #include "NormalPath.h"
+#include "PlanReason.h"
+#include "ReasonText.h"
 #include "SaveProblem.h"
 #include "SetEntryKey.h"
 #include "StartWarning.h"
@@ -21,10 +24,9 @@ constexpr size_t kLongestPath = kLoginItemBufferSize - 2;
 using Change = std::function<bool(CFMutableArrayRef list, std::string *error)>;
 
 // failure is the sentence that says what could not be done; the service's
-// own reason follows it as the technical part.
+// own reason is its detail.
 std::string SaveFailed(const Scope &scope, const std::string &failure) {
-    std::string reason = DescribeSaveProblem(scope);
-    return failure + " " + _("Your login items could not be saved.") + (reason.empty() ? "" : " (" + reason + ")");
+    return WithDetail(failure + " " + _("Your login items could not be saved."), DescribeSaveProblem(scope));
 }
 
 // Reads your list under its lock, lets change edit a copy and saves it.
@@ -102,6 +104,19 @@ std::string OutOfMemory(const std::string &path) {
     return FormatText(_("Could not change %s: out of memory."), ShownPath(path).c_str());
 }
 
+// Why the item cannot start now, as the row will say it, with the
+// command's own words as the detail; "" when nothing is seen to stop it.
+std::string StartWarning(const std::string &given, const std::string &path) {
+    std::string problem = DescribeStartProblem(given, path);
+    if (problem.empty()) return "";
+    std::string subject;
+    PlanReason reason = ClassifyPlanProblem(problem, &subject);
+    // Words of no kind the planner knows are a failed look at the file (an
+    // errno text): it could not be checked.
+    if (reason == PlanReason::kOther) reason = PlanReason::kUnreadable;
+    return WithDetail(ReasonSentence(reason, subject, problem), problem);
+}
+
 bool HoldsControlCharacter(const std::string &text) {
     for (size_t i = 0; i < text.size();) {
         uint32_t codePoint;
@@ -120,7 +135,7 @@ bool AddListedItem(const std::string &given, std::string *stored, std::string *w
     std::string typed;
     std::string problem;
     if (!MakeAbsolutePath(given, &typed, &problem) || !MakeNormalItemPath(given, stored, &form, &problem)) {
-        *error = FormatText(_("Could not add %s."), ShownPath(given).c_str()) + " (" + problem + ")";
+        *error = WithDetail(FormatText(_("Could not add %s."), ShownPath(given).c_str()), problem);
         return false;
     }
     if (!IsUtf8(typed) || !IsUtf8(*stored)) {
@@ -160,7 +175,7 @@ bool AddListedItem(const std::string &given, std::string *stored, std::string *w
         CFArrayAppendValue(list, entry.get());
         return true;
     }, error);
-    if (added) *warning = DescribeStartProblem(given, path);
+    if (added) *warning = StartWarning(given, path);
     return added;
 }
 
@@ -228,7 +243,7 @@ bool SetListedItemTurnedOff(CFIndex index, const std::string &path, bool off, st
     // that no second listing of it starts the item after all.
     std::string problem;
     if (done && !SetKeyWithPaths(scope, list, {path}, kLoginItemDisabledKey, off ? kCFBooleanTrue : nullptr, &problem)) {
-        *error = problem.empty() ? SaveFailed(scope, failure) : failure + " (" + problem + ")";
+        *error = problem.empty() ? SaveFailed(scope, failure) : WithDetail(failure, problem);
         // The refused change must not ride along with a later save.
         CFPreferencesSetValue(kLoginItemsKey, list.get(), kLoginItemsDomain, scope.user, scope.host);
         done = false;

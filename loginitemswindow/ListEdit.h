@@ -11,13 +11,15 @@
 // Adds the item at given in the normal form `loginitems add` stores
 // (MakeNormalItemPath), not hidden, at the end of the list. *stored
 // receives the path stored, and *warning why the item cannot start now
-// (DescribeStartProblem; "" when nothing stops it): it is added all the
+// (DescribeStartProblem's words as a sentence of the user's language, with
+// the words as its detail, MessageDetail.h; "" when nothing stops it): it
+// is added all the
 // same, as the command adds it. False with *error: the path cannot be
 // stored (not UTF-8, a control character, too long), its normal form or
 // the path as typed is already listed ("... is already in your login
 // items."), or the list cannot be read or saved.
-// Every *error is a sentence in the user's language (the technical part, a
-// path or the service's reason, as it is).
+// Every *error is a sentence in the user's language, with the technical
+// part (the service's reason, an errno text) as its detail (MessageDetail.h).
 [[nodiscard]] bool AddListedItem(const std::string &given, std::string *stored /* out */,
                                  std::string *warning /* out */, std::string *error);
 

@@ -1,6 +1,7 @@
 #include "MessageBar.h"
 
 #include "Controls.h"
+#include "MessageDetail.h"
 
 #include <libintl.h>
 
@@ -71,8 +72,13 @@ void Announce(GtkMessageType type, const std::string &text, bool undo) {
     // the label is measured anew, so a longer message is not cut to the
     // height of the one before.
     gtk_widget_hide(gBar.notice);
-    gtk_label_set_text(GTK_LABEL(gBar.label), text.c_str());
-    atk_object_set_name(gtk_widget_get_accessible(gBar.notice), text.c_str());
+    // The technical detail, often English, only in the tooltip, which is
+    // also the label's accessible description.
+    std::string message, detail;
+    SplitDetail(text, &message, &detail);
+    gtk_label_set_text(GTK_LABEL(gBar.label), message.c_str());
+    gtk_widget_set_tooltip_text(gBar.label, detail.empty() ? nullptr : detail.c_str());
+    atk_object_set_name(gtk_widget_get_accessible(gBar.notice), message.c_str());
     gtk_info_bar_set_message_type(GTK_INFO_BAR(gBar.bar), type);
     // The bar names itself after its type ("Error", "Warning"); a screen
     // reader finds it under one name whatever it says.

@@ -15,6 +15,10 @@ std::string ReasonSentence(PlanReason reason, const std::string &subject, const 
         return _("Not for this desktop.");
     case PlanReason::kAtLogout:
         return _("Runs when the session ends, not at login.");
+    case PlanReason::kWaitsForFile:
+        return FormatText(_("Not started until the file %s exists."), subject.c_str());
+    case PlanReason::kStoppedByFile:
+        return FormatText(_("Not started while the file %s exists."), subject.c_str());
     case PlanReason::kNoTerminal:
         return _("It runs in a terminal, and no terminal is installed.");
     case PlanReason::kNotTrusted:
@@ -23,6 +27,12 @@ std::string ReasonSentence(PlanReason reason, const std::string &subject, const 
         return _("It is not a program.");
     case PlanReason::kBadDesktopEntry:
         return _("Its desktop entry cannot start a program.");
+    case PlanReason::kNoProgram:
+        return _("Its command names no program.");
+    case PlanReason::kRelativeProgram:
+        return _("Its command names the program by a relative path; give its full path or just its name.");
+    case PlanReason::kInterpreterMissing:
+        return FormatText(_("The program %s that runs this script is not installed."), subject.c_str());
     case PlanReason::kBadBundle:
         return _("It is not a complete application bundle.");
     case PlanReason::kFolderMissing:
@@ -47,6 +57,11 @@ std::string ReasonSentence(PlanReason reason, const std::string &subject, const 
                  "package, or run \"loginitems launch\" at login.");
     case PlanReason::kLauncherNotForDesktop:
         return _("Your login items do not start on this desktop: the Login Items autostart entry is not for it.");
+    case PlanReason::kTildeNotExpanded:
+        return _("Its path begins with a ~ that was not expanded to your home folder.");
+    case PlanReason::kLauncherCondition:
+        return _("Your login items do not start: the desktop holds the Login Items autostart entry back by the "
+                 "condition it sets on a file.");
     case PlanReason::kEachUser:
         return _("Delivered once to each user's own list.");
     case PlanReason::kOther:

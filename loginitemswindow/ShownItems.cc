@@ -7,6 +7,7 @@
 #include "ItemPath.h"
 #include "LaunchItem.h"
 #include "LoginItemsNames.h"
+#include "MessageDetail.h"
 #include "PathText.h"
 #include "PlanReason.h"
 #include "ReasonText.h"
@@ -71,13 +72,20 @@ void CollectList(bool allUsers, std::vector<ShownItem> *items, std::set<std::str
     CFOwned list;
     std::string problem;
     if (!CopyStoredList(scope, &list, &problem)) {
-        problems->push_back(problem);
+        problems->push_back(WithDetail(allUsers ? _("The login items for all users cannot be read.")
+                                                : _("Your login items cannot be read."),
+                                       problem));
         return;
     }
     // The launcher reads a list only while it passes the trust rule.
     std::string distrust;
     bool trusted = CheckListFileTrusted(scope.file, allUsers, &distrust);
-    if (!trusted) problems->push_back("not starting the items of " + ListName(scope) + ": " + distrust);
+    if (!trusted) {
+        problems->push_back(
+            WithDetail(allUsers ? _("Another user could change the list for all users, so none of its items start.")
+                                : _("Another user could change your login-item list, so none of its items start."),
+                       "not starting the items of " + ListName(scope) + ": " + distrust));
+    }
     for (CFIndex i = 0; i < CountOf(list); i++) {
         CFTypeRef entry = CFArrayGetValueAtIndex(static_cast<CFArrayRef>(list.get()), i);
         ShownItem item;
@@ -132,8 +140,10 @@ bool LauncherStarts(PlanReason *reason, std::string *detail) {
         if (!g_file_test(path.c_str(), G_FILE_TEST_EXISTS)) continue;
         AutostartEntry entry = JudgeAutostartEntry(path);
         if (entry.starts) return true;
+        bool condition = entry.reason == PlanReason::kWaitsForFile || entry.reason == PlanReason::kStoppedByFile;
         *reason = entry.reason == PlanReason::kTurnedOff        ? PlanReason::kLauncherOff
                   : entry.reason == PlanReason::kNotForDesktop ? PlanReason::kLauncherNotForDesktop
+                  : condition                                  ? PlanReason::kLauncherCondition
                                                                 : PlanReason::kLauncherMissing;
         *detail = ShownPath(path) + ": " + entry.state;
         return false;
@@ -171,7 +181,11 @@ std::vector<ShownItem> CollectShownItems(std::vector<std::string> *problems) {
         item.icon = entry.icon;
         item.starts = entry.starts;
         item.state = entry.state;
-        item.reason = entry.starts ? "" : ReasonSentence(entry.reason, entry.subject, entry.state);
+        // The window cannot read the desktop's settings: it says that it
+        // starts as far as it can tell.
+        item.reason = !entry.starts             ? ReasonSentence(entry.reason, entry.subject, entry.state)
+                      : entry.dependsOnSetting ? _("Starts at login, unless a setting of the desktop says otherwise.")
+                                               : "";
         item.detail = entry.detail;
         if (!entry.starts && item.detail.empty()) item.detail = entry.state;
         item.turnedOff = entry.turnedOff;

@@ -23,7 +23,8 @@ struct ShownItem {
     bool hide = false;   // the entry's Hide flag
     bool starts = false;
     std::string state;   // why it starts nothing, as the dry run says it (C locale); "" when it starts
-    std::string reason;  // the same in a short translated sentence; "" when it starts
+    std::string reason;  // the same in a short translated sentence; "" when it starts, unless it
+                         // starts only as far as the window can tell (a condition on a setting)
     std::string detail;  // the technical part (keys, paths, errno) for a tooltip; may be ""
     bool once = false;       // an each-user delivery in your own list: starts once
     bool turnedOff = false;  // the row's on/off switch shows off
@@ -38,7 +39,9 @@ struct ShownItem {
 // the launcher's own autostart entry (kLauncherEntryName) is turned off,
 // missing or not for this desktop, no listed item starts, and each says so
 // and how to turn it on. A list that cannot be read or is not trusted adds
-// one line to *problems ("cannot read ...", "not starting the items of ...").
+// one line to *problems: a sentence in the user's language with the
+// technical words ("cannot read ...", "not starting the items of ...") as
+// its detail (MessageDetail.h).
 // Reasons are in the language of the messages' locale, made with gettext's
 // current domain.
 std::vector<ShownItem> CollectShownItems(std::vector<std::string> *problems /* out */);

@@ -61,13 +61,6 @@ std::string Format(const char *format, const std::string &value) {
     return result;
 }
 
-std::string Format2(const char *format, const std::string &first, const std::string &second) {
-    gchar *text = g_strdup_printf(format, first.c_str(), second.c_str());
-    std::string result = text;
-    g_free(text);
-    return result;
-}
-
 void ShowRefusal(const std::string &error) {
     gState->removed.reset();
     Announce(GTK_MESSAGE_ERROR, error, false);
@@ -318,7 +311,7 @@ void Add(const std::string &path) {
             // installed later, or its flaw mended.
             Announce(warning->empty() ? GTK_MESSAGE_INFO : GTK_MESSAGE_WARNING,
                      warning->empty() ? Format(_("Added %s."), *stored)
-                                      : Format2(_("Added %s, but it cannot start now: %s."), *stored, *warning),
+                                      : Format(_("Added %s, but it cannot start now."), *stored) + " " + *warning,
                      false);
             gState->focusKey = KeyOf(ItemSource::kOwnList, *stored);
         }

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -61,6 +65,31 @@ const RuleCase kCases[] = {
     {"GnomeConditionDependsOnASetting", "GNOME", "AutostartCondition=GSettings org.gnome.desktop.a11y enable\n",
      AutostartVerdict::kStarts, "AutostartCondition=GSettings org.gnome.desktop.a11y enable: depends on a setting",
      true},
+    // GNOME's conditions on a file, read under XDG_CONFIG_HOME (which holds
+    // "setup-done" here), whatever the path begins with.
+    {"GnomeUnlessExistsFileThere", "GNOME", "AutostartCondition=unless-exists setup-done\n",
+     AutostartVerdict::kConditionUnmet, "AutostartCondition=unless-exists setup-done: CONFIG/setup-done exists"},
+    {"GnomeUnlessExistsFileMissing", "GNOME", "AutostartCondition=unless-exists not-here\n",
+     AutostartVerdict::kStarts, "AutostartCondition=unless-exists not-here: CONFIG/not-here does not exist"},
+    {"GnomeIfExistsFileThere", "GNOME", "AutostartCondition=if-exists setup-done\n", AutostartVerdict::kStarts,
+     "AutostartCondition=if-exists setup-done: CONFIG/setup-done exists"},
+    {"GnomeIfExistsFileMissing", "GNOME", "AutostartCondition=if-exists not-here\n",
+     AutostartVerdict::kConditionUnmet, "AutostartCondition=if-exists not-here: CONFIG/not-here does not exist"},
+    {"GnomeConditionFileUnderConfigEvenWithSlash", "GNOME", "AutostartCondition=unless-exists /setup-done\n",
+     AutostartVerdict::kConditionUnmet, "CONFIG/setup-done exists"},
+    {"GnomeConditionWithoutFileDependsOnASetting", "GNOME", "AutostartCondition=if-exists\n",
+     AutostartVerdict::kStarts, "AutostartCondition=if-exists: depends on a setting", true},
+    {"GnomeTurnedOffBeforeItsCondition", "GNOME",
+     "X-GNOME-Autostart-enabled=false\nAutostartCondition=if-exists setup-done\n", AutostartVerdict::kTurnedOff,
+     "X-GNOME-Autostart-enabled=false"},
+    {"MateReadsUnlessExists", "MATE", "AutostartCondition=unless-exists setup-done\n",
+     AutostartVerdict::kConditionUnmet, "CONFIG/setup-done exists"},
+    {"CinnamonReadsIfExists", "X-Cinnamon", "AutostartCondition=if-exists not-here\n",
+     AutostartVerdict::kConditionUnmet, "CONFIG/not-here does not exist"},
+    {"XfceIgnoresUnlessExists", "XFCE", "AutostartCondition=unless-exists setup-done\n", AutostartVerdict::kStarts,
+     ""},
+    {"KdeIgnoresUnlessExists", "KDE", "AutostartCondition=unless-exists setup-done\n", AutostartVerdict::kStarts,
+     ""},
     {"GnomePhaseStarts", "GNOME", "X-GNOME-Autostart-Phase=Applications\n", AutostartVerdict::kStarts,
      "X-GNOME-Autostart-Phase=Applications"},
     {"GnomeIgnoresMateEnabled", "GNOME", "X-MATE-Autostart-enabled=false\n", AutostartVerdict::kStarts, ""},
@@ -82,16 +111,30 @@ const RuleCase kCases[] = {
     {"DesktopNamesInAnyCase", "xfce", "RunHook=1\n", AutostartVerdict::kAtLogout, "RunHook=1"},
 };
 
-class AutostartRulesTest : public ::testing::TestWithParam<RuleCase> {};
+// A config folder holding the file "setup-done", as GNOME's initial setup
+// leaves one.
+class AutostartRulesTest : public ::testing::TestWithParam<RuleCase> {
+  protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/autostart-rules-test-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        config_ = pattern;
+        std::ofstream(config_ + "/setup-done") << "yes\n";
+    }
+    void TearDown() override { std::filesystem::remove_all(config_); }
+    std::string config_;
+};
 
 TEST_P(AutostartRulesTest, JudgesAsTheDesktopDoes) {
     const RuleCase &rule = GetParam();
     std::string text = std::string("[Desktop Entry]\nType=Application\nName=Tray\nExec=true\n") + rule.keys;
     std::unique_ptr<GKeyFile, decltype(&g_key_file_free)> keys(g_key_file_new(), g_key_file_free);
     ASSERT_TRUE(g_key_file_load_from_data(keys.get(), text.data(), text.size(), G_KEY_FILE_NONE, nullptr));
-    AutostartJudgement judgement = JudgeAutostartKeys(keys.get(), rule.desktop);
+    AutostartJudgement judgement = JudgeAutostartKeys(keys.get(), rule.desktop, config_);
     EXPECT_EQ(judgement.verdict, rule.verdict);
-    EXPECT_NE(judgement.detail.find(rule.detail), std::string::npos) << judgement.detail;
+    std::string detail = rule.detail;
+    if (size_t at = detail.find("CONFIG"); at != std::string::npos) detail.replace(at, 6, config_);
+    EXPECT_NE(judgement.detail.find(detail), std::string::npos) << judgement.detail;
     if (rule.detail[0] == '\0' && rule.verdict == AutostartVerdict::kStarts) {
         EXPECT_EQ(judgement.detail, "");
     }

@@ -10,6 +10,7 @@ import argparse
 import fcntl
 import os
 import plistlib
+import re
 import subprocess
 import sys
 import struct
@@ -122,17 +123,25 @@ class WindowTest(unittest.TestCase):
     def button(self, name, root=None):
         return self.atspi.wait_for_one(root or self.frame, "the button " + name, role="push button", name=name)
 
+    # The message bar's accessible name, in the window's language.
+    bar_name = "Message"
+
     def message(self):
-        bar = self.atspi.wait_for_one(self.frame, "the message bar", role="info bar", name="Message")
+        bar = self.atspi.wait_for_one(self.frame, "the message bar", role="info bar", name=self.bar_name)
         return " ".join(self.atspi.texts(bar))
 
     def wait_for_message(self, part):
         return wait_for(lambda: part in self.message() and self.message(), "a message with " + repr(part))
 
-    def choose_file(self, path):
+    def message_detail(self):
+        """The technical detail of the message bar's message: its tooltip."""
+        bar = self.atspi.wait_for_one(self.frame, "the message bar", role="info bar", name=self.bar_name)
+        return " ".join(label.description for label in self.atspi.find(bar, role="label") if label.description)
+
+    def choose_file(self, path, add_button="Add Program…", accept="Add"):
         """Types path into the file chooser's location entry (ctrl+L) and
         accepts it, as a keyboard user does."""
-        self.atspi.click(self.button("Add Program…"))
+        self.atspi.click(self.button(add_button))
         chooser = self.atspi.wait_for_one(self.app, "the file chooser", role="file chooser")
         wait_for(lambda: chooser.getState().contains(self.atspi.pyatspi.STATE_ACTIVE), "the file chooser focused")
         self.x.run("xdotool", "key", "--clearmodifiers", "ctrl+l")
@@ -142,7 +151,7 @@ class WindowTest(unittest.TestCase):
         # The chooser takes Return (its Add button) once it has looked the
         # typed location up; until then the button is off and Return does
         # nothing.
-        add = self.button("Add", chooser)
+        add = self.button(accept, chooser)
         wait_for(lambda: add.getState().contains(self.atspi.pyatspi.STATE_SENSITIVE), "the chooser's Add button on")
         self.x.run("xdotool", "key", "--clearmodifiers", "Return")
 
@@ -179,7 +188,10 @@ class WindowTest(unittest.TestCase):
         self.choose_file(plain)
         self.wait_for_entries([{"Hide": False, "Path": plain}], "added all the same")
         text = self.wait_for_message("cannot start now")
-        self.assertIn("it is not executable", text)
+        # The row's short sentence; the dry run's words are the detail.
+        self.assertIn("It is not a program.", text)
+        self.assertNotIn("it is not executable", text)
+        self.assertEqual(self.message_detail(), "it is not executable")
         dry_run = self.box.run(["launch", "--dry-run"])
         self.assertIn(("skipped %s: it is not executable" % plain).encode(), dry_run.stderr)
 
@@ -361,28 +373,53 @@ class WindowTest(unittest.TestCase):
         program, plain = self.script("sync"), os.path.join(self.box.work, "notes")
         with open(plain, "w") as f:
             f.write("not a program\n")
+        unstartable = os.path.join(self.box.work, "readme")
         missing = os.path.join(self.box.work, "gone")
-        self.box.write([{"Hide": False, "Path": program}, {"Hide": False, "Path": missing},
-                        {"Hide": True, "Path": plain}, {"Hide": False, "Path": program + "-off", "Disabled": True}])
+        listed = [{"Hide": False, "Path": program}, {"Hide": False, "Path": missing},
+                  {"Hide": True, "Path": plain}, {"Hide": False, "Path": program + "-off", "Disabled": True}]
+        self.box.write(listed)
         autostart = os.path.join(self.box.home, "autostart")
         os.makedirs(autostart)
         with open(os.path.join(autostart, "tray.desktop"), "w") as f:
             f.write("[Desktop Entry]\nType=Application\nName=Tray\nExec=/bin/true\nX-GNOME-Autostart-Delay=5\n")
         with open(os.path.join(autostart, "other.desktop"), "w") as f:
             f.write("[Desktop Entry]\nType=Application\nName=Other\nExec=/bin/true\nOnlyShowIn=KDE;\n")
+
+        def add_and_refuse(add_button, accept, warned, refused):
+            """The message bar after an add that warns (a file that is no
+            program) and after one refused (an item listed already)."""
+            with open(unstartable, "w") as f:
+                f.write("text\n")
+            self.choose_file(unstartable, add_button, accept)
+            first = self.wait_for_message(warned)
+            self.choose_file(program, add_button, accept)
+            return [first, self.wait_for_message(refused)]
+
         self.start()
         wait_for(lambda: self.description("Tray", "Desktop autostart entries"), "the rows")
         english = self.row_texts("Your login items") | self.row_texts("Desktop autostart entries")
+        messages = add_and_refuse("Add Program…", "Add", "cannot start now", "already in your login items")
+        # The planner's and the store's own words: what a half-translated
+        # text would carry inline.
+        phrases = ["it is not executable", "it does not exist", "it is marked Hidden=true", "turned off",
+                   "it is not for this desktop (OnlyShowIn/NotShowIn)", self.message_detail()]
         self.window.terminate()
         self.window.wait(timeout=30)
+        named = set(re.findall(r"[A-Za-z]+", " ".join([self.box.work, "sync notes readme gone Tray Other Login Items"])))
+        english_words = {w for w in re.findall(r"[A-Za-z]{4,}", " ".join(english | set(messages) | set(phrases)))
+                         if w not in named}
         cases = [
             ("de", "de_DE", "Anmeldeobjekte", "Ihre Anmeldeobjekte", "Startet bei der Anmeldung",
-             "Es existiert nicht.", "Minimiert starten: sync", "Anwendung hinzufügen…"),
+             "Es existiert nicht.", "Minimiert starten: sync", "Anwendung hinzufügen…", "Programm hinzufügen…",
+             "Hinzufügen", "kann aber jetzt nicht starten", "bereits in Ihren Anmeldeobjekten", "Meldung"),
             ("fr", "fr_FR", "Éléments de connexion", "Vos éléments de connexion", "Démarre à la connexion",
-             "Il n'existe pas.", "Démarrer réduit : sync", "Ajouter une application…"),
+             "Il n'existe pas.", "Démarrer réduit : sync", "Ajouter une application…", "Ajouter un programme…",
+             "Ajouter", "ne peut pas démarrer maintenant", "fait déjà partie", "Message"),
         ]
-        for language, locale, title, own, starts, gone, minimized, add in cases:
+        for (language, locale, title, own, starts, gone, minimized, add, add_program, accept, warned,
+             refused, self.bar_name) in cases:
             with self.subTest(language=language):
+                self.box.write(listed)
                 self.start(title, LANGUAGE=language, **utf8_locale(locale))
                 wait_for(lambda: self.description("sync", own) == starts, "the translated state")
                 self.assertEqual(wait_for(lambda: self.description("gone", own), "the reason"), gone)
@@ -393,6 +430,14 @@ class WindowTest(unittest.TestCase):
                 autostart_list = self.atspi.find(self.frame, role="list box")[-1].name
                 texts = self.row_texts(own) | self.row_texts(autostart_list)
                 self.assertEqual(texts & english, set())
+                # Nor inside any text, the message bar's too: not one
+                # English word of the English window's texts or of the
+                # planner's phrases (a German sentence ending in "it is not
+                # executable" fails here).
+                shown = texts | set(add_and_refuse(add_program, accept, warned, refused))
+                for text in shown:
+                    left = {w for w in re.findall(r"[A-Za-z]{4,}", text) if w in english_words}
+                    self.assertEqual(left, set(), "English in %r" % text)
                 self.window.terminate()
                 self.window.wait(timeout=30)
 
@@ -485,7 +530,8 @@ class WindowTest(unittest.TestCase):
         # A damaged list: the window says so and changes nothing.
         with open(self.box.user_file, "wb") as f:
             f.write(b"<plist><array><dict>damaged")
-        self.wait_for_message("cannot read")
+        self.wait_for_message("Your login items cannot be read.")
+        self.assertIn("cannot read", self.message_detail())
         self.atspi.click(self.button("Add Application…"))
         with open(self.box.user_file, "rb") as f:
             self.assertEqual(f.read(), b"<plist><array><dict>damaged")
@@ -532,22 +578,27 @@ class WindowTest(unittest.TestCase):
         self.atspi.click(self.button("Remove first"))
         self.wait_for_message("Removed first.")
         bar = self.atspi.wait_for_one(self.frame, "the message bar", role="info bar", name="Message")
-        label = self.atspi.wait_for_one(bar, "the message", role="label", contains="Removed")
-        one_line = label.queryComponent().getExtents(self.atspi.pyatspi.DESKTOP_COORDS).height
-        # Both lists unreadable: two long lines, wrapped to more.
+        # Both lists unreadable: a line for each, in place of one line.
         for all_users in (False, True):
             path = self.box.all_file if all_users else self.box.user_file
             os.makedirs(os.path.dirname(path), exist_ok=True)
             with open(path, "wb") as f:
                 f.write(b"<plist><array><dict>damaged " + b"x" * 200)
-        self.wait_for_message("cannot read")
+        self.wait_for_message("for all users cannot be read")
+        desktop = self.atspi.pyatspi.DESKTOP_COORDS
 
         def fits():
-            label = self.atspi.wait_for_one(bar, "the message", role="label", contains="cannot read")
-            inner = label.queryComponent().getExtents(self.atspi.pyatspi.DESKTOP_COORDS)
-            outer = bar.queryComponent().getExtents(self.atspi.pyatspi.DESKTOP_COORDS)
-            return (inner.height >= 2 * one_line and outer.y <= inner.y
-                    and inner.y + inner.height <= outer.y + outer.height)
+            # Its last character drawn below its first, and inside the
+            # label, and the label inside the bar: nothing is cut off.
+            label = self.atspi.wait_for_one(bar, "the message", role="label", contains="cannot be read")
+            text = label.queryText()
+            first = text.getCharacterExtents(0, desktop)
+            last = text.getCharacterExtents(text.characterCount - 1, desktop)
+            inner = label.queryComponent().getExtents(desktop)
+            outer = bar.queryComponent().getExtents(desktop)
+            return (last[1] >= first[1] + first[3] and inner.y <= first[1]
+                    and last[1] + last[3] <= inner.y + inner.height
+                    and outer.y <= inner.y and inner.y + inner.height <= outer.y + outer.height)
         wait_for(fits, "the longer message whole inside the bar")
 
     def test_a_removal_changes_no_other_row(self):

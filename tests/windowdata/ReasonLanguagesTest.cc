@@ -2,6 +2,8 @@
 // catalogs: a table of items that start nothing, each for its own reason,
 // collected as the window collects them, must show no sentence left in
 // English, and the dry run's words stay the detail.
+#include "ListEdit.h"
+#include "MessageDetail.h"
 #include "PrefsFixture.h"
 #include "ReasonText.h"
 #include "ShownItems.h"
@@ -10,7 +12,10 @@
 
 #include <clocale>
 #include <cstdlib>
+#include <functional>
 #include <map>
+#include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -88,6 +93,84 @@ TEST_F(ReasonLanguagesTest, NoReasonIsLeftInEnglish) {
         for (const auto &[path, reason] : translated) {
             EXPECT_NE(reason, "") << language << " " << path;
             EXPECT_NE(reason, english[path]) << language << " " << path << " is in English";
+        }
+    }
+}
+
+// The English words (of four letters or more) of english found in
+// translated, but for those of the paths named in both.
+std::set<std::string> EnglishWordsLeft(const std::string &translated, const std::string &english,
+                                       const std::string &paths) {
+    auto words = [](const std::string &text) {
+        std::set<std::string> found;
+        const std::regex word("[A-Za-z]{4,}");
+        for (std::sregex_iterator it(text.begin(), text.end(), word), end; it != end; ++it) found.insert(it->str());
+        return found;
+    };
+    std::set<std::string> named = words(paths), left;
+    for (const std::string &word : words(english)) {
+        if (named.count(word) == 0 && words(translated).count(word) != 0) left.insert(word);
+    }
+    return left;
+}
+
+// A warning or refusal in German and French: its message has no English
+// word of the English one left in it (a sentence in one language, not the
+// planner's words inline), and the technical words are the detail, as in
+// English.
+TEST_F(ReasonLanguagesTest, RefusalsAndWarningsKeepTheirEnglishToTheDetail) {
+    std::string plain = Write("items/notes.txt", "text");
+    const struct {
+        const char *name;
+        std::function<std::string()> text;  // the message with its detail, as the window is handed it
+    } cases[] = {
+        {"added, not executable",
+         [&] {
+             std::string stored, warning, error;
+             EXPECT_TRUE(AddListedItem(plain, &stored, &warning, &error)) << error;
+             WriteFileBytes(UserListPath(), ListDocument(""));
+             return warning;
+         }},
+        {"added, typed with a ~",
+         [&] {
+             std::string stored, warning, error;
+             EXPECT_TRUE(AddListedItem("~/notes", &stored, &warning, &error)) << error;
+             WriteFileBytes(UserListPath(), ListDocument(""));
+             return warning;
+         }},
+        {"your list unreadable",
+         [&] {
+             WriteFileBytes(UserListPath(), "<plist><array><dict>damaged");
+             std::vector<std::string> problems;
+             CollectShownItems(&problems);
+             WriteFileBytes(UserListPath(), ListDocument(""));
+             return problems.empty() ? std::string() : problems[0];
+         }},
+        {"your list writable by others",
+         [&] {
+             WriteFileBytes(UserListPath(), ListDocument(Entry(plain, false)));
+             chmod(UserListPath().c_str(), 0666);
+             std::vector<std::string> problems;
+             CollectShownItems(&problems);
+             chmod(UserListPath().c_str(), 0644);
+             return problems.empty() ? std::string() : problems[0];
+         }},
+    };
+    for (const auto &c : cases) {
+        UseLanguage("");
+        std::string english, englishDetail;
+        SplitDetail(c.text(), &english, &englishDetail);
+        ASSERT_NE(english, "") << c.name;
+        EXPECT_NE(englishDetail, "") << c.name << ": the technical words are its detail";
+        for (const char *language : {"de", "fr"}) {
+            UseLanguage(language);
+            std::string message, detail;
+            SplitDetail(c.text(), &message, &detail);
+            EXPECT_NE(message, english) << language << " " << c.name;
+            EXPECT_EQ(EnglishWordsLeft(message, english + " " + englishDetail, root_ + " " + plain),
+                      std::set<std::string>{})
+                << language << " " << c.name << ": " << message;
+            EXPECT_EQ(detail, englishDetail) << language << " " << c.name;
         }
     }
 }

@@ -86,6 +86,9 @@ TEST_F(ShownItemsTest, ListsWhoseLauncherEntryDoesNotRunSayHowToTurnItOn) {
         {"not installed", "", false, "GNOME", "Install"},
         {"not for this desktop", "[Desktop Entry]\nType=Application\nExec=true\nOnlyShowIn=KDE;\n", false, "XFCE",
          "not for it"},
+        {"kept back by its condition",
+         "[Desktop Entry]\nType=Application\nExec=true\nAutostartCondition=if-exists not-here\n", false, "GNOME",
+         "condition"},
     };
     WriteFileBytes(UserListPath(), ListDocument(Entry(program_, false)));
     for (const auto &c : cases) {
@@ -139,7 +142,18 @@ TEST_F(ShownItemsTest, AutostartEntriesAreJudgedByTheDesktopsRules) {
         {"MATE", "X-MATE-Autostart-enabled=false\n", false, true, "Turned off."},
         {"KDE", "Hidden=true\n", false, true, "Turned off."},
         {"GNOME", "TryExec=syncthing-not-here\n", false, false, "The program syncthing-not-here is not installed."},
+        // GNOME's conditions on a file under XDG_CONFIG_HOME, which holds
+        // "setup-done"; one on a setting cannot be known here.
+        {"GNOME", "AutostartCondition=unless-exists setup-done\n", false, false,
+         "Not started while the file setup-done exists."},
+        {"GNOME", "AutostartCondition=if-exists not-here\n", false, false,
+         "Not started until the file not-here exists."},
+        {"GNOME", "AutostartCondition=if-exists setup-done\n", true, false, ""},
+        {"KDE", "AutostartCondition=unless-exists setup-done\n", true, false, ""},
+        {"GNOME", "AutostartCondition=GSettings org.gnome.desktop.a11y enable\n", true, false,
+         "Starts at login, unless a setting of the desktop says otherwise."},
     };
+    WriteFileBytes(home_ + "/setup-done", "yes\n");
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.desktop) + " " + c.keys);
         setenv("XDG_CURRENT_DESKTOP", c.desktop, 1);
