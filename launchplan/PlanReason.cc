@@ -118,8 +118,11 @@ PlanReason ClassifyPlanProblem(const std::string &problem, std::string *subject)
                                              : text.find(wrapper.after, std::strlen(wrapper.before));
         if (end == std::string_view::npos) continue;
         std::string wrapped(text.substr(end + std::strlen(wrapper.after)));
-        // The walk names the file it did not find by its full path.
-        std::string gone = wrapped.starts_with('/') ? Between(wrapped, "", " does not exist") : "";
+        // The walk names the file it did not find by its full path; a file
+        // missing where others could put it is a problem of trust.
+        std::string gone = wrapped.starts_with('/') && wrapped.ends_with(" does not exist")
+                               ? Between(wrapped, "", " does not exist")
+                               : "";
         if (wrapped == std::strerror(ENOENT) || !gone.empty()) {
             // The file the planner looked for, when the words name it.
             if (wrapper.missing == PlanReason::kInterpreterMissing) *subject = gone;
