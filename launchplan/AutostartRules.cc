@@ -1,5 +1,7 @@
 #include "AutostartRules.h"
 
+#include "GLibOwned.h"
+
 #include <cstring>
 #include <memory>
 #include <utility>
@@ -38,14 +40,6 @@ const DesktopRules kDesktops[] = {
 // A desktop this file does not know: the XDG keys only.
 constexpr DesktopRules kXdgOnly = {nullptr, false, false, {nullptr, nullptr}, nullptr, false, nullptr};
 
-struct StrvFreer {
-    void operator()(char **words) const { g_strfreev(words); }
-};
-using Strv = std::unique_ptr<char *, StrvFreer>;
-struct GFreer {
-    void operator()(char *text) const { g_free(text); }
-};
-using GText = std::unique_ptr<char, GFreer>;
 
 std::vector<std::string> Desktops(const std::string &currentDesktop) {
     std::vector<std::string> names;

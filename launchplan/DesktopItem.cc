@@ -3,6 +3,7 @@
 #include "ArgumentLimits.h"
 #include "AutostartRules.h"
 #include "FreeDescriptors.h"
+#include "GLibOwned.h"
 #include "LoginWindowProgram.h"
 #include "ProgramFile.h"
 #include "ReadItemFile.h"
@@ -39,15 +40,8 @@ const Terminal kTerminals[] = {{"gnome-terminal", "--"}, {"mate-terminal", "-x"}
                                {"nxterm", "-e"},         {"color-xterm", "-e"},   {"rxvt", "-e"},
                                {"dtterm", "-e"},         {"xterm", "-e"}};
 
-struct GFreer {
-    void operator()(void *memory) const { g_free(memory); }
-};
-using GText = std::unique_ptr<char, GFreer>;
 struct KeyFileFreer {
     void operator()(GKeyFile *file) const { g_key_file_free(file); }
-};
-struct StrvFreer {
-    void operator()(char **words) const { g_strfreev(words); }
 };
 struct ObjectReleaser {
     void operator()(GDesktopAppInfo *entry) const { g_object_unref(entry); }

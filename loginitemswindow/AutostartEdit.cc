@@ -4,7 +4,9 @@
 
 #include "AutostartEntries.h"
 #include "EntryFile.h"
+#include "GLibOwned.h"
 #include "MessageDetail.h"
+#include "PathText.h"
 #include "ShownText.h"
 #include "Translate.h"
 
@@ -20,24 +22,6 @@ namespace {
 // The desktops' keys that turn an entry off beside Hidden (AutostartRules).
 const char *const kEnabledKeys[] = {"X-GNOME-Autostart-enabled", "X-MATE-Autostart-enabled"};
 
-struct GFreer {
-    void operator()(void *memory) const { g_free(memory); }
-};
-using GText = std::unique_ptr<char, GFreer>;
-struct StrvFreer {
-    void operator()(char **words) const { g_strfreev(words); }
-};
-using Strv = std::unique_ptr<char *, StrvFreer>;
-
-std::string FolderOf(const std::string &path) {
-    size_t slash = path.rfind('/');
-    return slash == std::string::npos ? "." : path.substr(0, slash);
-}
-
-std::string FileNameOf(const std::string &path) {
-    size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 bool IsAutostartFolder(const std::string &folder) {
     for (const std::string &known : AutostartFolders()) {
@@ -73,10 +57,10 @@ bool SaysNothingMore(GKeyFile *part, GKeyFile *whole) {
 }  // namespace
 
 bool SetAutostartTurnedOff(const std::string &entryPath, bool off, std::string *error) {
-    std::string fileName = FileNameOf(entryPath);
+    std::string fileName = LastPathComponent(entryPath);
     std::string failure = FormatText(off ? _("Could not turn %s off.") : _("Could not turn %s on."),
                                      ShownPath(fileName).c_str());
-    if (!g_str_has_suffix(fileName.c_str(), ".desktop") || !IsAutostartFolder(FolderOf(entryPath))) {
+    if (!g_str_has_suffix(fileName.c_str(), ".desktop") || !IsAutostartFolder(ParentFolder(entryPath))) {
         *error = failure + " " + _("It is not one of the desktop's autostart entries.");
         return false;
     }

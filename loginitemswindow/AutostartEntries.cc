@@ -2,6 +2,7 @@
 
 #include "AutostartRules.h"
 #include "DesktopKeys.h"
+#include "GLibOwned.h"
 #include "ItemLook.h"
 #include "ShownText.h"
 
@@ -16,13 +17,6 @@ namespace {
 
 struct KeyFileFreer {
     void operator()(GKeyFile *file) const { g_key_file_free(file); }
-};
-struct GFreer {
-    void operator()(void *memory) const { g_free(memory); }
-};
-using GText = std::unique_ptr<char, GFreer>;
-struct StrvFreer {
-    void operator()(char **words) const { g_strfreev(words); }
 };
 
 // Read from the environment at each call, as a session reads it at login:

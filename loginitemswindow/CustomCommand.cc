@@ -5,6 +5,8 @@
 #include "AutostartEntries.h"
 #include "EntryFile.h"
 #include "ExecLine.h"
+#include "GLibOwned.h"
+#include "PathText.h"
 #include "ShownText.h"
 #include "Translate.h"
 
@@ -17,24 +19,6 @@ namespace {
 
 constexpr const char *kDelayKey = "X-GNOME-Autostart-Delay";
 
-struct GFreer {
-    void operator()(void *memory) const { g_free(memory); }
-};
-using GText = std::unique_ptr<char, GFreer>;
-struct StrvFreer {
-    void operator()(char **words) const { g_strfreev(words); }
-};
-using Strv = std::unique_ptr<char *, StrvFreer>;
-
-std::string FolderOf(const std::string &path) {
-    size_t slash = path.rfind('/');
-    return slash == std::string::npos ? "." : path.substr(0, slash);
-}
-
-std::string FileNameOf(const std::string &path) {
-    size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 bool HoldsControlCharacter(const std::string &text) {
     for (unsigned char c : text) {
@@ -171,8 +155,8 @@ bool AddCustomCommand(const CustomCommand &command, std::string *writtenPath, st
 }
 
 bool IsEditableCommand(const std::string &path) {
-    if (FolderOf(path) != UserAutostartFolder() || !g_str_has_suffix(path.c_str(), ".desktop") ||
-        !SystemAutostartEntry(FileNameOf(path)).empty()) {
+    if (ParentFolder(path) != UserAutostartFolder() || !g_str_has_suffix(path.c_str(), ".desktop") ||
+        !SystemAutostartEntry(LastPathComponent(path)).empty()) {
         return false;
     }
     EntryKeys keys;

@@ -1,7 +1,9 @@
 #include "EntryFile.h"
 
 #include "DesktopKeys.h"
+#include "GLibOwned.h"
 #include "MessageDetail.h"
+#include "PathText.h"
 #include "ShownText.h"
 #include "Translate.h"
 
@@ -15,20 +17,6 @@
 
 namespace {
 
-struct GFreer {
-    void operator()(void *memory) const { g_free(memory); }
-};
-using GText = std::unique_ptr<char, GFreer>;
-
-std::string FolderOf(const std::string &path) {
-    size_t slash = path.rfind('/');
-    return slash == std::string::npos ? "." : path.substr(0, slash);
-}
-
-std::string FileNameOf(const std::string &path) {
-    size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 }  // namespace
 
@@ -45,13 +33,13 @@ bool LoadEntryKeys(const std::string &path, EntryKeys *keys, std::string *error)
 
 bool WriteEntryFile(const std::string &path, const std::string &data, bool replace, bool *exists,
                     std::string *error) {
-    std::string folder = FolderOf(path);
+    std::string folder = ParentFolder(path);
     if (g_mkdir_with_parents(folder.c_str(), 0700) != 0) {
         *error = WithDetail(FormatText(_("Could not make the folder %s."), ShownPath(folder).c_str()),
                             std::strerror(errno));
         return false;
     }
-    std::string temporary = folder + "/." + FileNameOf(path) + ".XXXXXX";
+    std::string temporary = folder + "/." + LastPathComponent(path) + ".XXXXXX";
     std::vector<char> name(temporary.begin(), temporary.end());
     name.push_back('\0');
     int fd = ::mkostemp(name.data(), O_CLOEXEC);

@@ -1,5 +1,6 @@
 #include "ExecLine.h"
 
+#include "GLibOwned.h"
 #include "ShownText.h"
 #include "Translate.h"
 
@@ -9,9 +10,6 @@
 
 namespace {
 
-struct StrvFreer {
-    void operator()(char **words) const { g_strfreev(words); }
-};
 
 }  // namespace
 
