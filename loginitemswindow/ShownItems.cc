@@ -83,6 +83,7 @@ void CollectList(bool allUsers, std::vector<ShownItem> *items, std::set<std::str
         ShownItem item;
         item.source = allUsers ? ItemSource::kAllUsersList : ItemSource::kOwnList;
         item.index = i;
+        item.entry = std::shared_ptr<const void>(CFRetain(entry), CFRelease);
         CFTypeRef path = CFGetTypeID(entry) == CFDictionaryGetTypeID()
                              ? CFDictionaryGetValue(static_cast<CFDictionaryRef>(entry), kLoginItemPathKey)
                              : nullptr;

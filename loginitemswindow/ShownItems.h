@@ -5,6 +5,7 @@
 
 #include <CoreFoundation/CoreFoundation.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,7 +17,11 @@ enum class ItemSource {
 
 struct ShownItem {
     ItemSource source;
-    CFIndex index = -1;  // in its list; -1 for an autostart entry
+    CFIndex index = -1;  // in its list when read; -1 for an autostart entry
+    // The list's entry as read (a CFDictionary, or null for an autostart
+    // entry): a change asked later finds it again by its keys when the
+    // rows have moved meanwhile.
+    std::shared_ptr<const void> entry;
     std::string path;    // as stored, or the autostart entry's file
     std::string name;    // a desktop entry's or bundle's name, else the file name
     std::string icon;    // an icon name or an image file; "" for none

@@ -68,6 +68,9 @@ std::string Format2(const char *format, const std::string &first, const std::str
     return result;
 }
 
+// What a change to your list finds its entry again by when it runs.
+ShownEntry EntryOf(const ShownItem &item) { return {item.index, item.path, item.entry.get()}; }
+
 void ShowRefusal(const std::string &error) {
     gState->removed.reset();
     Announce(GTK_MESSAGE_ERROR, error, false);
@@ -229,7 +232,7 @@ void TurnOff(LiItemObject *object, bool off) {
     Change change;
     change.ownList = item.source == ItemSource::kOwnList;
     change.run = [item, off](std::string *error) {
-        return item.source == ItemSource::kOwnList ? SetListedItemTurnedOff(item.index, item.path, off, error)
+        return item.source == ItemSource::kOwnList ? SetListedItemTurnedOff(EntryOf(item), off, error)
                                                    : SetAutostartTurnedOff(item.path, off, error);
     };
     // Shown as asked until the reload that follows says what is stored.
@@ -254,7 +257,7 @@ void StartMinimized(LiItemObject *object, bool minimized) {
     Change change;
     change.ownList = true;
     change.run = [item, minimized](std::string *error) {
-        return SetListedItemHidden(item.index, item.path, minimized, error);
+        return SetListedItemHidden(EntryOf(item), minimized, error);
     };
     change.ended = [object, minimized](ChangeEnd end, const std::string &) {
         if (end != ChangeEnd::kDone) return;
@@ -274,7 +277,7 @@ void Remove(LiItemObject *object) {
     Change change;
     change.ownList = true;
     change.run = [item, removed](std::string *error) {
-        return RemoveListedItem(item.index, item.path, &removed->entry, error);
+        return RemoveListedItem(EntryOf(item), &removed->entry, error);
     };
     change.ended = [removed](ChangeEnd end, const std::string &) {
         if (end != ChangeEnd::kDone) return;

@@ -766,6 +766,42 @@ class WindowTest(unittest.TestCase):
         wait_for(lambda: self.atspi.find(self.frame, role="push button", contains="Cancel the change") == [],
                  "the rows no longer busy")
 
+    def test_changes_queued_behind_a_removal_find_their_entry(self):
+        # A change asked while an earlier one waits runs once the rows have
+        # moved: it finds its entry again by path, as the list holds it then.
+        # Asked while another program holds the list, and asked in quick
+        # succession with the list free (before the reload that follows the
+        # first change).
+        checked = self.atspi.pyatspi.STATE_CHECKED
+        for held in (True, False):
+            with self.subTest(held=held):
+                listed = [{"Hide": False, "Path": self.script(f"it{i:02d}")} for i in range(4)]
+                self.box.write(listed)
+                self.start()
+                self.row("it03")
+                lock = open(self.box.user_file + ".lock", "w")
+                if held:
+                    fcntl.flock(lock, fcntl.LOCK_EX)
+                self.atspi.click(self.button("Remove it00"))
+                self.atspi.click(self.button("Remove it01"))
+                if held:
+                    self.button("Cancel the change to it01")
+                    fcntl.flock(lock, fcntl.LOCK_UN)
+                self.wait_for_entries(listed[2:], "both removed")
+                if held:
+                    fcntl.flock(lock, fcntl.LOCK_EX)
+                self.atspi.click(self.button("Remove it02"))
+                self.atspi.click(self.switch("Start minimized: it03", False))
+                if held:
+                    self.button("Cancel the change to it03")
+                    fcntl.flock(lock, fcntl.LOCK_UN)
+                self.wait_for_entries([dict(listed[3], Hide=True)], "removed, then the next one's switch")
+                lock.close()
+                wait_for(lambda: self.switch("Start minimized: it03", True), "the switch as stored")
+                self.assertNotIn("changed meanwhile", self.message())
+                self.window.terminate()
+                self.window.wait(timeout=30)
+
 
 if __name__ == "__main__":
     parser = argparse.ArgumentParser()
