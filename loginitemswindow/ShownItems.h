@@ -32,7 +32,7 @@ struct ShownItem {
     std::string detail;  // the technical part (keys, paths, errno) for a tooltip; may be ""
     bool once = false;       // an each-user delivery in your own list: starts once
     bool turnedOff = false;  // the row's on/off switch shows off
-    bool canTurnOff = false; // the row has an on/off switch
+    bool canTurnOff = false; // the row has an on/off switch (an all-users row's only an administrator's works)
     int delay = 0;           // seconds a desktop entry waits after login; 0 for none
     bool editable = false;   // a plain command in ~/.config/autostart the window may edit
 };

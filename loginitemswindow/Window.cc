@@ -228,7 +228,15 @@ void CancelChange(LiItemObject *object) {
 
 void TurnOff(LiItemObject *object, bool off) {
     const ShownItem item = ItemOf(object);
-    if (item.source == ItemSource::kAllUsersList || IsBusy(object)) return;
+    if (IsBusy(object)) return;
+    if (item.source == ItemSource::kAllUsersList) {
+        // As Start minimized goes: through pkexec's own queue, a refusal
+        // put back by the reload that follows.
+        if (!CanEditAllUsersList()) return;
+        MarkAsked(object);
+        SetAllUsersTurnedOff(item, off);
+        return;
+    }
     Change change;
     change.ownList = item.source == ItemSource::kOwnList;
     change.run = [item, off](std::string *error) {

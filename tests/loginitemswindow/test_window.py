@@ -456,8 +456,10 @@ class WindowTest(unittest.TestCase):
         self.start()
         row = self.row("true", "Login items for all users")
         self.assertEqual(self.atspi.find(row, role="push button"), [])
-        switch = self.atspi.wait_for_one(row, "its Hide switch", name="Start minimized: true")
-        self.assertFalse(switch.getState().contains(self.atspi.pyatspi.STATE_SENSITIVE))
+        # Its switches show what is stored, and only an administrator's work.
+        for name in ("Start minimized: true", "Start at login: true"):
+            switch = self.atspi.wait_for_one(row, "its switch " + name, name=name)
+            self.assertFalse(switch.getState().contains(self.atspi.pyatspi.STATE_SENSITIVE))
         wait_for(lambda: self.description("Tray", "Desktop autostart entries") == "Not for this desktop.",
                  "the autostart entry's state")
         wait_for(lambda: self.description("Notes.app") == "It does not exist.", "the missing item's state")
