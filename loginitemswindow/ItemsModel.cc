@@ -51,10 +51,14 @@ ItemsModel ItemsModelNew() {
 }
 
 void ApplyItems(const ItemsModel &model, const std::vector<ShownItem> &fresh) {
+    ApplyItems(model, fresh, fresh.size());
+}
+
+void ApplyItems(const ItemsModel &model, const std::vector<ShownItem> &fresh, size_t count) {
     for (ItemSource source : {ItemSource::kAllUsersList, ItemSource::kOwnList, ItemSource::kAutostart}) {
         std::vector<const ShownItem *> section;
-        for (const ShownItem &item : fresh) {
-            if (item.source == source) section.push_back(&item);
+        for (size_t i = 0; i < count && i < fresh.size(); i++) {
+            if (fresh[i].source == source) section.push_back(&fresh[i]);
         }
         ApplySection(source == ItemSource::kAllUsersList ? model.allUsers
                      : source == ItemSource::kOwnList   ? model.own

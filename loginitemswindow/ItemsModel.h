@@ -29,4 +29,8 @@ ItemsModel ItemsModelNew();
 // busy mark stays until its change has ended.
 void ApplyItems(const ItemsModel &model, const std::vector<ShownItem> &fresh);
 
+// The same for the first count of fresh only: a long list shown a slice at
+// a time, in order.
+void ApplyItems(const ItemsModel &model, const std::vector<ShownItem> &fresh, size_t count);
+
 #endif

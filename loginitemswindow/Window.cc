@@ -17,6 +17,7 @@
 #include "ShownItems.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <set>
 #include <string>
@@ -53,6 +54,11 @@ struct State {
 State *gState;
 
 constexpr size_t kRowsBeforeMap = 16;
+// The rows after the first screen's are added kRowsPerStep at a time, for
+// at most about kFillSliceUs per main-loop turn (a row takes about half a
+// millisecond to make).
+constexpr size_t kRowsPerStep = 8;
+constexpr gint64 kFillSliceUs = 10000;
 
 std::string Format(const char *format, const std::string &value) {
     gchar *text = g_strdup_printf(format, value.c_str());
@@ -110,8 +116,9 @@ void ShowProblems(const std::vector<std::string> &problems) {
 
 // Applies what a reload read. A keyboard user keeps their place: rows that
 // stay keep their widgets and so the focus; when the focused row goes, the
-// row now in its place, or the last, gets it.
-void Apply(const Collected &collected) {
+// row now in its place, or the last, gets it. Only the first count items
+// are shown (the window fills a slice at a time).
+void Apply(const Collected &collected, size_t count = SIZE_MAX) {
     GtkWidget *focusedList = nullptr;
     int focusedIndex = -1;
     GtkWidget *focus = gtk_window_get_focus(GTK_WINDOW(gState->window));
@@ -120,7 +127,7 @@ void Apply(const Collected &collected) {
         focusedList = gtk_widget_get_parent(focus);
         focusedIndex = gtk_list_box_row_get_index(GTK_LIST_BOX_ROW(focus));
     }
-    ApplyItems(gState->model, collected.items);
+    ApplyItems(gState->model, collected.items, std::min(count, collected.items.size()));
     gtk_widget_set_visible(gState->allUsersSection, CanEditAllUsersList() ||
                                                         g_list_model_get_n_items(G_LIST_MODEL(gState->model.allUsers)) > 0);
     if (focusedList != nullptr && gtk_window_get_focus(GTK_WINDOW(gState->window)) == nullptr) {
@@ -146,6 +153,14 @@ void Apply(const Collected &collected) {
     }
     ShowProblems(collected.problems);
 }
+
+// The first read, shown a slice at a time: its first shown items, in order.
+struct Fill {
+    Collected all;
+    size_t shown = 0;
+};
+
+void ApplyFirst(const Fill &fill) { Apply(fill.all, fill.shown); }
 
 void StartReload();
 
@@ -564,19 +579,24 @@ GtkWidget *ShowLoginItemsWindow() {
     // made here, before any change can hold the preferences service. Only
     // the rows a screen shows are made before the map, where a long list's
     // others would keep it from showing; they come once it is up.
-    auto first = std::make_unique<Collected>();
-    first->items = CollectShownItems(&first->problems);
-    Collected screenful;
-    screenful.problems = first->problems;
-    screenful.items.assign(first->items.begin(),
-                           first->items.begin() + static_cast<long>(std::min(first->items.size(), kRowsBeforeMap)));
-    Apply(screenful);
-    if (first->items.size() > kRowsBeforeMap) {
+    auto first = std::make_unique<Fill>();
+    first->all.items = CollectShownItems(&first->all.problems);
+    first->shown = std::min(first->all.items.size(), kRowsBeforeMap);
+    ApplyFirst(*first);
+    if (first->shown < first->all.items.size()) {
+        // The rest in slices, each a few milliseconds' worth of rows, so the
+        // window keeps answering (and drawing) while a long list fills.
         g_idle_add_full(G_PRIORITY_DEFAULT_IDLE, [](gpointer data) {
+            auto *fill = static_cast<Fill *>(data);
             // A reload started meanwhile brings newer rows.
-            if (!gState->reloaded) Apply(*static_cast<Collected *>(data));
-            return G_SOURCE_REMOVE;
-        }, first.release(), [](gpointer data) { delete static_cast<Collected *>(data); });
+            if (gState->reloaded) return G_SOURCE_REMOVE;
+            const gint64 start = g_get_monotonic_time();
+            do {
+                fill->shown = std::min(fill->all.items.size(), fill->shown + kRowsPerStep);
+                ApplyFirst(*fill);
+            } while (fill->shown < fill->all.items.size() && g_get_monotonic_time() - start < kFillSliceUs);
+            return fill->shown < fill->all.items.size() ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
+        }, first.release(), [](gpointer data) { delete static_cast<Fill *>(data); });
     }
     gtk_widget_show(window);
     return window;

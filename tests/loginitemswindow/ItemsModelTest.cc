@@ -107,4 +107,32 @@ TEST(ItemsModelChangeTest, OnlyAnItemThatShowsSomethingNewIsChanged) {
     for (GListStore *store : {model.allUsers, model.own, model.autostart}) g_object_unref(store);
 }
 
+// A long list shown a slice at a time: each slice only appends, the rows
+// already shown stay, and the whole comes out in order, the sections after
+// your list included.
+TEST(ItemsModelFillTest, ASliceAtATimeAppendsInOrder) {
+    std::vector<std::string> paths;
+    for (int i = 0; i < 30; i++) paths.push_back("/item" + std::to_string(i));
+    std::vector<ShownItem> all = Own(paths);
+    for (const char *path : {"/x.desktop", "/y.desktop"}) {
+        ShownItem entry;
+        entry.source = ItemSource::kAutostart;
+        entry.path = entry.name = path;
+        all.push_back(entry);
+    }
+    ItemsModel model = ItemsModelNew();
+    std::vector<Splice> splices;
+    for (GListStore *store : {model.own, model.autostart}) {
+        g_signal_connect(store, "items-changed", G_CALLBACK(+[](GListModel *, guint position, guint removed,
+                                                                 guint added, gpointer out) {
+            static_cast<std::vector<Splice> *>(out)->push_back({position, removed, added});
+        }), &splices);
+    }
+    for (size_t shown : {16u, 24u, 31u, 32u}) ApplyItems(model, all, shown);
+    EXPECT_EQ(Paths(model.own), paths);
+    EXPECT_EQ(Paths(model.autostart), (std::vector<std::string>{"/x.desktop", "/y.desktop"}));
+    EXPECT_EQ(splices, (std::vector<Splice>{{0, 0, 16}, {16, 0, 8}, {24, 0, 6}, {0, 0, 1}, {1, 0, 1}}));
+    for (GListStore *store : {model.allUsers, model.own, model.autostart}) g_object_unref(store);
+}
+
 }  // namespace
