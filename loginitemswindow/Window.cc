@@ -77,6 +77,14 @@ std::string Format2(const char *format, const std::string &first, const std::str
 // What a change to your list finds its entry again by when it runs.
 ShownEntry EntryOf(const ShownItem &item) { return {item.index, item.path, item.entry.get()}; }
 
+// What an item being added is called until its row shows: its file's name.
+std::string ShownName(const std::string &path) {
+    gchar *name = g_path_get_basename(path.c_str());
+    std::string result = name;
+    g_free(name);
+    return result;
+}
+
 void ShowRefusal(const std::string &error) {
     gState->removed.reset();
     Announce(GTK_MESSAGE_ERROR, error, false);
@@ -236,6 +244,20 @@ void Begin(LiItemObject *object, Change change) {
     SetBusy(object, true);
 }
 
+// Queues change, which belongs to no row, shown in the pending strip with
+// its Cancel while it waits or runs.
+void QueueShown(Change change, const std::string &doing, const std::string &cancelName) {
+    auto handle = std::make_shared<unsigned>(0);
+    auto ended = std::move(change.ended);
+    change.ended = [handle, ended](ChangeEnd end, const std::string &error) {
+        EndPending(*handle);
+        ended(end, error);
+    };
+    GCancellable *cancellable = QueueChange(std::move(change));
+    *handle = BeginPending(doing, cancelName, cancellable);
+    g_object_unref(cancellable);
+}
+
 void CancelChange(LiItemObject *object) {
     auto *cancellable = static_cast<GCancellable *>(g_object_get_data(G_OBJECT(object), "pending"));
     if (cancellable != nullptr) g_cancellable_cancel(cancellable);
@@ -322,11 +344,15 @@ void Undo() {
             Announce(GTK_MESSAGE_INFO, Format(_("Put %s back."), removed->name), false);
         } else if (end == ChangeEnd::kFailed) {
             ShowRefusal(error);
+        } else {
+            // Still removed: Undo stays on offer.
+            gState->removed = removed;
+            Announce(GTK_MESSAGE_INFO, Format(_("The change to %s was cancelled."), removed->name), true);
         }
         StartReload();
     };
-    GCancellable *cancellable = QueueChange(std::move(change));
-    g_object_unref(cancellable);
+    QueueShown(std::move(change), Format(_("Putting %s back…"), removed->name),
+               Format(_("Cancel putting %s back"), removed->name));
 }
 
 void Add(const std::string &path) {
@@ -335,7 +361,7 @@ void Add(const std::string &path) {
     Change change;
     change.ownList = true;
     change.run = [path, stored, warning](std::string *error) { return AddListedItem(path, stored.get(), warning.get(), error); };
-    change.ended = [stored, warning](ChangeEnd end, const std::string &error) {
+    change.ended = [path, stored, warning](ChangeEnd end, const std::string &error) {
         if (end == ChangeEnd::kFailed) {
             ShowRefusal(error);
         } else if (end == ChangeEnd::kDone) {
@@ -347,11 +373,12 @@ void Add(const std::string &path) {
                                       : Format2(_("Added %s, but it cannot start now: %s."), *stored, *warning),
                      false);
             gState->focusKey = KeyOf(ItemSource::kOwnList, *stored);
+        } else {
+            Announce(GTK_MESSAGE_INFO, Format(_("The change to %s was cancelled."), ShownName(path)), false);
         }
         StartReload();
     };
-    GCancellable *cancellable = QueueChange(std::move(change));
-    g_object_unref(cancellable);
+    QueueShown(std::move(change), Format(_("Adding %s…"), ShownName(path)), Format(_("Cancel adding %s"), ShownName(path)));
 }
 
 void AddCommand() {
@@ -367,11 +394,12 @@ void AddCommand() {
             gState->removed.reset();
             Announce(GTK_MESSAGE_INFO, Format(_("Added %s."), command.name), false);
             gState->focusKey = KeyOf(ItemSource::kAutostart, *written);
+        } else {
+            Announce(GTK_MESSAGE_INFO, Format(_("The change to %s was cancelled."), command.name), false);
         }
         StartReload();
     };
-    GCancellable *cancellable = QueueChange(std::move(change));
-    g_object_unref(cancellable);
+    QueueShown(std::move(change), Format(_("Adding %s…"), command.name), Format(_("Cancel adding %s"), command.name));
 }
 
 void Edit(LiItemObject *object) {
@@ -533,6 +561,7 @@ GtkWidget *ShowLoginItemsWindow() {
 
     GtkWidget *outer = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
     gtk_box_pack_start(GTK_BOX(outer), MessageBarNew(Undo, [] { gState->removed.reset(); }), FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(outer), PendingStripNew(), FALSE, FALSE, 0);
     gtk_box_pack_start(GTK_BOX(outer), AddButtons(), FALSE, FALSE, 0);
 
     GtkWidget *scroller = gtk_scrolled_window_new(nullptr, nullptr);

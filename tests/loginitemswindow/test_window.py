@@ -804,6 +804,49 @@ class WindowTest(unittest.TestCase):
                 self.window.terminate()
                 self.window.wait(timeout=30)
 
+    def test_adds_and_undo_show_that_they_wait_and_can_be_cancelled(self):
+        # Changes that belong to no row say they wait for the list's lock,
+        # with a Cancel, rather than waiting silently.
+        first = self.script("first")
+        entry = os.path.join(self.data, "applications", "org.example.Notes.desktop")
+        with open(entry, "w") as f:
+            f.write("[Desktop Entry]\nType=Application\nName=Example Notes\nExec=/bin/true\n")
+        listed = [{"Hide": False, "Path": first}]
+        self.box.write(listed)
+        self.start()
+        self.row("first")
+        self.atspi.click(self.button("Remove first"))
+        self.wait_for_message("Removed first.")
+        self.wait_for_entries([], "removed")
+        added = {"Hide": False, "Path": entry}
+        # Undo first: an add ends what Undo would put back.
+        cases = [
+            ("undo", lambda: self.atspi.click(self.button("Undo")), "Putting first back…",
+             "Cancel putting first back", "The change to first was cancelled.", listed),
+            ("add", lambda: self.add_installed_application("Add Application…", "Example Notes"),
+             "Adding org.example.Notes.desktop…", "Cancel adding org.example.Notes.desktop",
+             "The change to org.example.Notes.desktop was cancelled.", listed + [added]),
+        ]
+        for name, ask, doing, cancel, cancelled, after in cases:
+            with self.subTest(name):
+                before = self.entries()
+                with open(self.box.user_file + ".lock", "w") as lock:
+                    fcntl.flock(lock, fcntl.LOCK_EX)
+                    # Asked, then cancelled while it waits: nothing written.
+                    ask()
+                    self.atspi.wait_for_one(self.frame, "the pending change", role="label", name=doing)
+                    self.atspi.click(self.button(cancel))
+                    self.wait_for_message(cancelled)
+                    wait_for(lambda: not self.atspi.find(self.frame, role="push button", name=cancel),
+                             "the Cancel gone")
+                    self.assertEqual(self.entries(), before)
+                    # Asked again, it lands once the lock is free.
+                    ask()
+                    self.button(cancel)
+                self.wait_for_entries(after, name + " landed")
+                wait_for(lambda: not self.atspi.find(self.frame, role="push button", name=cancel),
+                         "the Cancel gone once it landed")
+
 
 if __name__ == "__main__":
     parser = argparse.ArgumentParser()
