@@ -1,7 +1,9 @@
 // The row widget follows its item: a reload that brings a new icon, an
 // on/off switch or an editable command shows it in the row already there,
 // and an icon name the theme lacks draws as the fallback, not a broken
-// image. Run on a private X display.
+// image, in a row and in the application chooser. Run on a private X
+// display.
+#include "AppChooser.h"
 #include "ItemRow.h"
 
 #include <gtest/gtest.h>
@@ -40,8 +42,23 @@ GtkWidget *Shown(GtkWidget *row, const char *part) {
     return nullptr;
 }
 
-// What the row's icon shows: the icon name drawn, or "picture" for an image
-// read from a file.
+// What an image shows: the icon name drawn, "picture" for an image read
+// from a file, "gicon" for an icon the theme has.
+std::string ImageShows(GtkWidget *image) {
+    switch (gtk_image_get_storage_type(GTK_IMAGE(image))) {
+        case GTK_IMAGE_SURFACE:
+            return "picture";
+        case GTK_IMAGE_GICON:
+            return "gicon";
+        default: {
+            const gchar *name = nullptr;
+            gtk_image_get_icon_name(GTK_IMAGE(image), &name, nullptr);
+            return name != nullptr ? name : "";
+        }
+    }
+}
+
+// What the row's icon shows.
 std::string IconOf(GtkWidget *row) {
     std::vector<GtkWidget *> all;
     Collect(row, &all);
@@ -49,10 +66,7 @@ std::string IconOf(GtkWidget *row) {
         if (!GTK_IS_IMAGE(widget) || !gtk_widget_is_visible(widget)) continue;
         // A button's own image is not the item's icon.
         if (gtk_widget_get_ancestor(widget, GTK_TYPE_BUTTON) != nullptr) continue;
-        if (gtk_image_get_storage_type(GTK_IMAGE(widget)) == GTK_IMAGE_SURFACE) return "picture";
-        const gchar *name = nullptr;
-        gtk_image_get_icon_name(GTK_IMAGE(widget), &name, nullptr);
-        return name != nullptr ? name : "";
+        return ImageShows(widget);
     }
     return "(none)";
 }
@@ -151,6 +165,31 @@ TEST_F(ItemRowTest, AMissingIconNameDrawsTheFallback) {
         g_object_unref(row);
         g_object_unref(object);
     }
+}
+
+// The application chooser's icons: one the theme lacks (a desktop entry's
+// Icon=no-such-icon) or none is the fallback, one it has is drawn.
+TEST_F(ItemRowTest, TheChooserDrawsTheFallbackForAMissingIcon) {
+    GFile *file = g_file_new_for_path(picture_.c_str());
+    GIcon *picture = g_file_icon_new(file);
+    g_object_unref(file);
+    GIcon *missing = g_themed_icon_new("no-such-icon");
+    const struct {
+        const char *what;
+        GIcon *icon;
+        const char *shows;
+    } cases[] = {
+        {"a name the theme lacks", missing, "application-x-executable"},
+        {"no icon", nullptr, "application-x-executable"},
+        {"an image file", picture, "gicon"},
+    };
+    for (const auto &c : cases) {
+        GtkWidget *image = g_object_ref_sink(ApplicationIconNew(c.icon));
+        EXPECT_EQ(ImageShows(image), c.shows) << c.what;
+        g_object_unref(image);
+    }
+    g_object_unref(missing);
+    g_object_unref(picture);
 }
 
 }  // namespace

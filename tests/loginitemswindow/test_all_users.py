@@ -188,6 +188,24 @@ class AllUsersTest(test_window.WindowTest):
         wait_for(lambda: self.all_users_entries() == [], "the entry removed from the all-users file")
         wait_for(lambda: self.atspi.find(self.frame, name="Start minimized: backup") == [], "the row gone")
 
+    def test_an_empty_all_users_list_says_so_to_an_administrator(self):
+        # An administrator sees the empty section, saying so, until an item
+        # comes; anyone else is not shown an empty list at all.
+        placeholder = "No login items for all users."
+        self.box.write([], all_users=True)
+        self.start_as_administrator()
+        self.atspi.wait_for_one(self.frame, "the placeholder", role="label", name=placeholder)
+        self.add_installed_application("Add Application for All Users…", "Example Backup")
+        self.row("Example Backup", "Login items for all users")
+        wait_for(lambda: not self.atspi.find(self.frame, role="label", name=placeholder), "the placeholder gone")
+        self.window.terminate()
+        self.window.wait(timeout=30)
+        self.box.write([], all_users=True)
+        self.start(popen={"preexec_fn": lambda: os.setgroups([])})
+        self.atspi.wait_for_one(self.frame, "your list", role="list box", name="Your login items")
+        self.assertEqual(self.atspi.find(self.frame, name=placeholder), [])
+        self.assertEqual(self.atspi.find(self.frame, role="list box", name="Login items for all users"), [])
+
     def test_without_an_administrator_group_the_list_stays_read_only(self):
         self.box.write([{"Hide": False, "Path": self.script("backup")}], all_users=True)
         self.start(popen={"preexec_fn": lambda: os.setgroups([])})

@@ -528,6 +528,29 @@ class WindowTest(unittest.TestCase):
         announced("Put first back.")
         self.wait_for_entries(listed, "put back")
 
+    def test_a_lock_refusal_and_an_add_are_announced(self):
+        # Each message through the notification a screen reader speaks,
+        # not only the bar's text: the refusal after the lock's wait, and
+        # the add that follows.
+        first = self.script("first")
+        entry = os.path.join(self.data, "applications", "org.example.Notes.desktop")
+        with open(entry, "w") as f:
+            f.write("[Desktop Entry]\nType=Application\nName=Example Notes\nExec=/bin/true\n")
+        self.box.write([{"Hide": False, "Path": first}])
+        self.start()
+        self.row("first")
+        log = self.atspi.listen("object:state-changed:showing")
+        self.addCleanup(log.close)
+        with open(self.box.user_file + ".lock", "w") as lock:
+            fcntl.flock(lock, fcntl.LOCK_EX)
+            self.atspi.click(self.switch("Start minimized: first", False))
+            heard = log.wait_for(lambda events: self.notifications(log), "the refusal announced")
+        self.assertEqual(len(heard), 1)
+        self.assertIn("Nothing was changed: another program holds your login-item list.", heard[0])
+        self.add_installed_application("Add Application…", "Example Notes")
+        log.wait_for(lambda events: len(self.notifications(log)) > len(heard), "the add announced")
+        self.assertEqual(self.notifications(log)[len(heard):], ["Added %s." % entry])
+
     def test_a_longer_message_is_not_cut(self):
         self.box.write([{"Hide": False, "Path": self.script("first")}])
         self.start()
