@@ -35,6 +35,11 @@ struct Removed {
     std::string name;
 };
 
+struct Collected {
+    std::vector<ShownItem> items;
+    std::vector<std::string> problems;
+};
+
 struct State {
     GtkWidget *window;
     ItemsModel model;
@@ -45,8 +50,9 @@ struct State {
     std::vector<GFileMonitor *> monitors;
     guint settle = 0;          // a reload once a burst of file changes settles
     bool reloading = false;    // a reload is reading the lists
-    bool reloaded = false;     // one has been started since the first read
     bool reloadAgain = false;  // and another is wanted after it
+    std::shared_ptr<const Collected> showing;  // what is being shown a slice at a time, if not all yet
+    guint slicing = 0;                         // the idle that shows its next slice
     std::string problems;      // what the last reload found wrong, as announced
     std::string focusKey;      // the key of a row to focus once it shows (a new one)
 };
@@ -54,11 +60,11 @@ struct State {
 State *gState;
 
 constexpr size_t kRowsBeforeMap = 16;
-// The rows after the first screen's are added kRowsPerStep at a time, for
-// at most about kFillSliceUs per main-loop turn (a row takes about half a
-// millisecond to make).
+// New rows (the rows after the first screen's, or many brought by one
+// reload) are added kRowsPerStep at a time, for at most about kSliceUs
+// per main-loop turn (a row takes about half a millisecond to make).
 constexpr size_t kRowsPerStep = 8;
-constexpr gint64 kFillSliceUs = 10000;
+constexpr gint64 kSliceUs = 10000;
 
 std::string Format(const char *format, const std::string &value) {
     gchar *text = g_strdup_printf(format, value.c_str());
@@ -92,10 +98,6 @@ void ShowRefusal(const std::string &error) {
 
 // --- Reading the lists, off the main loop ---------------------------------
 
-struct Collected {
-    std::vector<ShownItem> items;
-    std::vector<std::string> problems;
-};
 
 std::string KeyOf(ItemSource source, const std::string &path) {
     ShownItem item;
@@ -124,9 +126,9 @@ void ShowProblems(const std::vector<std::string> &problems) {
 
 // Applies what a reload read. A keyboard user keeps their place: rows that
 // stay keep their widgets and so the focus; when the focused row goes, the
-// row now in its place, or the last, gets it. Only the first count items
-// are shown (the window fills a slice at a time).
-void Apply(const Collected &collected, size_t count = SIZE_MAX) {
+// row now in its place, or the last, gets it. At most maxNew rows are
+// made: false while some are left for a later call.
+bool Apply(const Collected &collected, size_t maxNew) {
     GtkWidget *focusedList = nullptr;
     int focusedIndex = -1;
     GtkWidget *focus = gtk_window_get_focus(GTK_WINDOW(gState->window));
@@ -135,7 +137,7 @@ void Apply(const Collected &collected, size_t count = SIZE_MAX) {
         focusedList = gtk_widget_get_parent(focus);
         focusedIndex = gtk_list_box_row_get_index(GTK_LIST_BOX_ROW(focus));
     }
-    ApplyItems(gState->model, collected.items, std::min(count, collected.items.size()));
+    bool done = ApplyItemsUpTo(gState->model, collected.items, maxNew);
     gtk_widget_set_visible(gState->allUsersSection, CanEditAllUsersList() ||
                                                         g_list_model_get_n_items(G_LIST_MODEL(gState->model.allUsers)) > 0);
     if (focusedList != nullptr && gtk_window_get_focus(GTK_WINDOW(gState->window)) == nullptr) {
@@ -160,22 +162,52 @@ void Apply(const Collected &collected, size_t count = SIZE_MAX) {
         }
     }
     ShowProblems(collected.problems);
+    return done;
 }
 
-// The first read, shown a slice at a time: its first shown items, in order.
-struct Fill {
-    Collected all;
-    size_t shown = 0;
-};
+// Shows slices of collected for about kSliceUs; true once it is all shown.
+bool ShowSlices(const Collected &collected) {
+    const gint64 start = g_get_monotonic_time();
+    bool done;
+    do {
+        done = Apply(collected, kRowsPerStep);
+    } while (!done && g_get_monotonic_time() - start < kSliceUs);
+    return done;
+}
 
-void ApplyFirst(const Fill &fill) { Apply(fill.all, fill.shown); }
+// Shows the rest of what is being shown a slice per main-loop turn, so
+// that the window keeps answering (and drawing) while many rows come.
+void ShowTheRestLater() {
+    if (gState->slicing != 0) return;
+    gState->slicing = g_idle_add_full(G_PRIORITY_DEFAULT_IDLE, [](gpointer) -> gboolean {
+        if (!ShowSlices(*gState->showing)) return G_SOURCE_CONTINUE;
+        gState->showing.reset();
+        gState->slicing = 0;
+        return G_SOURCE_REMOVE;
+    }, nullptr, nullptr);
+}
+
+// Shows collected, replacing what was being shown: a slice now, the rest
+// later.
+void Show(std::shared_ptr<const Collected> collected) {
+    gState->showing = std::move(collected);
+    if (!ShowSlices(*gState->showing)) {
+        ShowTheRestLater();
+        return;
+    }
+    gState->showing.reset();
+    if (gState->slicing != 0) g_source_remove(gState->slicing);
+    gState->slicing = 0;
+}
+
 
 void StartReload();
 
 void OnCollected(GObject *, GAsyncResult *result, gpointer) {
-    std::unique_ptr<Collected> collected(static_cast<Collected *>(g_task_propagate_pointer(G_TASK(result), nullptr)));
+    std::shared_ptr<const Collected> collected(
+        static_cast<Collected *>(g_task_propagate_pointer(G_TASK(result), nullptr)));
     gState->reloading = false;
-    if (collected) Apply(*collected);
+    if (collected) Show(std::move(collected));
     if (gState->reloadAgain) {
         gState->reloadAgain = false;
         StartReload();
@@ -186,7 +218,6 @@ void OnCollected(GObject *, GAsyncResult *result, gpointer) {
 // while), and the read waits while a change of this window holds the
 // preferences service. One reload at a time; one asked meanwhile follows it.
 void StartReload() {
-    gState->reloaded = true;
     if (gState->reloading) {
         gState->reloadAgain = true;
         return;
@@ -608,24 +639,13 @@ GtkWidget *ShowLoginItemsWindow() {
     // made here, before any change can hold the preferences service. Only
     // the rows a screen shows are made before the map, where a long list's
     // others would keep it from showing; they come once it is up.
-    auto first = std::make_unique<Fill>();
-    first->all.items = CollectShownItems(&first->all.problems);
-    first->shown = std::min(first->all.items.size(), kRowsBeforeMap);
-    ApplyFirst(*first);
-    if (first->shown < first->all.items.size()) {
-        // The rest in slices, each a few milliseconds' worth of rows, so the
-        // window keeps answering (and drawing) while a long list fills.
-        g_idle_add_full(G_PRIORITY_DEFAULT_IDLE, [](gpointer data) {
-            auto *fill = static_cast<Fill *>(data);
-            // A reload started meanwhile brings newer rows.
-            if (gState->reloaded) return G_SOURCE_REMOVE;
-            const gint64 start = g_get_monotonic_time();
-            do {
-                fill->shown = std::min(fill->all.items.size(), fill->shown + kRowsPerStep);
-                ApplyFirst(*fill);
-            } while (fill->shown < fill->all.items.size() && g_get_monotonic_time() - start < kFillSliceUs);
-            return fill->shown < fill->all.items.size() ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
-        }, first.release(), [](gpointer data) { delete static_cast<Fill *>(data); });
+    auto first = std::make_shared<Collected>();
+    first->items = CollectShownItems(&first->problems);
+    if (!Apply(*first, kRowsBeforeMap)) {
+        // The rest once the window is up; a reload finished meanwhile
+        // replaces it.
+        gState->showing = first;
+        ShowTheRestLater();
     }
     gtk_widget_show(window);
     return window;
