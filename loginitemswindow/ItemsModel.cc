@@ -39,17 +39,17 @@ bool ApplySection(GListStore *store, const std::vector<const ShownItem *> &fresh
     }
     for (guint i = 0; i < head; i++) Update(model, i, *fresh[i]);
     for (guint i = 0; i < tail; i++) Update(model, shown - 1 - i, *fresh[wanted - 1 - i]);
-    const guint removed = shown - head - tail, wanted_new = wanted - head - tail;
+    const guint removed = shown - head - tail, wantedNew = wanted - head - tail;
     // The first of the new ones now, the rest after them on a later call
     // (the next call's head then runs past them).
-    const guint added = static_cast<guint>(std::min<size_t>(wanted_new, *budget));
+    const guint added = static_cast<guint>(std::min<size_t>(wantedNew, *budget));
     *budget -= added;
-    if (removed == 0 && added == 0) return wanted_new == 0;
+    if (removed == 0 && added == 0) return wantedNew == 0;
     std::vector<gpointer> objects;
     for (guint i = head; i < head + added; i++) objects.push_back(ItemObjectNew(*fresh[i]));
     g_list_store_splice(store, head, removed, objects.data(), added);
     for (gpointer object : objects) g_object_unref(object);
-    return added == wanted_new;
+    return added == wantedNew;
 }
 
 }  // namespace

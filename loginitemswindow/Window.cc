@@ -17,7 +17,6 @@
 #include "ShownItems.h"
 
 #include <algorithm>
-#include <cstdint>
 #include <memory>
 #include <set>
 #include <string>
@@ -97,7 +96,6 @@ void ShowRefusal(const std::string &error) {
 }
 
 // --- Reading the lists, off the main loop ---------------------------------
-
 
 std::string KeyOf(ItemSource source, const std::string &path) {
     ShownItem item;
@@ -199,7 +197,6 @@ void Show(std::shared_ptr<const Collected> collected) {
     if (gState->slicing != 0) g_source_remove(gState->slicing);
     gState->slicing = 0;
 }
-
 
 void StartReload();
 
