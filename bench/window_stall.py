@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
-"""The Login Items window's longest main-loop stall while its list of COUNT
-items (1,000 unless given) changes, measured by stall_probe (a GTK module
-loaded into the window that notes the longest gap between two runs of a
-1 ms timeout): a removal made in the window (the Delete key on the first
-row) and a change made by another process (`loginitems add`), RUNS of each.
+"""The Login Items window's longest main-loop stall with its list of COUNT
+items (1,000 unless given), measured by stall_probe (a GTK module loaded
+into the window that notes the longest gap between two runs of a 1 ms
+timeout): from the window's map until its rows are all there (the rows
+after the first screen's are made once it is up), then while the list
+changes, a removal made in the window (the Delete key on the first row)
+and a change made by another process (`loginitems add`), RUNS of each.
 
     window_stall.py BUILD [RUNS [COUNT]]     (needs DISPLAY and xdotool)
 """
@@ -52,14 +54,27 @@ root = tempfile.mkdtemp(prefix="loginitems-window-stall-")
 try:
     env = dict(os.environ, NO_AT_BRIDGE="1", GTK_MODULES=probe, **window_items.write_folders(root, count))
     out = os.path.join(root, "stalls")
-    open(out, "w").close()
     env["STALL_PROBE_OUT"] = out
-    process = subprocess.Popen([window], env=env)
-    try:
-        wid = xdotool("search", "--sync", "--onlyvisible", "--pid", str(process.pid)).split()[0]
-        time.sleep(2 * SETTLE)  # the rows after the first screen's, made once the window is up
-        stalls = {"removal in the window": [], "added by another process": []}
-        for run in range(runs):
+    stalls = {"from the map until every row is there": [], "removal in the window": [],
+              "added by another process": []}
+    for run in range(runs):
+        # A window of its own for each run: the fill happens once a start.
+        open(out, "w").close()
+        process = subprocess.Popen([window], env=env)
+        try:
+            wid = xdotool("search", "--sync", "--onlyvisible", "--pid", str(process.pid)).split()[0]
+            # The probe measures from the map: the fill after it is in this
+            # figure, read once the fill has surely ended.
+            time.sleep(2 * SETTLE)
+            process.send_signal(signal.SIGUSR2)
+            while True:
+                with open(out) as f:
+                    lines = f.readlines()
+                if lines:
+                    break
+                time.sleep(0.05)
+            stalls["from the map until every row is there"].append(float(lines[0]))
+
             def remove():
                 xdotool("windowfocus", "--sync", wid)
                 xdotool("key", "--clearmodifiers", "alt+y")
@@ -72,9 +87,9 @@ try:
             os.chmod(script, 0o755)
             stalls["added by another process"].append(measured(process, out, lambda: subprocess.run(
                 [tool, "add", script], env=env, check=True, capture_output=True)))
-    finally:
-        process.terminate()
-        process.wait()
+        finally:
+            process.terminate()
+            process.wait()
     print()
     print(f"| longest main-loop stall, {count} items, {runs} runs | median (ms) | worst (ms) |")
     print("|---|---:|---:|")

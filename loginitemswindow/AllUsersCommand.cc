@@ -144,6 +144,10 @@ std::vector<std::string> AllUsersHideArguments(const std::string &path, bool hid
     return {hide ? "hide" : "unhide", "--", path};
 }
 
+std::vector<std::string> AllUsersTurnOffArguments(const std::string &path, bool off) {
+    return {off ? "disable" : "enable", "--", path};
+}
+
 void StartAllUsersCommand(const std::vector<std::string> &arguments, AllUsersDone done) {
     gChanges.push_back(Change{arguments, done});
     StartFront();

@@ -17,6 +17,7 @@ bool CanEditAllUsersList();
 std::vector<std::string> AllUsersAddArguments(const std::string &path, bool eachUser);
 std::vector<std::string> AllUsersRemoveArguments(const std::string &path);
 std::vector<std::string> AllUsersHideArguments(const std::string &path, bool hide);
+std::vector<std::string> AllUsersTurnOffArguments(const std::string &path, bool off);
 
 // How a change ended: kDone with the command's messages (warnings, say),
 // kRefused when authorization was refused or cancelled (nothing changed),

@@ -68,6 +68,8 @@ GtkWidget *AllUsersAddButtons(GtkWindow *parent, AllUsersReport report, std::set
 
 void SetAllUsersHide(const ShownItem &item, bool hide) { Run(AllUsersHideArguments(item.path, hide)); }
 
+void SetAllUsersTurnedOff(const ShownItem &item, bool off) { Run(AllUsersTurnOffArguments(item.path, off)); }
+
 GtkWidget *AllUsersRemoveButton(const ShownItem &item) {
     GtkWidget *remove = gtk_button_new_from_icon_name("list-remove-symbolic", GTK_ICON_SIZE_BUTTON);
     gtk_widget_set_valign(remove, GTK_ALIGN_CENTER);

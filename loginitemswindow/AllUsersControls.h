@@ -29,4 +29,8 @@ GtkWidget *AllUsersRemoveButton(const ShownItem &item);
 // change is refused or fails.
 void SetAllUsersHide(const ShownItem &item, bool hide);
 
+// Turns the all-users entries with item's path off or on, as the Hide
+// switch's change goes.
+void SetAllUsersTurnedOff(const ShownItem &item, bool off);
+
 #endif

@@ -44,6 +44,16 @@ GtkListBoxRow *FirstShown(GtkWidget *list) {
 
 }  // namespace
 
+GtkWidget *ApplicationIconNew(GIcon *icon) {
+    // An icon the theme cannot find would draw as a broken image.
+    GtkIconInfo *found = icon != nullptr ? gtk_icon_theme_lookup_by_gicon(gtk_icon_theme_get_default(), icon, 32,
+                                                                          GtkIconLookupFlags(0))
+                                         : nullptr;
+    if (found == nullptr) return gtk_image_new_from_icon_name("application-x-executable", GTK_ICON_SIZE_DND);
+    g_object_unref(found);
+    return gtk_image_new_from_gicon(icon, GTK_ICON_SIZE_DND);
+}
+
 bool ChooseApplication(GtkWindow *parent, const std::set<std::string> &listed, std::string *entry) {
     GList *all = g_app_info_get_all();
     std::vector<Application> applications;
@@ -75,14 +85,7 @@ bool ChooseApplication(GtkWindow *parent, const std::set<std::string> &listed, s
     for (const Application &application : applications) {
         GtkWidget *row = gtk_list_box_row_new();
         GtkWidget *box = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 8);
-        // An icon the theme cannot find would draw as a broken image.
-        GtkIconInfo *found = application.icon != nullptr
-                                 ? gtk_icon_theme_lookup_by_gicon(gtk_icon_theme_get_default(), application.icon, 32,
-                                                                  GtkIconLookupFlags(0))
-                                 : nullptr;
-        GtkWidget *image = found != nullptr ? gtk_image_new_from_gicon(application.icon, GTK_ICON_SIZE_DND)
-                                            : gtk_image_new_from_icon_name("application-x-executable", GTK_ICON_SIZE_DND);
-        if (found != nullptr) g_object_unref(found);
+        GtkWidget *image = ApplicationIconNew(application.icon);
         gtk_box_pack_start(GTK_BOX(box), image, FALSE, FALSE, 0);
         GtkWidget *label = gtk_label_new(application.name.c_str());
         gtk_label_set_xalign(GTK_LABEL(label), 0);

@@ -15,4 +15,8 @@
 [[nodiscard]] bool ChooseApplication(GtkWindow *parent, const std::set<std::string> &listed,
                                      std::string *entry /* out */);
 
+// The image the chooser shows for an application's icon (may be null):
+// the fallback for a program when the theme has no such icon.
+GtkWidget *ApplicationIconNew(GIcon *icon);
+
 #endif

@@ -20,10 +20,14 @@ struct Parts {
     const RowActions *actions = nullptr;
     GtkWidget *row = nullptr;
     GtkWidget *name = nullptr, *path = nullptr, *state = nullptr, *delay = nullptr;
+    GtkWidget *box = nullptr;        // the row's parts, its icon first
+    GtkWidget *icon = nullptr;
+    std::string iconShown;           // the item's icon the image was made for
     GtkWidget *spinner = nullptr, *cancel = nullptr;
     GtkWidget *minimized = nullptr;  // the Start minimized switch
-    GtkWidget *onOff = nullptr;      // the Start at login switch
-    GtkWidget *edit = nullptr, *remove = nullptr;
+    GtkWidget *onOff = nullptr;      // the Start at login switch, shown while the item has one
+    GtkWidget *onOffBox = nullptr;   // the switch with its label
+    GtkWidget *edit = nullptr, *remove = nullptr;  // edit shown while the item is editable
     GtkWidget *refocus = nullptr;    // the control that had the focus when the row went busy
     bool updating = false;           // switches set to the stored state, which asks for nothing
     bool busy = false;               // as last shown
@@ -84,6 +88,20 @@ bool HasFocusWithin(GtkWidget *row) {
 void Update(Parts *parts) {
     const ShownItem &item = ItemOf(parts->object);
     bool busy = IsBusy(parts->object);
+    if (parts->icon == nullptr || item.icon != parts->iconShown) {
+        // A reload may bring a new icon (a desktop entry edited, a theme's
+        // icon installed): made again only then.
+        if (parts->icon != nullptr) gtk_widget_destroy(parts->icon);
+        parts->icon = ItemIconNew(item.icon, item.source, kIconSize, gtk_widget_get_scale_factor(parts->row));
+        parts->iconShown = item.icon;
+        gtk_box_pack_start(GTK_BOX(parts->box), parts->icon, FALSE, FALSE, 0);
+        gtk_box_reorder_child(GTK_BOX(parts->box), parts->icon, 0);
+        gtk_widget_show(parts->icon);
+    }
+    // Which controls an item has may change with a reload too (an entry
+    // made unreadable, a command edited into one the window cannot edit).
+    gtk_widget_set_visible(parts->onOffBox, item.canTurnOff);
+    if (parts->edit != nullptr) gtk_widget_set_visible(parts->edit, item.editable);
     SetText(parts->name, item.name);
     SetText(parts->path, item.path);
     std::string state = StateText(item);
@@ -222,8 +240,7 @@ GtkWidget *ItemRowNew(LiItemObject *object, const RowActions *actions) {
 
     GtkWidget *box = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 10);
     g_object_set(box, "margin", 6, nullptr);
-    gtk_box_pack_start(GTK_BOX(box), ItemIconNew(item.icon, item.source, kIconSize, gtk_widget_get_scale_factor(row)),
-                       FALSE, FALSE, 0);
+    parts->box = box;
 
     GtkWidget *texts = gtk_box_new(GTK_ORIENTATION_VERTICAL, 2);
     parts->name = Text(PANGO_ELLIPSIZE_END);
@@ -268,18 +285,19 @@ GtkWidget *ItemRowNew(LiItemObject *object, const RowActions *actions) {
             Later([a = p->actions, o = p->object, on] { a->startMinimized(o, on); }, p->object);
         }), row);
     }
-    if (item.canTurnOff) {
-        parts->onOff = gtk_switch_new();
-        g_object_set_data(G_OBJECT(parts->onOff), "part", const_cast<char *>("onoff"));
-        gtk_box_pack_start(GTK_BOX(box), Labelled(_("Start at login"), parts->onOff, nullptr), FALSE, FALSE, 0);
-        g_signal_connect(parts->onOff, "notify::active", G_CALLBACK(+[](GtkSwitch *toggle, GParamSpec *, gpointer at) {
-            Parts *p = PartsOf(at);
-            if (p->updating) return;
-            bool off = !gtk_switch_get_active(toggle);
-            Later([a = p->actions, o = p->object, off] { a->turnOff(o, off); }, p->object);
-        }), row);
-    }
-    if (item.editable) {
+    // Made for every row, shown while the item has it (Update).
+    parts->onOff = gtk_switch_new();
+    g_object_set_data(G_OBJECT(parts->onOff), "part", const_cast<char *>("onoff"));
+    parts->onOffBox = Labelled(_("Start at login"), parts->onOff, nullptr);
+    gtk_box_pack_start(GTK_BOX(box), parts->onOffBox, FALSE, FALSE, 0);
+    g_signal_connect(parts->onOff, "notify::active", G_CALLBACK(+[](GtkSwitch *toggle, GParamSpec *, gpointer at) {
+        Parts *p = PartsOf(at);
+        if (p->updating) return;
+        bool off = !gtk_switch_get_active(toggle);
+        Later([a = p->actions, o = p->object, off] { a->turnOff(o, off); }, p->object);
+    }), row);
+    if (item.source == ItemSource::kAutostart) {
+        // Only an autostart entry may be a command the window edits.
         parts->edit = IconButton("document-edit-symbolic", _("Edit the command"), "edit");
         g_signal_connect(parts->edit, "clicked", G_CALLBACK(+[](GtkButton *, gpointer at) {
             Parts *p = PartsOf(at);

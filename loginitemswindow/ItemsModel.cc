@@ -1,5 +1,7 @@
 #include "ItemsModel.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 
 namespace {
@@ -22,7 +24,9 @@ void Update(GListModel *store, guint position, const ShownItem &item) {
 // else); those between are replaced by the fresh ones between, in one
 // splice. A removal, an insertion or an append each touch one place only,
 // a list holding one path many times included.
-void ApplySection(GListStore *store, const std::vector<const ShownItem *> &fresh) {
+// At most *budget new objects are made, and *budget is lessened by those;
+// false when some were left for a later call.
+bool ApplySection(GListStore *store, const std::vector<const ShownItem *> &fresh, size_t *budget) {
     GListModel *model = G_LIST_MODEL(store);
     const guint shown = g_list_model_get_n_items(model);
     const guint wanted = static_cast<guint>(fresh.size());
@@ -35,12 +39,17 @@ void ApplySection(GListStore *store, const std::vector<const ShownItem *> &fresh
     }
     for (guint i = 0; i < head; i++) Update(model, i, *fresh[i]);
     for (guint i = 0; i < tail; i++) Update(model, shown - 1 - i, *fresh[wanted - 1 - i]);
-    const guint removed = shown - head - tail, added = wanted - head - tail;
-    if (removed == 0 && added == 0) return;
+    const guint removed = shown - head - tail, wantedNew = wanted - head - tail;
+    // The first of the new ones now, the rest after them on a later call
+    // (the next call's head then runs past them).
+    const guint added = static_cast<guint>(std::min<size_t>(wantedNew, *budget));
+    *budget -= added;
+    if (removed == 0 && added == 0) return wantedNew == 0;
     std::vector<gpointer> objects;
     for (guint i = head; i < head + added; i++) objects.push_back(ItemObjectNew(*fresh[i]));
     g_list_store_splice(store, head, removed, objects.data(), added);
     for (gpointer object : objects) g_object_unref(object);
+    return added == wantedNew;
 }
 
 }  // namespace
@@ -51,14 +60,21 @@ ItemsModel ItemsModelNew() {
 }
 
 void ApplyItems(const ItemsModel &model, const std::vector<ShownItem> &fresh) {
+    bool done = ApplyItemsUpTo(model, fresh, SIZE_MAX);
+    (void)done;  // always, with no limit
+}
+
+bool ApplyItemsUpTo(const ItemsModel &model, const std::vector<ShownItem> &fresh, size_t maxNew) {
+    bool done = true;
     for (ItemSource source : {ItemSource::kAllUsersList, ItemSource::kOwnList, ItemSource::kAutostart}) {
         std::vector<const ShownItem *> section;
         for (const ShownItem &item : fresh) {
             if (item.source == source) section.push_back(&item);
         }
-        ApplySection(source == ItemSource::kAllUsersList ? model.allUsers
-                     : source == ItemSource::kOwnList   ? model.own
-                                                        : model.autostart,
-                     section);
+        done = ApplySection(source == ItemSource::kAllUsersList ? model.allUsers
+                            : source == ItemSource::kOwnList   ? model.own
+                                                               : model.autostart,
+                            section, &maxNew) && done;
     }
+    return done;
 }

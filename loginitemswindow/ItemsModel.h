@@ -29,4 +29,10 @@ ItemsModel ItemsModelNew();
 // busy mark stays until its change has ended.
 void ApplyItems(const ItemsModel &model, const std::vector<ShownItem> &fresh);
 
+// The same, making at most maxNew new objects (rows), so that a long list
+// is shown a slice at a time: false while rows are left to add, for a
+// later call with the same fresh items. Each call leaves the stores in
+// fresh's order, with a part of the new rows in place.
+[[nodiscard]] bool ApplyItemsUpTo(const ItemsModel &model, const std::vector<ShownItem> &fresh, size_t maxNew);
+
 #endif

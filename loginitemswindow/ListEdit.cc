@@ -14,6 +14,7 @@
 #include "Translate.h"
 
 #include <functional>
+#include <vector>
 
 namespace {
 
@@ -84,15 +85,18 @@ CFIndex FindListed(CFArrayRef list, const std::string &path) {
     return -1;
 }
 
-// The entry at index still holds path: the list may have changed since the
-// window showed it. Users see no indexes, so the message names none.
-[[nodiscard]] bool CheckEntry(CFArrayRef list, CFIndex index, const std::string &path, std::string *error) {
-    if (index >= 0 && index < CFArrayGetCount(list) && PathOf(CFArrayGetValueAtIndex(list, index)) == path) {
-        return true;
-    }
-    *error = FormatText(_("Your login items were changed meanwhile and %s is no longer where it was; nothing was "
-                          "changed."),
-                        ShownPath(path).c_str());
+// Refused when the entry is gone or cannot be told from another listing
+// of its path. Users see no indexes, so the message names none.
+std::string Gone(const std::string &path) {
+    return FormatText(_("Your login items were changed meanwhile and %s is no longer where it was; nothing was "
+                        "changed."),
+                      ShownPath(path).c_str());
+}
+
+[[nodiscard]] bool LocateEntry(CFArrayRef list, const ShownEntry &entry, CFIndex *at, std::string *error) {
+    *at = list != nullptr ? FindShownEntry(list, entry) : -1;
+    if (*at >= 0) return true;
+    *error = Gone(entry.path);
     return false;
 }
 
@@ -179,10 +183,30 @@ bool AddListedItem(const std::string &given, std::string *stored, std::string *w
     return added;
 }
 
-bool RemoveListedItem(CFIndex index, const std::string &path, CFOwned *removed, std::string *error) {
+CFIndex FindShownEntry(CFArrayRef list, const ShownEntry &entry) {
+    std::vector<CFIndex> listings, same;
+    for (CFIndex i = 0; i < CFArrayGetCount(list); i++) {
+        CFTypeRef listed = CFArrayGetValueAtIndex(list, i);
+        if (entry.path.empty() || PathOf(listed) != entry.path) continue;
+        listings.push_back(i);
+        if (entry.keys != nullptr && CFEqual(listed, entry.keys)) same.push_back(i);
+    }
+    if (listings.size() == 1) return listings[0];
+    if (same.size() == 1) return same[0];
+    // Alike in every key, or none as read: only the place tells them apart.
+    const std::vector<CFIndex> &alike = same.empty() ? listings : same;
+    for (CFIndex i : alike) {
+        if (i == entry.index) return i;
+    }
+    return -1;
+}
+
+bool RemoveListedItem(const ShownEntry &shown, CFOwned *removed, std::string *error) {
+    const std::string &path = shown.path;
     std::string failure = FormatText(_("Could not remove %s."), ShownPath(path).c_str());
     return EditList(failure, [&](CFMutableArrayRef list, std::string *why) {
-        if (!CheckEntry(list, index, path, why)) return false;
+        CFIndex index;
+        if (!LocateEntry(list, shown, &index, why)) return false;
         removed->reset(CFRetain(CFArrayGetValueAtIndex(list, index)));
         CFArrayRemoveValueAtIndex(list, index);
         return true;
@@ -203,12 +227,14 @@ bool RestoreListedItem(CFIndex index, CFTypeRef entry, std::string *error) {
     }, error);
 }
 
-bool SetListedItemHidden(CFIndex index, const std::string &path, bool hide, std::string *error) {
+bool SetListedItemHidden(const ShownEntry &shown, bool hide, std::string *error) {
+    const std::string &path = shown.path;
     std::string failure = FormatText(hide ? _("Could not have %s start minimized.")
                                           : _("Could not have %s start as a normal window."),
                                      ShownPath(path).c_str());
     return EditList(failure, [&](CFMutableArrayRef list, std::string *why) {
-        if (!CheckEntry(list, index, path, why)) return false;
+        CFIndex index;
+        if (!LocateEntry(list, shown, &index, why)) return false;
         CFOwned entry(CFDictionaryCreateMutableCopy(
             nullptr, 0, static_cast<CFDictionaryRef>(CFArrayGetValueAtIndex(list, index))));
         if (!entry) {
@@ -222,7 +248,8 @@ bool SetListedItemHidden(CFIndex index, const std::string &path, bool hide, std:
     }, error);
 }
 
-bool SetListedItemTurnedOff(CFIndex index, const std::string &path, bool off, std::string *error) {
+bool SetListedItemTurnedOff(const ShownEntry &shown, bool off, std::string *error) {
+    const std::string &path = shown.path;
     Scope scope = ScopeFor(false);
     std::string failure = FormatText(off ? _("Could not turn %s off.") : _("Could not turn %s on."),
                                      ShownPath(path).c_str());
@@ -232,13 +259,14 @@ bool SetListedItemTurnedOff(CFIndex index, const std::string &path, bool off, st
     }
     CFOwned list;
     bool done = CopyStoredList(scope, &list, error);
-    if (done && !list) {
-        *error = FormatText(_("Your login items were changed meanwhile and %s is no longer where it was; nothing "
-                              "was changed."),
-                            ShownPath(path).c_str());
+    // Every listing of the path changes alike, so any one still listed will do.
+    if (done) {
         done = false;
+        for (CFIndex i = 0; i < CountOf(list) && !done; i++) {
+            done = PathOf(CFArrayGetValueAtIndex(static_cast<CFArrayRef>(list.get()), i)) == path;
+        }
+        if (!done) *error = Gone(path);
     }
-    done = done && CheckEntry(static_cast<CFArrayRef>(list.get()), index, path, error);
     // As `loginitems disable|enable` does it: every listing of the path, so
     // that no second listing of it starts the item after all.
     std::string problem;

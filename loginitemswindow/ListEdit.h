@@ -23,22 +23,35 @@
 [[nodiscard]] bool AddListedItem(const std::string &given, std::string *stored /* out */,
                                  std::string *warning /* out */, std::string *error);
 
-// Removes the entry at index, which must still hold path. *removed receives
-// the entry as it was, for RestoreListedItem.
-[[nodiscard]] bool RemoveListedItem(CFIndex index, const std::string &path, CFOwned *removed /* out */,
-                                    std::string *error);
+// The entry a change is for, as the window showed it: the list may have
+// changed since (an earlier change in the queue removed a row above it, or
+// another program edited the list), so a change finds its entry again
+// rather than trusting the position.
+struct ShownEntry {
+    CFIndex index = -1;         // where it was when read
+    std::string path;           // its stored path
+    CFTypeRef keys = nullptr;   // the entry as read (lent), or null
+};
+
+// Where entry is in list now: the one listing of its path; among several,
+// the one whose keys are as read, or else the one still at its index. -1
+// when no listing holds the path, or several could be it.
+CFIndex FindShownEntry(CFArrayRef list, const ShownEntry &entry);
+
+// Removes entry. *removed receives the entry as it was, for
+// RestoreListedItem.
+[[nodiscard]] bool RemoveListedItem(const ShownEntry &entry, CFOwned *removed /* out */, std::string *error);
 
 // Puts entry back at index (at the end when the list is shorter now),
 // unless an entry with its path is listed again meanwhile.
 [[nodiscard]] bool RestoreListedItem(CFIndex index, CFTypeRef entry, std::string *error);
 
-// Sets the Hide flag (shown as "Start minimized") of the entry at index,
-// which must still hold path.
-[[nodiscard]] bool SetListedItemHidden(CFIndex index, const std::string &path, bool hide, std::string *error);
+// Sets the Hide flag (shown as "Start minimized") of entry.
+[[nodiscard]] bool SetListedItemHidden(const ShownEntry &entry, bool hide, std::string *error);
 
-// Turns the entry at index, which must still hold path, off (sets
-// "Disabled" to true) or on (removes "Disabled"), on every entry with that
-// path as `loginitems disable|enable` does, keeping every other key.
-[[nodiscard]] bool SetListedItemTurnedOff(CFIndex index, const std::string &path, bool off, std::string *error);
+// Turns entry's path off (sets "Disabled" to true) or on (removes
+// "Disabled"), on every entry with that path as `loginitems disable|enable`
+// does, keeping every other key.
+[[nodiscard]] bool SetListedItemTurnedOff(const ShownEntry &entry, bool off, std::string *error);
 
 #endif

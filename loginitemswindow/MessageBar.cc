@@ -5,6 +5,8 @@
 
 #include <libintl.h>
 
+#include <deque>
+
 #define _(text) gettext(text)
 
 namespace {
@@ -21,6 +23,44 @@ struct Bar {
 };
 
 Bar gBar;
+
+constexpr guint kPendingShownAfterMs = 150;  // as a row's spinner: no flash for a change that ends at once
+
+struct Pending {
+    unsigned handle;
+    std::string doing, cancelName;
+    GCancellable *cancellable;  // a reference
+};
+
+struct Strip {
+    GtkWidget *strip = nullptr, *spinner = nullptr, *label = nullptr, *cancel = nullptr;
+    std::deque<Pending> pending;
+    unsigned next = 1;
+    guint show = 0;  // the strip comes once the first change has taken a moment
+};
+
+Strip gStrip;
+
+// Shows the first pending change, or hides the strip when none is.
+void ShowFirstPending() {
+    if (gStrip.pending.empty()) {
+        if (gStrip.show != 0) g_source_remove(gStrip.show);
+        gStrip.show = 0;
+        gtk_spinner_stop(GTK_SPINNER(gStrip.spinner));
+        gtk_widget_hide(gStrip.strip);
+        return;
+    }
+    const Pending &first = gStrip.pending.front();
+    gtk_label_set_text(GTK_LABEL(gStrip.label), first.doing.c_str());
+    NameAccessibly(gStrip.cancel, first.cancelName.c_str());
+    if (gtk_widget_get_visible(gStrip.strip) || gStrip.show != 0) return;
+    gStrip.show = g_timeout_add(kPendingShownAfterMs, [](gpointer) {
+        gStrip.show = 0;
+        gtk_widget_show(gStrip.strip);
+        gtk_spinner_start(GTK_SPINNER(gStrip.spinner));
+        return G_SOURCE_REMOVE;
+    }, nullptr);
+}
 
 // The bar's own close button comes without a name a screen reader can say.
 void NameCloseButton(GtkWidget *widget) {
@@ -91,3 +131,41 @@ void Announce(GtkMessageType type, const std::string &text, bool undo) {
 }
 
 void HideMessage() { gtk_widget_hide(gBar.bar); }
+
+GtkWidget *PendingStripNew() {
+    gStrip.strip = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 8);
+    g_object_set(gStrip.strip, "margin-start", 8, "margin-end", 8, "margin-top", 4, nullptr);
+    gStrip.spinner = gtk_spinner_new();
+    gStrip.label = gtk_label_new("");
+    gtk_label_set_xalign(GTK_LABEL(gStrip.label), 0);
+    gtk_label_set_ellipsize(GTK_LABEL(gStrip.label), PANGO_ELLIPSIZE_MIDDLE);
+    gStrip.cancel = gtk_button_new_with_label(_("Cancel"));
+    gtk_widget_set_tooltip_text(gStrip.cancel, _("Drop this change if it has not been written yet"));
+    g_signal_connect(gStrip.cancel, "clicked", G_CALLBACK(+[](GtkButton *, gpointer) {
+        if (!gStrip.pending.empty()) g_cancellable_cancel(gStrip.pending.front().cancellable);
+    }), nullptr);
+    gtk_box_pack_start(GTK_BOX(gStrip.strip), gStrip.spinner, FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(gStrip.strip), gStrip.label, TRUE, TRUE, 0);
+    gtk_box_pack_start(GTK_BOX(gStrip.strip), gStrip.cancel, FALSE, FALSE, 0);
+    gtk_widget_show_all(gStrip.strip);
+    gtk_widget_set_no_show_all(gStrip.strip, TRUE);
+    gtk_widget_hide(gStrip.strip);
+    return gStrip.strip;
+}
+
+unsigned BeginPending(const std::string &doing, const std::string &cancelName, GCancellable *cancellable) {
+    unsigned handle = gStrip.next++;
+    gStrip.pending.push_back({handle, doing, cancelName, G_CANCELLABLE(g_object_ref(cancellable))});
+    ShowFirstPending();
+    return handle;
+}
+
+void EndPending(unsigned handle) {
+    for (auto at = gStrip.pending.begin(); at != gStrip.pending.end(); ++at) {
+        if (at->handle != handle) continue;
+        g_object_unref(at->cancellable);
+        gStrip.pending.erase(at);
+        break;
+    }
+    ShowFirstPending();
+}

@@ -91,6 +91,7 @@ void CollectList(bool allUsers, std::vector<ShownItem> *items, std::set<std::str
         ShownItem item;
         item.source = allUsers ? ItemSource::kAllUsersList : ItemSource::kOwnList;
         item.index = i;
+        item.entry = std::shared_ptr<const void>(CFRetain(entry), CFRelease);
         CFTypeRef path = CFGetTypeID(entry) == CFDictionaryGetTypeID()
                              ? CFDictionaryGetValue(static_cast<CFDictionaryRef>(entry), kLoginItemPathKey)
                              : nullptr;
@@ -104,7 +105,9 @@ void CollectList(bool allUsers, std::vector<ShownItem> *items, std::set<std::str
         }
         item.path = text;
         item.turnedOff = IsTurnedOff(entry);
-        item.canTurnOff = !allUsers && !text.empty();
+        // An all-users row's switch works for an administrator only
+        // (through pkexec); for others it shows the state, insensitive.
+        item.canTurnOff = !text.empty();
         if (!text.empty()) {
             CFTypeRef hide = CFDictionaryGetValue(static_cast<CFDictionaryRef>(entry), kLoginItemHideKey);
             item.hide = hide == kCFBooleanTrue;

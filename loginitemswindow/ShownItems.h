@@ -5,6 +5,7 @@
 
 #include <CoreFoundation/CoreFoundation.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,7 +17,11 @@ enum class ItemSource {
 
 struct ShownItem {
     ItemSource source;
-    CFIndex index = -1;  // in its list; -1 for an autostart entry
+    CFIndex index = -1;  // in its list when read; -1 for an autostart entry
+    // The list's entry as read (a CFDictionary, or null for an autostart
+    // entry): a change asked later finds it again by its keys when the
+    // rows have moved meanwhile.
+    std::shared_ptr<const void> entry;
     std::string path;    // as stored, or the autostart entry's file
     std::string name;    // a desktop entry's or bundle's name, else the file name
     std::string icon;    // an icon name or an image file; "" for none
@@ -28,7 +33,7 @@ struct ShownItem {
     std::string detail;  // the technical part (keys, paths, errno) for a tooltip; may be ""
     bool once = false;       // an each-user delivery in your own list: starts once
     bool turnedOff = false;  // the row's on/off switch shows off
-    bool canTurnOff = false; // the row has an on/off switch
+    bool canTurnOff = false; // the row has an on/off switch (an all-users row's only an administrator's works)
     int delay = 0;           // seconds a desktop entry waits after login; 0 for none
     bool editable = false;   // a plain command in ~/.config/autostart the window may edit
 };

@@ -34,6 +34,11 @@ struct Removed {
     std::string name;
 };
 
+struct Collected {
+    std::vector<ShownItem> items;
+    std::vector<std::string> problems;
+};
+
 struct State {
     GtkWidget *window;
     ItemsModel model;
@@ -44,8 +49,9 @@ struct State {
     std::vector<GFileMonitor *> monitors;
     guint settle = 0;          // a reload once a burst of file changes settles
     bool reloading = false;    // a reload is reading the lists
-    bool reloaded = false;     // one has been started since the first read
     bool reloadAgain = false;  // and another is wanted after it
+    std::shared_ptr<const Collected> showing;  // what is being shown a slice at a time, if not all yet
+    guint slicing = 0;                         // the idle that shows its next slice
     std::string problems;      // what the last reload found wrong, as announced
     std::string focusKey;      // the key of a row to focus once it shows (a new one)
 };
@@ -53,11 +59,27 @@ struct State {
 State *gState;
 
 constexpr size_t kRowsBeforeMap = 16;
+// New rows (the rows after the first screen's, or many brought by one
+// reload) are added kRowsPerStep at a time, for at most about kSliceUs
+// per main-loop turn (a row takes about half a millisecond to make).
+constexpr size_t kRowsPerStep = 8;
+constexpr gint64 kSliceUs = 10000;
 
 std::string Format(const char *format, const std::string &value) {
     gchar *text = g_strdup_printf(format, value.c_str());
     std::string result = text;
     g_free(text);
+    return result;
+}
+
+// What a change to your list finds its entry again by when it runs.
+ShownEntry EntryOf(const ShownItem &item) { return {item.index, item.path, item.entry.get()}; }
+
+// What an item being added is called until its row shows: its file's name.
+std::string ShownName(const std::string &path) {
+    gchar *name = g_path_get_basename(path.c_str());
+    std::string result = name;
+    g_free(name);
     return result;
 }
 
@@ -67,11 +89,6 @@ void ShowRefusal(const std::string &error) {
 }
 
 // --- Reading the lists, off the main loop ---------------------------------
-
-struct Collected {
-    std::vector<ShownItem> items;
-    std::vector<std::string> problems;
-};
 
 std::string KeyOf(ItemSource source, const std::string &path) {
     ShownItem item;
@@ -100,8 +117,9 @@ void ShowProblems(const std::vector<std::string> &problems) {
 
 // Applies what a reload read. A keyboard user keeps their place: rows that
 // stay keep their widgets and so the focus; when the focused row goes, the
-// row now in its place, or the last, gets it.
-void Apply(const Collected &collected) {
+// row now in its place, or the last, gets it. At most maxNew rows are
+// made: false while some are left for a later call.
+bool Apply(const Collected &collected, size_t maxNew) {
     GtkWidget *focusedList = nullptr;
     int focusedIndex = -1;
     GtkWidget *focus = gtk_window_get_focus(GTK_WINDOW(gState->window));
@@ -110,7 +128,7 @@ void Apply(const Collected &collected) {
         focusedList = gtk_widget_get_parent(focus);
         focusedIndex = gtk_list_box_row_get_index(GTK_LIST_BOX_ROW(focus));
     }
-    ApplyItems(gState->model, collected.items);
+    bool done = ApplyItemsUpTo(gState->model, collected.items, maxNew);
     gtk_widget_set_visible(gState->allUsersSection, CanEditAllUsersList() ||
                                                         g_list_model_get_n_items(G_LIST_MODEL(gState->model.allUsers)) > 0);
     if (focusedList != nullptr && gtk_window_get_focus(GTK_WINDOW(gState->window)) == nullptr) {
@@ -135,14 +153,51 @@ void Apply(const Collected &collected) {
         }
     }
     ShowProblems(collected.problems);
+    return done;
+}
+
+// Shows slices of collected for about kSliceUs; true once it is all shown.
+bool ShowSlices(const Collected &collected) {
+    const gint64 start = g_get_monotonic_time();
+    bool done;
+    do {
+        done = Apply(collected, kRowsPerStep);
+    } while (!done && g_get_monotonic_time() - start < kSliceUs);
+    return done;
+}
+
+// Shows the rest of what is being shown a slice per main-loop turn, so
+// that the window keeps answering (and drawing) while many rows come.
+void ShowTheRestLater() {
+    if (gState->slicing != 0) return;
+    gState->slicing = g_idle_add_full(G_PRIORITY_DEFAULT_IDLE, [](gpointer) -> gboolean {
+        if (!ShowSlices(*gState->showing)) return G_SOURCE_CONTINUE;
+        gState->showing.reset();
+        gState->slicing = 0;
+        return G_SOURCE_REMOVE;
+    }, nullptr, nullptr);
+}
+
+// Shows collected, replacing what was being shown: a slice now, the rest
+// later.
+void Show(std::shared_ptr<const Collected> collected) {
+    gState->showing = std::move(collected);
+    if (!ShowSlices(*gState->showing)) {
+        ShowTheRestLater();
+        return;
+    }
+    gState->showing.reset();
+    if (gState->slicing != 0) g_source_remove(gState->slicing);
+    gState->slicing = 0;
 }
 
 void StartReload();
 
 void OnCollected(GObject *, GAsyncResult *result, gpointer) {
-    std::unique_ptr<Collected> collected(static_cast<Collected *>(g_task_propagate_pointer(G_TASK(result), nullptr)));
+    std::shared_ptr<const Collected> collected(
+        static_cast<Collected *>(g_task_propagate_pointer(G_TASK(result), nullptr)));
     gState->reloading = false;
-    if (collected) Apply(*collected);
+    if (collected) Show(std::move(collected));
     if (gState->reloadAgain) {
         gState->reloadAgain = false;
         StartReload();
@@ -153,7 +208,6 @@ void OnCollected(GObject *, GAsyncResult *result, gpointer) {
 // while), and the read waits while a change of this window holds the
 // preferences service. One reload at a time; one asked meanwhile follows it.
 void StartReload() {
-    gState->reloaded = true;
     if (gState->reloading) {
         gState->reloadAgain = true;
         return;
@@ -211,6 +265,20 @@ void Begin(LiItemObject *object, Change change) {
     SetBusy(object, true);
 }
 
+// Queues change, which belongs to no row, shown in the pending strip with
+// its Cancel while it waits or runs.
+void QueueShown(Change change, const std::string &doing, const std::string &cancelName) {
+    auto handle = std::make_shared<unsigned>(0);
+    auto ended = std::move(change.ended);
+    change.ended = [handle, ended](ChangeEnd end, const std::string &error) {
+        EndPending(*handle);
+        ended(end, error);
+    };
+    GCancellable *cancellable = QueueChange(std::move(change));
+    *handle = BeginPending(doing, cancelName, cancellable);
+    g_object_unref(cancellable);
+}
+
 void CancelChange(LiItemObject *object) {
     auto *cancellable = static_cast<GCancellable *>(g_object_get_data(G_OBJECT(object), "pending"));
     if (cancellable != nullptr) g_cancellable_cancel(cancellable);
@@ -218,11 +286,19 @@ void CancelChange(LiItemObject *object) {
 
 void TurnOff(LiItemObject *object, bool off) {
     const ShownItem item = ItemOf(object);
-    if (item.source == ItemSource::kAllUsersList || IsBusy(object)) return;
+    if (IsBusy(object)) return;
+    if (item.source == ItemSource::kAllUsersList) {
+        // As Start minimized goes: through pkexec's own queue, a refusal
+        // put back by the reload that follows.
+        if (!CanEditAllUsersList()) return;
+        MarkAsked(object);
+        SetAllUsersTurnedOff(item, off);
+        return;
+    }
     Change change;
     change.ownList = item.source == ItemSource::kOwnList;
     change.run = [item, off](std::string *error) {
-        return item.source == ItemSource::kOwnList ? SetListedItemTurnedOff(item.index, item.path, off, error)
+        return item.source == ItemSource::kOwnList ? SetListedItemTurnedOff(EntryOf(item), off, error)
                                                    : SetAutostartTurnedOff(item.path, off, error);
     };
     // Shown as asked until the reload that follows says what is stored.
@@ -247,7 +323,7 @@ void StartMinimized(LiItemObject *object, bool minimized) {
     Change change;
     change.ownList = true;
     change.run = [item, minimized](std::string *error) {
-        return SetListedItemHidden(item.index, item.path, minimized, error);
+        return SetListedItemHidden(EntryOf(item), minimized, error);
     };
     change.ended = [object, minimized](ChangeEnd end, const std::string &) {
         if (end != ChangeEnd::kDone) return;
@@ -267,7 +343,7 @@ void Remove(LiItemObject *object) {
     Change change;
     change.ownList = true;
     change.run = [item, removed](std::string *error) {
-        return RemoveListedItem(item.index, item.path, &removed->entry, error);
+        return RemoveListedItem(EntryOf(item), &removed->entry, error);
     };
     change.ended = [removed](ChangeEnd end, const std::string &) {
         if (end != ChangeEnd::kDone) return;
@@ -289,11 +365,15 @@ void Undo() {
             Announce(GTK_MESSAGE_INFO, Format(_("Put %s back."), removed->name), false);
         } else if (end == ChangeEnd::kFailed) {
             ShowRefusal(error);
+        } else {
+            // Still removed: Undo stays on offer.
+            gState->removed = removed;
+            Announce(GTK_MESSAGE_INFO, Format(_("The change to %s was cancelled."), removed->name), true);
         }
         StartReload();
     };
-    GCancellable *cancellable = QueueChange(std::move(change));
-    g_object_unref(cancellable);
+    QueueShown(std::move(change), Format(_("Putting %s back…"), removed->name),
+               Format(_("Cancel putting %s back"), removed->name));
 }
 
 void Add(const std::string &path) {
@@ -302,7 +382,7 @@ void Add(const std::string &path) {
     Change change;
     change.ownList = true;
     change.run = [path, stored, warning](std::string *error) { return AddListedItem(path, stored.get(), warning.get(), error); };
-    change.ended = [stored, warning](ChangeEnd end, const std::string &error) {
+    change.ended = [path, stored, warning](ChangeEnd end, const std::string &error) {
         if (end == ChangeEnd::kFailed) {
             ShowRefusal(error);
         } else if (end == ChangeEnd::kDone) {
@@ -314,11 +394,12 @@ void Add(const std::string &path) {
                                       : Format(_("Added %s, but it cannot start now."), *stored) + " " + *warning,
                      false);
             gState->focusKey = KeyOf(ItemSource::kOwnList, *stored);
+        } else {
+            Announce(GTK_MESSAGE_INFO, Format(_("The change to %s was cancelled."), ShownName(path)), false);
         }
         StartReload();
     };
-    GCancellable *cancellable = QueueChange(std::move(change));
-    g_object_unref(cancellable);
+    QueueShown(std::move(change), Format(_("Adding %s…"), ShownName(path)), Format(_("Cancel adding %s"), ShownName(path)));
 }
 
 void AddCommand() {
@@ -334,11 +415,12 @@ void AddCommand() {
             gState->removed.reset();
             Announce(GTK_MESSAGE_INFO, Format(_("Added %s."), command.name), false);
             gState->focusKey = KeyOf(ItemSource::kAutostart, *written);
+        } else {
+            Announce(GTK_MESSAGE_INFO, Format(_("The change to %s was cancelled."), command.name), false);
         }
         StartReload();
     };
-    GCancellable *cancellable = QueueChange(std::move(change));
-    g_object_unref(cancellable);
+    QueueShown(std::move(change), Format(_("Adding %s…"), command.name), Format(_("Cancel adding %s"), command.name));
 }
 
 void Edit(LiItemObject *object) {
@@ -500,6 +582,7 @@ GtkWidget *ShowLoginItemsWindow() {
 
     GtkWidget *outer = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
     gtk_box_pack_start(GTK_BOX(outer), MessageBarNew(Undo, [] { gState->removed.reset(); }), FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(outer), PendingStripNew(), FALSE, FALSE, 0);
     gtk_box_pack_start(GTK_BOX(outer), AddButtons(), FALSE, FALSE, 0);
 
     GtkWidget *scroller = gtk_scrolled_window_new(nullptr, nullptr);
@@ -546,19 +629,13 @@ GtkWidget *ShowLoginItemsWindow() {
     // made here, before any change can hold the preferences service. Only
     // the rows a screen shows are made before the map, where a long list's
     // others would keep it from showing; they come once it is up.
-    auto first = std::make_unique<Collected>();
+    auto first = std::make_shared<Collected>();
     first->items = CollectShownItems(&first->problems);
-    Collected screenful;
-    screenful.problems = first->problems;
-    screenful.items.assign(first->items.begin(),
-                           first->items.begin() + static_cast<long>(std::min(first->items.size(), kRowsBeforeMap)));
-    Apply(screenful);
-    if (first->items.size() > kRowsBeforeMap) {
-        g_idle_add_full(G_PRIORITY_DEFAULT_IDLE, [](gpointer data) {
-            // A reload started meanwhile brings newer rows.
-            if (!gState->reloaded) Apply(*static_cast<Collected *>(data));
-            return G_SOURCE_REMOVE;
-        }, first.release(), [](gpointer data) { delete static_cast<Collected *>(data); });
+    if (!Apply(*first, kRowsBeforeMap)) {
+        // The rest once the window is up; a reload finished meanwhile
+        // replaces it.
+        gState->showing = first;
+        ShowTheRestLater();
     }
     gtk_widget_show(window);
     return window;

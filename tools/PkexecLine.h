@@ -15,8 +15,8 @@
 bool RunByPkexec();
 
 // Whether line is one the window runs through pkexec: --all-users add
-// (with --each-user or not), remove-path, hide or unhide, with no other
-// option. False with *error as one line, without the program name.
+// (with --each-user or not), remove-path, hide, unhide, disable or
+// enable, with no other option. False with *error as one line, without the program name.
 [[nodiscard]] bool CheckPkexecLine(const CommandLine &line, std::string *error);
 
 #endif

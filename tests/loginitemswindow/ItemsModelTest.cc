@@ -107,4 +107,51 @@ TEST(ItemsModelChangeTest, OnlyAnItemThatShowsSomethingNewIsChanged) {
     for (GListStore *store : {model.allUsers, model.own, model.autostart}) g_object_unref(store);
 }
 
+// A long list shown a slice at a time: each slice only adds, the rows
+// already shown stay, and the whole comes out in order, the sections after
+// your list included.
+TEST(ItemsModelFillTest, ASliceAtATimeAppendsInOrder) {
+    std::vector<std::string> paths;
+    for (int i = 0; i < 30; i++) paths.push_back("/item" + std::to_string(i));
+    std::vector<ShownItem> all = Own(paths);
+    for (const char *path : {"/x.desktop", "/y.desktop"}) {
+        ShownItem entry;
+        entry.source = ItemSource::kAutostart;
+        entry.path = entry.name = path;
+        all.push_back(entry);
+    }
+    ItemsModel model = ItemsModelNew();
+    std::vector<Splice> splices;
+    for (GListStore *store : {model.own, model.autostart}) {
+        g_signal_connect(store, "items-changed", G_CALLBACK(+[](GListModel *, guint position, guint removed,
+                                                                 guint added, gpointer out) {
+            static_cast<std::vector<Splice> *>(out)->push_back({position, removed, added});
+        }), &splices);
+    }
+    std::vector<bool> done;
+    for (size_t slice : {16u, 8u, 7u, 8u}) done.push_back(ApplyItemsUpTo(model, all, slice));
+    EXPECT_EQ(done, (std::vector<bool>{false, false, false, true}));
+    EXPECT_EQ(Paths(model.own), paths);
+    EXPECT_EQ(Paths(model.autostart), (std::vector<std::string>{"/x.desktop", "/y.desktop"}));
+    EXPECT_EQ(splices, (std::vector<Splice>{{0, 0, 16}, {16, 0, 8}, {24, 0, 6}, {0, 0, 1}, {1, 0, 1}}));
+    // A reload that brings many rows at once between old ones (another
+    // program added them) comes a slice at a time too, in order, the rows
+    // around them kept.
+    std::vector<ShownItem> more = Own({"/item0", "/n1", "/n2", "/n3", "/item1"});
+    splices.clear();
+    ItemsModel small = ItemsModelNew();
+    ApplyItems(small, Own({"/item0", "/item1"}));
+    g_signal_connect(small.own, "items-changed", G_CALLBACK(+[](GListModel *, guint position, guint removed,
+                                                                 guint added, gpointer out) {
+        static_cast<std::vector<Splice> *>(out)->push_back({position, removed, added});
+    }), &splices);
+    EXPECT_FALSE(ApplyItemsUpTo(small, more, 2));
+    EXPECT_EQ(Paths(small.own), (std::vector<std::string>{"/item0", "/n1", "/n2", "/item1"}));
+    EXPECT_TRUE(ApplyItemsUpTo(small, more, 2));
+    EXPECT_EQ(Paths(small.own), (std::vector<std::string>{"/item0", "/n1", "/n2", "/n3", "/item1"}));
+    EXPECT_EQ(splices, (std::vector<Splice>{{1, 0, 2}, {3, 0, 1}}));
+    for (GListStore *store : {small.allUsers, small.own, small.autostart}) g_object_unref(store);
+    for (GListStore *store : {model.allUsers, model.own, model.autostart}) g_object_unref(store);
+}
+
 }  // namespace

@@ -138,6 +138,37 @@ class AllUsersTest(test_window.WindowTest):
         self.assertEqual(self.all_users_entries(), [{"Hide": False, "Path": program}, other])
         self.assertEqual(self.runs()[-1], self.command("hide", "--", program))
 
+    def test_an_administrator_turns_an_item_off_and_on_through_pkexec(self):
+        program = self.script("backup")
+        other = {"Hide": True, "Path": "/usr/bin/env", "EachUser": True, "DeliveryID": "kept"}
+        self.box.write([{"Hide": False, "Path": program, "Extra": "kept"}, other], all_users=True)
+        self.start_as_administrator()
+        self.row("backup", "Login items for all users")
+        checked = self.atspi.pyatspi.STATE_CHECKED
+
+        def switch(on):
+            return wait_for(lambda: next((w for w in self.atspi.find(self.frame, name="Start at login: backup")
+                                          if w.getState().contains(checked) == on), None),
+                            "the switch " + ("on" if on else "off"))
+
+        for off in (True, False):
+            self.atspi.click(switch(off))
+            entry = {"Hide": False, "Path": program, "Extra": "kept"}
+            if off:
+                entry["Disabled"] = True
+            wait_for(lambda: self.all_users_entries() == [entry, other], "the entry turned " + ("off" if off else "on"))
+            self.assertEqual(self.runs()[-1], self.command("disable" if off else "enable", "--", program))
+            wait_for(lambda: self.description("backup", "Login items for all users") ==
+                     ("Turned off." if off else "Starts at login"), "the row saying so")
+        # Refused: the file stays, and the switch goes back to what is stored.
+        with open(self.refuse, "w") as f:
+            f.write("126")
+        self.atspi.click(switch(True))
+        self.wait_for_message("not authorized")
+        switch(True)
+        self.assertEqual(self.all_users_entries(), [{"Hide": False, "Path": program, "Extra": "kept"}, other])
+        self.assertEqual(self.runs()[-1], self.command("disable", "--", program))
+
     def test_changes_asked_while_one_waits_for_authorization_run_in_turn(self):
         program = self.script("backup")
         self.box.write([{"Hide": False, "Path": program}], all_users=True)
@@ -156,6 +187,24 @@ class AllUsersTest(test_window.WindowTest):
                                        self.command("remove-path", "--", program)])
         wait_for(lambda: self.all_users_entries() == [], "the entry removed from the all-users file")
         wait_for(lambda: self.atspi.find(self.frame, name="Start minimized: backup") == [], "the row gone")
+
+    def test_an_empty_all_users_list_says_so_to_an_administrator(self):
+        # An administrator sees the empty section, saying so, until an item
+        # comes; anyone else is not shown an empty list at all.
+        placeholder = "No login items for all users."
+        self.box.write([], all_users=True)
+        self.start_as_administrator()
+        self.atspi.wait_for_one(self.frame, "the placeholder", role="label", name=placeholder)
+        self.add_installed_application("Add Application for All Users…", "Example Backup")
+        self.row("Example Backup", "Login items for all users")
+        wait_for(lambda: not self.atspi.find(self.frame, role="label", name=placeholder), "the placeholder gone")
+        self.window.terminate()
+        self.window.wait(timeout=30)
+        self.box.write([], all_users=True)
+        self.start(popen={"preexec_fn": lambda: os.setgroups([])})
+        self.atspi.wait_for_one(self.frame, "your list", role="list box", name="Your login items")
+        self.assertEqual(self.atspi.find(self.frame, name=placeholder), [])
+        self.assertEqual(self.atspi.find(self.frame, role="list box", name="Login items for all users"), [])
 
     def test_without_an_administrator_group_the_list_stays_read_only(self):
         self.box.write([{"Hide": False, "Path": self.script("backup")}], all_users=True)

@@ -501,8 +501,10 @@ class WindowTest(unittest.TestCase):
         self.start()
         row = self.row("true", "Login items for all users")
         self.assertEqual(self.atspi.find(row, role="push button"), [])
-        switch = self.atspi.wait_for_one(row, "its Hide switch", name="Start minimized: true")
-        self.assertFalse(switch.getState().contains(self.atspi.pyatspi.STATE_SENSITIVE))
+        # Its switches show what is stored, and only an administrator's work.
+        for name in ("Start minimized: true", "Start at login: true"):
+            switch = self.atspi.wait_for_one(row, "its switch " + name, name=name)
+            self.assertFalse(switch.getState().contains(self.atspi.pyatspi.STATE_SENSITIVE))
         wait_for(lambda: self.description("Tray", "Desktop autostart entries") == "Not for this desktop.",
                  "the autostart entry's state")
         wait_for(lambda: self.description("Notes.app") == "It does not exist.", "the missing item's state")
@@ -571,6 +573,29 @@ class WindowTest(unittest.TestCase):
         self.key("ctrl+z")
         announced("Put first back.")
         self.wait_for_entries(listed, "put back")
+
+    def test_a_lock_refusal_and_an_add_are_announced(self):
+        # Each message through the notification a screen reader speaks,
+        # not only the bar's text: the refusal after the lock's wait, and
+        # the add that follows.
+        first = self.script("first")
+        entry = os.path.join(self.data, "applications", "org.example.Notes.desktop")
+        with open(entry, "w") as f:
+            f.write("[Desktop Entry]\nType=Application\nName=Example Notes\nExec=/bin/true\n")
+        self.box.write([{"Hide": False, "Path": first}])
+        self.start()
+        self.row("first")
+        log = self.atspi.listen("object:state-changed:showing")
+        self.addCleanup(log.close)
+        with open(self.box.user_file + ".lock", "w") as lock:
+            fcntl.flock(lock, fcntl.LOCK_EX)
+            self.atspi.click(self.switch("Start minimized: first", False))
+            heard = log.wait_for(lambda events: self.notifications(log), "the refusal announced")
+        self.assertEqual(len(heard), 1)
+        self.assertIn("Nothing was changed: another program holds your login-item list.", heard[0])
+        self.add_installed_application("Add Application…", "Example Notes")
+        log.wait_for(lambda events: len(self.notifications(log)) > len(heard), "the add announced")
+        self.assertEqual(self.notifications(log)[len(heard):], ["Added %s." % entry])
 
     def test_a_longer_message_is_not_cut(self):
         self.box.write([{"Hide": False, "Path": self.script("first")}])
@@ -816,6 +841,85 @@ class WindowTest(unittest.TestCase):
         self.wait_for_entries([dict(listed[0], Hide=True), dict(listed[1], Hide=True)], "both changes landed")
         wait_for(lambda: self.atspi.find(self.frame, role="push button", contains="Cancel the change") == [],
                  "the rows no longer busy")
+
+    def test_changes_queued_behind_a_removal_find_their_entry(self):
+        # A change asked while an earlier one waits runs once the rows have
+        # moved: it finds its entry again by path, as the list holds it then.
+        # Asked while another program holds the list, and asked in quick
+        # succession with the list free (before the reload that follows the
+        # first change).
+        checked = self.atspi.pyatspi.STATE_CHECKED
+        for held in (True, False):
+            with self.subTest(held=held):
+                listed = [{"Hide": False, "Path": self.script(f"it{i:02d}")} for i in range(4)]
+                self.box.write(listed)
+                self.start()
+                self.row("it03")
+                lock = open(self.box.user_file + ".lock", "w")
+                if held:
+                    fcntl.flock(lock, fcntl.LOCK_EX)
+                self.atspi.click(self.button("Remove it00"))
+                self.atspi.click(self.button("Remove it01"))
+                if held:
+                    self.button("Cancel the change to it01")
+                    fcntl.flock(lock, fcntl.LOCK_UN)
+                self.wait_for_entries(listed[2:], "both removed")
+                if held:
+                    fcntl.flock(lock, fcntl.LOCK_EX)
+                self.atspi.click(self.button("Remove it02"))
+                self.atspi.click(self.switch("Start minimized: it03", False))
+                if held:
+                    self.button("Cancel the change to it03")
+                    fcntl.flock(lock, fcntl.LOCK_UN)
+                self.wait_for_entries([dict(listed[3], Hide=True)], "removed, then the next one's switch")
+                lock.close()
+                wait_for(lambda: self.switch("Start minimized: it03", True), "the switch as stored")
+                self.assertNotIn("changed meanwhile", self.message())
+                self.window.terminate()
+                self.window.wait(timeout=30)
+
+    def test_adds_and_undo_show_that_they_wait_and_can_be_cancelled(self):
+        # Changes that belong to no row say they wait for the list's lock,
+        # with a Cancel, rather than waiting silently.
+        first = self.script("first")
+        entry = os.path.join(self.data, "applications", "org.example.Notes.desktop")
+        with open(entry, "w") as f:
+            f.write("[Desktop Entry]\nType=Application\nName=Example Notes\nExec=/bin/true\n")
+        listed = [{"Hide": False, "Path": first}]
+        self.box.write(listed)
+        self.start()
+        self.row("first")
+        self.atspi.click(self.button("Remove first"))
+        self.wait_for_message("Removed first.")
+        self.wait_for_entries([], "removed")
+        added = {"Hide": False, "Path": entry}
+        # Undo first: an add ends what Undo would put back.
+        cases = [
+            ("undo", lambda: self.atspi.click(self.button("Undo")), "Putting first back…",
+             "Cancel putting first back", "The change to first was cancelled.", listed),
+            ("add", lambda: self.add_installed_application("Add Application…", "Example Notes"),
+             "Adding org.example.Notes.desktop…", "Cancel adding org.example.Notes.desktop",
+             "The change to org.example.Notes.desktop was cancelled.", listed + [added]),
+        ]
+        for name, ask, doing, cancel, cancelled, after in cases:
+            with self.subTest(name):
+                before = self.entries()
+                with open(self.box.user_file + ".lock", "w") as lock:
+                    fcntl.flock(lock, fcntl.LOCK_EX)
+                    # Asked, then cancelled while it waits: nothing written.
+                    ask()
+                    self.atspi.wait_for_one(self.frame, "the pending change", role="label", name=doing)
+                    self.atspi.click(self.button(cancel))
+                    self.wait_for_message(cancelled)
+                    wait_for(lambda: not self.atspi.find(self.frame, role="push button", name=cancel),
+                             "the Cancel gone")
+                    self.assertEqual(self.entries(), before)
+                    # Asked again, it lands once the lock is free.
+                    ask()
+                    self.button(cancel)
+                self.wait_for_entries(after, name + " landed")
+                wait_for(lambda: not self.atspi.find(self.frame, role="push button", name=cancel),
+                         "the Cancel gone once it landed")
 
 
 if __name__ == "__main__":

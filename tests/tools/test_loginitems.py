@@ -1221,6 +1221,9 @@ class UnderPkexec(CommandTestCase):
         (["--all-users", "remove-path", "--", "/opt/Tool.app"], []),
         (["--all-users", "hide", "--", "/opt/Tool.app"], [{"Hide": True, "Path": "/opt/Tool.app"}]),
         (["--all-users", "unhide", "--", "/opt/Tool.app"], [TOOL]),
+        # The window's on/off switch on an all-users row.
+        (["--all-users", "disable", "--", "/opt/Tool.app"], [dict(TOOL, Disabled=True)]),
+        (["--all-users", "enable", "--", "/opt/Tool.app"], [TOOL]),
     ]
     REFUSED = [
         ["launch"], ["launch", "--dry-run"], ["--all-users", "launch"],
@@ -1232,8 +1235,9 @@ class UnderPkexec(CommandTestCase):
         ["unhide", "/opt/Tool.app"],
         # all-users edits the window does not make
         ["--all-users", "remove", "0"], ["--all-users", "add", "--hide", "/opt/New.app"],
-        ["--all-users", "disable", "/opt/Tool.app"], ["--all-users", "enable", "/opt/Tool.app"],
+        ["disable", "/opt/Tool.app"], ["enable", "/opt/Tool.app"],
         ["--all-users", "add", "--each-user", "--until", "2099-01-01", "--", "/usr/bin/true"],
+        ["--all-users", "disable", "--until", "2099-01-01", "--", "/opt/Tool.app"],
         ["--all-users", "status"], ["--all-users", "status", "--json"],
         ["--all-users", "withdraw", "/opt/Tool.app"], ["--all-users", "redeliver", "/opt/Tool.app"],
         ["--help"], ["--version"], ["--all-users", "--help"],

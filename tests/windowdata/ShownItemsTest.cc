@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -187,7 +188,7 @@ TEST_F(ShownItemsTest, YourItemTurnedOffKeepsItsKeysAndTurnsOnAgain) {
     std::string extra = "<key>Vendor</key><string>kept</string>";
     WriteFileBytes(UserListPath(), ListDocument(Entry(program_, true, extra) + Entry(program_, false)));
     std::string error;
-    ASSERT_TRUE(SetListedItemTurnedOff(0, program_, true, &error)) << error;
+    ASSERT_TRUE(SetListedItemTurnedOff({0, program_, nullptr}, true, &error)) << error;
     ResetService();
     std::string stored = ReadFileBytes(UserListPath());
     EXPECT_NE(stored.find("kept"), std::string::npos);
@@ -202,7 +203,7 @@ TEST_F(ShownItemsTest, YourItemTurnedOffKeepsItsKeysAndTurnsOnAgain) {
         EXPECT_EQ(item.reason, "Turned off.");
     }
     EXPECT_TRUE(items[0].hide);
-    ASSERT_TRUE(SetListedItemTurnedOff(1, program_, false, &error)) << error;
+    ASSERT_TRUE(SetListedItemTurnedOff({1, program_, nullptr}, false, &error)) << error;
     ResetService();
     items = Collect();
     EXPECT_FALSE(items[0].turnedOff);
@@ -212,34 +213,91 @@ TEST_F(ShownItemsTest, YourItemTurnedOffKeepsItsKeysAndTurnsOnAgain) {
 }
 
 TEST_F(ShownItemsTest, ChangesRefusedSayWhyWithoutIndexes) {
-    std::string other = Program("helper");
-    WriteFileBytes(UserListPath(), ListDocument(Entry(other, false) + Entry(other + "2", false) +
-                                                Entry(other + "3", false) + Entry(program_, false)));
+    // Refused only when the entry is truly gone, or when two listings of
+    // its path differ from it alike and neither is where it was.
+    std::string other = Program("helper"), gone = program_ + "-gone";
+    WriteFileBytes(UserListPath(), ListDocument(Entry(other, false) + Entry(program_, false, "<key>A</key><true/>") +
+                                                Entry(other + "3", false) + Entry(program_, true)));
     std::string before = ReadFileBytes(UserListPath());
-    std::string error, stored, warning;
+    const ShownEntry goneEntry{3, gone, nullptr}, twoListings{0, program_, nullptr};
+    std::string stored, warning;
+    CFOwned removed;
     const struct {
         const char *what;
-        bool done;
+        std::function<bool(std::string *)> change;
     } cases[] = {
-        {"the item is listed already", AddListedItem(program_, &stored, &warning, &error)},
-        {"the entry moved", SetListedItemTurnedOff(7, program_, true, &error)},
-        {"another entry at that place", SetListedItemTurnedOff(0, program_, true, &error)},
-        {"the entry moved, for Hide", SetListedItemHidden(5, program_, true, &error)},
+        {"the item is listed already", [&](std::string *e) { return AddListedItem(program_, &stored, &warning, e); }},
+        {"the entry gone", [&](std::string *e) { return SetListedItemTurnedOff(goneEntry, true, e); }},
+        {"the entry gone, for Hide", [&](std::string *e) { return SetListedItemHidden(goneEntry, true, e); }},
+        {"the entry gone, for Remove", [&](std::string *e) { return RemoveListedItem(goneEntry, &removed, e); }},
+        {"two listings, for Hide", [&](std::string *e) { return SetListedItemHidden(twoListings, true, e); }},
+        {"two listings, for Remove", [&](std::string *e) { return RemoveListedItem(twoListings, &removed, e); }},
     };
-    for (const auto &c : cases) EXPECT_FALSE(c.done) << c.what;
-    ResetService();
-    EXPECT_EQ(ReadFileBytes(UserListPath()), before);
-    // Each refusal again, its words checked: the window shows no indexes.
-    for (int i = 0; i < 3; i++) {
-        error.clear();
-        bool done = i == 0   ? AddListedItem(program_, &stored, &warning, &error)
-                    : i == 1 ? SetListedItemTurnedOff(7, program_, true, &error)
-                             : SetListedItemHidden(5, program_, true, &error);
-        EXPECT_FALSE(done);
+    for (const auto &c : cases) {
+        std::string error;
+        EXPECT_FALSE(c.change(&error)) << c.what;
+        ResetService();
+        EXPECT_EQ(ReadFileBytes(UserListPath()), before) << c.what;
+        // The window shows no indexes.
         EXPECT_EQ(error.find("index"), std::string::npos) << error;
-        EXPECT_EQ(error.find(" 5"), std::string::npos) << error;
-        EXPECT_EQ(error.find(" 7"), std::string::npos) << error;
+        EXPECT_EQ(error.find(" 3"), std::string::npos) << error;
         EXPECT_NE(error.find("agent"), std::string::npos) << error;
+    }
+}
+
+// Changes queued one behind another run on the rows the window showed when
+// each was asked: an earlier removal has moved the rows below it by then.
+TEST_F(ShownItemsTest, QueuedChangesFindTheirEntryAgain) {
+    std::vector<std::string> p;
+    for (const char *name : {"it00", "it01", "it02"}) p.push_back(Program(name));
+    const std::string extra = "<key>Vendor</key><string>kept</string>";
+    struct Step {
+        enum { kRemove, kHide } verb;
+        size_t shown;  // the row asked for, as first read
+    };
+    const struct {
+        const char *what;
+        std::string list;
+        std::vector<Step> steps;
+        std::vector<std::pair<std::string, bool>> after;  // paths and Hide flags
+    } cases[] = {
+        {"two removals", Entry(p[0], false) + Entry(p[1], false) + Entry(p[2], false),
+         {{Step::kRemove, 0}, {Step::kRemove, 1}}, {{p[2], false}}},
+        {"a removal, then Start minimized below it", Entry(p[0], false) + Entry(p[1], false) + Entry(p[2], false),
+         {{Step::kRemove, 0}, {Step::kHide, 2}}, {{p[1], false}, {p[2], true}}},
+        {"the last row removed after the first", Entry(p[0], false) + Entry(p[1], false) + Entry(p[2], false),
+         {{Step::kRemove, 0}, {Step::kRemove, 2}}, {{p[1], false}}},
+        // One path listed twice: the listing whose keys are as shown (the
+        // last, here).
+        {"a path listed twice, told apart by its keys",
+         Entry(p[0], false) + Entry(p[1], false) + Entry(p[0], false, extra),
+         {{Step::kRemove, 1}, {Step::kHide, 2}}, {{p[0], false}, {p[0], true}}},
+        {"a path listed twice, the other one removed",
+         Entry(p[0], false) + Entry(p[1], false) + Entry(p[0], false, extra),
+         {{Step::kRemove, 1}, {Step::kRemove, 2}}, {{p[0], false}}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteFileBytes(UserListPath(), ListDocument(c.list));
+        ResetService();
+        std::vector<ShownItem> shown = Collect();
+        for (const Step &step : c.steps) {
+            const ShownItem &item = shown.at(step.shown);
+            ASSERT_EQ(item.source, ItemSource::kOwnList);
+            const ShownEntry entry{item.index, item.path, item.entry.get()};
+            std::string error;
+            CFOwned removed;
+            bool done = step.verb == Step::kRemove ? RemoveListedItem(entry, &removed, &error)
+                                                   : SetListedItemHidden(entry, true, &error);
+            EXPECT_TRUE(done) << error;
+        }
+        shown.clear();
+        ResetService();
+        std::vector<std::pair<std::string, bool>> after;
+        for (const ShownItem &item : Collect()) {
+            if (item.source == ItemSource::kOwnList) after.emplace_back(item.path, item.hide);
+        }
+        EXPECT_EQ(after, c.after);
     }
 }
 
