@@ -8,13 +8,13 @@
 #include "LaunchItem.h"
 #include "PlanReason.h"
 
+#include <glib.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -211,8 +211,15 @@ std::vector<std::string> PhrasesInSources() {
                            "launchplan/ItemWalk.cc",        "launchplan/LaunchItem.cc",  "launchplan/ProgramFile.cc",
                            "launchplan/ReadItemFile.cc",    "lists/BundleExecutable.cc",  "lists/StartWarning.cc", "loginitemswindow/ShownItems.cc",
                            "loginwindow/Launch.cc"};
-    const std::regex start(R"((\*error = |\bfail\(|\bFail\(\w+, |state = |skipEntry\(|problem = |return (?="it))((?:"(?:[^"\\]|\\.)*"|[^;"])*))");
-    const std::regex quoted(R"re("((?:[^"\\]|\\.)*)")re");
+    // GLib's regular expressions: GCC 12's std::regex warns of its own
+    // members as maybe uninitialized in an optimized build.
+    GRegex *start = g_regex_new(
+        R"((\*error = |\bfail\(|\bFail\(\w+, |state = |skipEntry\(|problem = |return (?="it))((?:"(?:[^"\\]|\\.)*"|[^;"])*))",
+        G_REGEX_OPTIMIZE, static_cast<GRegexMatchFlags>(0), nullptr);
+    GRegex *quoted = g_regex_new(R"re("((?:[^"\\]|\\.)*)")re", static_cast<GRegexCompileFlags>(0),
+                                 static_cast<GRegexMatchFlags>(0), nullptr);
+    GRegex *escape = g_regex_new(R"(\\(.))", static_cast<GRegexCompileFlags>(0), static_cast<GRegexMatchFlags>(0),
+                                 nullptr);
     std::vector<std::string> phrases;
     for (const char *file : files) {
         std::ifstream in(std::string(LOGINNOTICE_SOURCE_DIR) + "/" + file);
@@ -220,14 +227,27 @@ std::vector<std::string> PhrasesInSources() {
         std::stringstream text;
         text << in.rdbuf();
         std::string source = text.str();
-        for (std::sregex_iterator it(source.begin(), source.end(), start), end; it != end; ++it) {
-            std::string statement = (*it)[2];
-            std::smatch literal;
-            if (!std::regex_search(statement, literal, quoted)) continue;
-            std::string phrase = std::regex_replace(literal[1].str(), std::regex(R"(\\(.))"), "$1");
-            if (!phrase.empty()) phrases.push_back(phrase);
+        GMatchInfo *statements = nullptr;
+        g_regex_match(start, source.c_str(), static_cast<GRegexMatchFlags>(0), &statements);
+        for (; g_match_info_matches(statements); g_match_info_next(statements, nullptr)) {
+            gchar *statement = g_match_info_fetch(statements, 2);
+            GMatchInfo *literal = nullptr;
+            if (g_regex_match(quoted, statement, static_cast<GRegexMatchFlags>(0), &literal)) {
+                gchar *words = g_match_info_fetch(literal, 1);
+                gchar *phrase = g_regex_replace(escape, words, -1, 0, "\\1", static_cast<GRegexMatchFlags>(0),
+                                                nullptr);
+                if (phrase != nullptr && phrase[0] != '\0') phrases.push_back(phrase);
+                g_free(phrase);
+                g_free(words);
+            }
+            g_match_info_free(literal);
+            g_free(statement);
         }
+        g_match_info_free(statements);
     }
+    g_regex_unref(escape);
+    g_regex_unref(quoted);
+    g_regex_unref(start);
     return phrases;
 }
 

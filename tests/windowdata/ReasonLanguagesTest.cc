@@ -8,13 +8,13 @@
 #include "ReasonText.h"
 #include "ShownItems.h"
 
+#include <glib.h>
 #include <gtest/gtest.h>
 
 #include <clocale>
 #include <cstdlib>
 #include <functional>
 #include <map>
-#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -103,8 +103,15 @@ std::set<std::string> EnglishWordsLeft(const std::string &translated, const std:
                                        const std::string &paths) {
     auto words = [](const std::string &text) {
         std::set<std::string> found;
-        const std::regex word("[A-Za-z]{4,}");
-        for (std::sregex_iterator it(text.begin(), text.end(), word), end; it != end; ++it) found.insert(it->str());
+        std::string run;
+        for (char c : text + " ") {
+            if (g_ascii_isalpha(c)) {
+                run += c;
+                continue;
+            }
+            if (run.size() >= 4) found.insert(run);
+            run.clear();
+        }
         return found;
     };
     std::set<std::string> named = words(paths), left;
