@@ -33,6 +33,7 @@ struct ModalRun {
     GdkRectangle size{};     // as shown, once fitted to the work area
     DialogItemIndex item = 0;
     bool dismissed = false;
+    CarbonX11AlertWatch *watch = nullptr;  // owned: the alerts it stands after, once mapped
 };
 
 void Dismiss(ModalRun *run, DialogItemIndex item) {
@@ -112,8 +113,15 @@ void StepAwayFromOtherAlerts(GtkWindow *window, ModalRun *run) {
     gtk_window_move(window, at.x, at.y);
 }
 
+void StepAwayAgain(gpointer data) {
+    auto *run = static_cast<ModalRun *>(data);
+    StepAwayFromOtherAlerts(GTK_WINDOW(run->alert->dialog), run);
+}
+
 gboolean OnMapEvent(GtkWidget *widget, GdkEvent *, gpointer data) {
-    StepAwayFromOtherAlerts(GTK_WINDOW(widget), static_cast<ModalRun *>(data));
+    auto *run = static_cast<ModalRun *>(data);
+    StepAwayFromOtherAlerts(GTK_WINDOW(widget), run);
+    if (run->placed && run->watch == nullptr) run->watch = CarbonX11WatchOtherAlerts(GTK_WINDOW(widget), StepAwayAgain, run);
     return FALSE;
 }
 
@@ -429,6 +437,7 @@ OSStatus RunStandardAlert(DialogRef inAlert, ModalFilterUPP filterProc, DialogIt
 
     CarbonSetApplicationWindow(nullptr);
     // The handlers point at this stack frame; none may outlive it.
+    CarbonX11EndAlertWatch(run.watch);
     g_signal_handlers_disconnect_by_data(dialog, &run);
     gtk_widget_destroy(dialog);
     g_object_unref(dialog);

@@ -59,6 +59,23 @@ bool Frame(Display *display, Window root, Window window, GdkRectangle *frame) {
     return true;
 }
 
+// The managed windows of other processes of this program mapped before
+// self, in the order they were mapped. Called inside an error trap: the
+// windows may go away while they are read.
+std::vector<Window> OtherAlertsBefore(Display *display, Window self) {
+    std::vector<Window> alerts;
+    for (unsigned long client : LongsProperty(display, DefaultRootWindow(display), "_NET_CLIENT_LIST", XA_WINDOW)) {
+        if (client == self) break;
+        if (SameProgramOtherProcess(display, client)) alerts.push_back(client);
+    }
+    return alerts;
+}
+
+Window OwnWindow(GtkWindow *window) {
+    GdkWindow *own = gtk_widget_get_window(GTK_WIDGET(window));
+    return own != nullptr && GDK_IS_X11_WINDOW(own) ? GDK_WINDOW_XID(own) : None;
+}
+
 }  // namespace
 
 std::vector<GdkRectangle> CarbonX11OtherAlertFrames(GtkWindow *window) {
@@ -66,18 +83,71 @@ std::vector<GdkRectangle> CarbonX11OtherAlertFrames(GtkWindow *window) {
     GdkDisplay *gdkDisplay = gtk_widget_get_display(GTK_WIDGET(window));
     if (!GDK_IS_X11_DISPLAY(gdkDisplay)) return frames;
     Display *display = GDK_DISPLAY_XDISPLAY(gdkDisplay);
-    Window root = DefaultRootWindow(display);
-    GdkWindow *own = gtk_widget_get_window(GTK_WIDGET(window));
-    Window self = own != nullptr && GDK_IS_X11_WINDOW(own) ? GDK_WINDOW_XID(own) : None;
-    // The windows may go away while they are read.
     gdk_x11_display_error_trap_push(gdkDisplay);
-    for (unsigned long client : LongsProperty(display, root, "_NET_CLIENT_LIST", XA_WINDOW)) {
-        if (client == self) break;
+    for (Window client : OtherAlertsBefore(display, OwnWindow(window))) {
         GdkRectangle frame;
-        if (SameProgramOtherProcess(display, client) && Frame(display, root, client, &frame)) {
-            frames.push_back(frame);
-        }
+        if (Frame(display, DefaultRootWindow(display), client, &frame)) frames.push_back(frame);
     }
     gdk_x11_display_error_trap_pop_ignored(gdkDisplay);
     return frames;
+}
+
+struct CarbonX11AlertWatch {
+    GdkDisplay *display;  // borrowed: the alert's, which outlives it
+    std::vector<Window> alerts;
+    void (*moved)(gpointer);
+    gpointer data;
+    guint idle = 0;
+};
+
+namespace {
+
+gboolean CallMoved(gpointer data) {
+    auto *watch = static_cast<CarbonX11AlertWatch *>(data);
+    watch->idle = 0;
+    watch->moved(watch->data);
+    return G_SOURCE_REMOVE;
+}
+
+// A window manager tells a client of each move of its frame with a
+// ConfigureNotify sent to the client's window, which every client that
+// selected StructureNotifyMask on it receives too.
+GdkFilterReturn SeeMoves(GdkXEvent *native, GdkEvent *, gpointer data) {
+    auto *watch = static_cast<CarbonX11AlertWatch *>(data);
+    auto *event = static_cast<XEvent *>(native);
+    if (event->type != ConfigureNotify || watch->idle != 0) return GDK_FILTER_CONTINUE;
+    for (Window alert : watch->alerts) {
+        if (event->xconfigure.window == alert) {
+            watch->idle = g_idle_add(CallMoved, watch);
+            break;
+        }
+    }
+    return GDK_FILTER_CONTINUE;
+}
+
+}  // namespace
+
+CarbonX11AlertWatch *CarbonX11WatchOtherAlerts(GtkWindow *window, void (*moved)(gpointer), gpointer data) {
+    GdkDisplay *gdkDisplay = gtk_widget_get_display(GTK_WIDGET(window));
+    Window self = GDK_IS_X11_DISPLAY(gdkDisplay) ? OwnWindow(window) : None;
+    if (self == None) return nullptr;
+    Display *display = GDK_DISPLAY_XDISPLAY(gdkDisplay);
+    auto *watch = new CarbonX11AlertWatch{gdkDisplay, {}, moved, data};
+    gdk_x11_display_error_trap_push(gdkDisplay);
+    watch->alerts = OtherAlertsBefore(display, self);
+    for (Window alert : watch->alerts) XSelectInput(display, alert, StructureNotifyMask);
+    gdk_x11_display_error_trap_pop_ignored(gdkDisplay);
+    gdk_window_add_filter(nullptr, SeeMoves, watch);
+    return watch;
+}
+
+void CarbonX11EndAlertWatch(CarbonX11AlertWatch *watch) {
+    if (watch == nullptr) return;
+    gdk_window_remove_filter(nullptr, SeeMoves, watch);
+    if (watch->idle != 0) g_source_remove(watch->idle);
+    Display *display = GDK_DISPLAY_XDISPLAY(watch->display);
+    gdk_x11_display_error_trap_push(watch->display);
+    for (Window alert : watch->alerts) XSelectInput(display, alert, NoEventMask);
+    gdk_x11_display_error_trap_pop_ignored(watch->display);
+    delete watch;
 }

@@ -414,6 +414,55 @@ class AlertTest(unittest.TestCase):
                         app.kill()
                         app.wait()
 
+    def test_a_notice_steps_away_when_an_earlier_one_comes_onto_it(self):
+        """Notices started together may each read the others before those
+        have stepped away from a third: an earlier notice then lands where a
+        later one already stands. The later one follows the earlier ones'
+        moves and steps on. Shown here by moving the earlier notice there
+        by hand, which the window manager reports the same way."""
+        executable = os.path.join(os.path.realpath(ARGS.bundle), "Contents", "MacOS", "LoginNotice")
+        with XSession(window_manager=True) as x:
+            env = self.env(x, {"LANGUAGE": "en", "LANG": "C.UTF-8"})
+            apps = []
+            try:
+                windows = []
+                for _ in range(2):
+                    apps.append(subprocess.Popen([executable], env=env, stdout=subprocess.DEVNULL,
+                                                 stderr=subprocess.DEVNULL))
+                    windows.append(x.wait_for_window_of(apps[-1]))
+                first, later = windows
+
+                def origin(window):
+                    values = dict(line.split("=") for line in x.run("xdotool", "getwindowgeometry", "--shell",
+                                                                    str(window)).split())
+                    return int(values["X"]), int(values["Y"])
+                try:
+                    wait_for(lambda: origin(later) == tuple(v + STACK_STEP for v in origin(first)),
+                             "the later notice a step from the first")
+                except XError:
+                    self.fail("the notices stand at %s and %s" % (origin(first), origin(later)))
+                stood = origin(later)
+                # The first notice put where the later one stands; how the
+                # window manager takes the asked place (the frame's or the
+                # window's) is seen from a first move and then made up for.
+                was = origin(first)
+                x.run("xdotool", "windowmove", str(first), str(stood[0]), str(stood[1]))
+                wait_for(lambda: origin(first) != was, "the first notice to move")
+                moved = origin(first)
+                if moved != stood:
+                    x.run("xdotool", "windowmove", str(first), str(2 * stood[0] - moved[0]),
+                          str(2 * stood[1] - moved[1]))
+                wait_for(lambda: origin(first) == stood, "the first notice moved onto the later one")
+                try:
+                    wait_for(lambda: origin(later) == (stood[0] + STACK_STEP, stood[1] + STACK_STEP),
+                             "the later notice to step on")
+                except XError:
+                    self.fail("the later notice stays at %s under the first at %s" % (origin(later), origin(first)))
+            finally:
+                for app in apps:
+                    app.kill()
+                    app.wait()
+
     def text_bundle(self, name, message, explanation):
         """A copy of the bundle with these English texts."""
         folder = os.path.join(self.root, name)
