@@ -3,7 +3,9 @@
 The hosts (fleet.py) are localhost and two sshd servers on 127.0.0.2 and
 127.0.0.3, each in a mount namespace of its own with its own machine id,
 all-users list, users and installed build. The playbooks are taken from
-the page itself, so what it shows is what runs.
+the page itself, so what it shows is what runs (the notice's new texts are
+the page's playbook with its texts edited, as the page says to do); the
+logins, and an item of a user's list turned off, are in playbooks/.
 
 test_fleet.py --build BUILD --collection TARBALL --docs docs/many-machines.md
 """
@@ -22,6 +24,16 @@ import unittest
 import fleet
 
 NOTICE = "/usr/local/share/loginnotice/Maintenance.app"
+REPORT_TASK = "Where the delivery stands for each user of each host"
+# The page's texts, and the ones an administrator edits them into.
+NEW_TEXTS = {
+    "en": (("Maintenance on Friday", "Maintenance on Saturday"),
+           ("This computer is off from 18:00 to 22:00. Please save your work before then.",
+            "This computer is off from 08:00 to 12:00. Please save your work before then.")),
+    "de": (("Wartung am Freitag", "Wartung am Samstag"),
+           ("Dieser Rechner ist von 18 bis 22 Uhr aus. Bitte sichern Sie vorher Ihre Arbeit.",
+            "Dieser Rechner ist von 8 bis 12 Uhr aus. Bitte sichern Sie vorher Ihre Arbeit.")),
+}
 ARGS = None
 
 
@@ -93,11 +105,21 @@ class FleetTest(unittest.TestCase):
             cls.fleet.start()
             cls.playbooks = os.path.join(cls.fleet.root, "playbooks")
             os.mkdir(cls.playbooks)
-            for name in ("fleet-notice.yml", "own-list.yml"):
+            for name in ("fleet-notice.yml", "own-list.yml", "withdraw-notice.yml"):
                 with open(os.path.join(cls.playbooks, name), "w", encoding="utf-8") as f:
                     f.write(playbook_from_page(ARGS.docs, name))
+            # The page's playbook with its texts edited, as the page says
+            # to replace the notice.
+            edited = playbook_from_page(ARGS.docs, "fleet-notice.yml")
+            for pairs in NEW_TEXTS.values():
+                for old, new in pairs:
+                    if old not in edited:
+                        raise AssertionError("fleet-notice.yml no longer says %r" % old)
+                    edited = edited.replace(old, new)
+            with open(os.path.join(cls.playbooks, "new-texts.yml"), "w", encoding="utf-8") as f:
+                f.write(edited)
             here = os.path.join(os.path.dirname(os.path.abspath(__file__)), "playbooks")
-            for name in ("logins.yml", "confirm.py"):
+            for name in ("logins.yml", "confirm.py", "logins-after-withdrawal.yml", "disable-own-item.yml"):
                 shutil.copy(os.path.join(here, name), cls.playbooks)
         except BaseException:
             cls.fleet.stop()
@@ -128,6 +150,20 @@ class FleetTest(unittest.TestCase):
                 state[host, user] = file_digest(self.fleet.user_list(host, user))
         return state
 
+    def notice_texts(self, host):
+        """{language: the notice's Localizable.strings} on host."""
+        resources = os.path.join(self.fleet.host(host), "usr-local", NOTICE[len("/usr/local/"):],
+                                 "Contents", "Resources")
+        texts = {}
+        for language in NEW_TEXTS:
+            with open(os.path.join(resources, language + ".lproj", "Localizable.strings"), encoding="utf-8") as f:
+                texts[language] = f.read()
+        return texts
+
+    def assert_no_change(self, report, before):
+        self.assertEqual(changed_hosts(report), {h: 0 for h in fleet.HOSTS})
+        self.assertEqual(self.state_of_files(), before)
+
     def states_from_files(self, host):
         """Each user's state of the notice's delivery, from the files alone."""
         with open(self.fleet.all_users_list(host), "rb") as f:
@@ -144,8 +180,32 @@ class FleetTest(unittest.TestCase):
                 domain = plistlib.load(f)
             for record in domain.get("DeliveredLoginItems", []):
                 if isinstance(record, dict) and record.get("DeliveryID") == ids[0]:
-                    states[user] = "confirmed" if "Confirmed" in record else "delivered"
+                    states[user] = ("confirmed" if "Confirmed" in record else
+                                    "withdrawn" if "Withdrawn" in record else "delivered")
         return states
+
+    def report_from_status(self, report, expected):
+        """Checks the status facts and the summary of a report against the
+        users' files, which must say expected on every host."""
+        totals = {"confirmed": 0, "delivered": 0, "not delivered": 0, "withdrawn": 0}
+        statuses = task_results(report, REPORT_TASK)
+        deliveries = {}
+        for host in fleet.HOSTS:
+            from_files = self.states_from_files(host)
+            self.assertEqual(from_files, expected, host)
+            for state in from_files.values():
+                totals[state] += 1
+            delivery, = statuses[host]["deliveries"]
+            self.assertEqual({u["name"]: u["state"] for u in delivery["users"]}, from_files, host)
+            deliveries[host] = delivery
+        self.assertEqual(self.summary(report),
+                         "Maintenance.app on 3 hosts: %(confirmed)d confirmed, %(delivered)d delivered, "
+                         "%(not delivered)d not delivered, %(withdrawn)d withdrawn" % totals)
+        return deliveries
+
+    def own_entries(self, host, user):
+        with open(self.fleet.user_list(host, user), "rb") as f:
+            return plistlib.load(f).get("AutoLaunchedApplicationDictionary", [])
 
     def test_fleet(self):
         until = (datetime.date.today() + datetime.timedelta(days=30)).isoformat()
@@ -156,7 +216,7 @@ class FleetTest(unittest.TestCase):
             report = self.run_playbook("fleet-notice.yml", "-e", "notice_until=" + until)
             self.assertEqual(set(h for h, n in changed_hosts(report).items() if n == 2), hosts)
             self.assertEqual(self.summary(report),
-                             "Maintenance.app on 3 hosts: 0 confirmed, 0 delivered, 9 not delivered")
+                             "Maintenance.app on 3 hosts: 0 confirmed, 0 delivered, 9 not delivered, 0 withdrawn")
             machine_ids = set()
             for host in fleet.HOSTS:
                 with open(self.fleet.all_users_list(host), "rb") as f:
@@ -169,8 +229,7 @@ class FleetTest(unittest.TestCase):
         with self.subTest("a second run changes nothing"):
             before = self.state_of_files()
             report = self.run_playbook("fleet-notice.yml", "-e", "notice_until=" + until)
-            self.assertEqual(changed_hosts(report), {h: 0 for h in hosts})
-            self.assertEqual(self.state_of_files(), before)
+            self.assert_no_change(report, before)
 
         with self.subTest("check mode says what would change and changes nothing"):
             before = self.state_of_files()
@@ -194,22 +253,83 @@ class FleetTest(unittest.TestCase):
                     entries = plistlib.load(f)["AutoLaunchedApplicationDictionary"]
                 self.assertEqual([(e["Path"], e["Hide"]) for e in entries], [("/usr/bin/nm-applet", True)])
 
+        after_logins = {"lnt1": "not delivered", "lnt2": "delivered", "lnt3": "confirmed"}
         with self.subTest("the report after logins agrees with the users' files"):
             self.run_playbook("logins.yml")
             report = self.run_playbook("fleet-notice.yml", "-e", "notice_until=" + until)
-            totals = {"confirmed": 0, "delivered": 0, "not delivered": 0}
-            statuses = task_results(report, "Where the delivery stands for each user of each host")
+            delivery_ids = {host: d["id"] for host, d in self.report_from_status(report, after_logins).items()}
+
+        with self.subTest("new texts replace the notice on every host, once, and a check changes nothing"):
+            before = self.state_of_files()
+            report = self.run_playbook("new-texts.yml", "--check", "--diff", "-e", "notice_until=" + until)
+            self.assertEqual(changed_hosts(report), {h: 1 for h in hosts})
+            for host, result in task_results(report, "Make the notice in English and German").items():
+                self.assertTrue(result["replaced"], host)
+                for pairs in NEW_TEXTS.values():
+                    for old, new in pairs:
+                        self.assertIn(new, result["diff"]["after"], host)
+                        self.assertIn(old, result["diff"]["before"], host)
+            self.assertEqual(self.state_of_files(), before)
+
+            report = self.run_playbook("new-texts.yml", "-e", "notice_until=" + until)
+            self.assertEqual(changed_hosts(report), {h: 1 for h in hosts})
             for host in fleet.HOSTS:
-                from_files = self.states_from_files(host)
-                self.assertEqual(from_files, {"lnt1": "not delivered", "lnt2": "delivered", "lnt3": "confirmed"},
-                                 host)
-                for state in from_files.values():
-                    totals[state] += 1
-                delivery, = statuses[host]["deliveries"]
-                self.assertEqual({u["name"]: u["state"] for u in delivery["users"]}, from_files, host)
-            self.assertEqual(self.summary(report),
-                             "Maintenance.app on 3 hosts: %(confirmed)d confirmed, %(delivered)d delivered, "
-                             "%(not delivered)d not delivered" % totals)
+                texts = self.notice_texts(host)
+                for language, ((old_message, message), (old_explanation, explanation)) in NEW_TEXTS.items():
+                    self.assertIn('"message" = "%s";' % message, texts[language], host)
+                    self.assertIn('"explanation" = "%s";' % explanation, texts[language], host)
+                    self.assertNotIn(old_message, texts[language], host)
+            # The same delivery, in place: who confirmed it has it confirmed.
+            deliveries = self.report_from_status(report, after_logins)
+            self.assertEqual({host: d["id"] for host, d in deliveries.items()}, delivery_ids)
+
+            before = self.state_of_files()
+            self.assert_no_change(self.run_playbook("new-texts.yml", "-e", "notice_until=" + until), before)
+
+        with self.subTest("state: disabled turns off an item of a user's own list, as that user, once"):
+            before = self.state_of_files()
+            report = self.run_playbook("disable-own-item.yml", "--check", "--diff", "-e", "login_user=lnt1")
+            self.assertEqual(changed_hosts(report), {h: 1 for h in hosts})
+            self.assertEqual(self.state_of_files(), before)
+            for run, expected in ((1, 1), (2, 0)):
+                report = self.run_playbook("disable-own-item.yml", "-e", "login_user=lnt1")
+                self.assertEqual(changed_hosts(report), {h: expected for h in hosts}, "run %d" % run)
+            for host in fleet.HOSTS:
+                self.assertEqual(os.stat(self.fleet.user_list(host, "lnt1")).st_uid, 42001, host)
+                self.assertEqual([(e["Path"], e["Hide"], e.get("Disabled")) for e in self.own_entries(host, "lnt1")],
+                                 [("/usr/bin/nm-applet", True, True)], host)
+
+        with self.subTest("the withdrawal on every host: a check changes nothing, a second run neither"):
+            before = self.state_of_files()
+            report = self.run_playbook("withdraw-notice.yml", "--check", "--diff")
+            self.assertEqual(changed_hosts(report), {h: 1 for h in hosts})
+            for host, result in task_results(report, "Stop its delivery to each user").items():
+                self.assertIn("Withdrawn:", result["diff"]["after"], host)
+                self.assertNotIn("Withdrawn:", result["diff"]["before"], host)
+            self.assertEqual(self.state_of_files(), before)
+
+            report = self.run_playbook("withdraw-notice.yml")
+            self.assertEqual(changed_hosts(report), {h: 1 for h in hosts})
+            for host in fleet.HOSTS:
+                with open(self.fleet.all_users_list(host), "rb") as f:
+                    entries = plistlib.load(f)["AutoLaunchedApplicationDictionary"]
+                self.assertEqual([(e["Path"], "Withdrawn" in e) for e in entries], [(NOTICE, True)], host)
+
+            before = self.state_of_files()
+            self.assert_no_change(self.run_playbook("withdraw-notice.yml"), before)
+
+        with self.subTest("a login after the withdrawal takes the notice back; the report says so"):
+            self.run_playbook("logins-after-withdrawal.yml")
+            for host in fleet.HOSTS:
+                for user in ("lnt1", "lnt2"):
+                    self.assertNotIn(NOTICE, [e["Path"] for e in self.own_entries(host, user)], (host, user))
+            before = self.state_of_files()
+            report = self.run_playbook("fleet-notice.yml", "--start-at-task", REPORT_TASK)
+            self.assert_no_change(report, before)
+            deliveries = self.report_from_status(
+                report, {"lnt1": "not delivered", "lnt2": "withdrawn", "lnt3": "confirmed"})
+            for host, delivery in deliveries.items():
+                self.assertEqual(delivery["state"], "withdrawn", host)
 
 
 def main():
