@@ -211,6 +211,9 @@ class Fleet:
                     ANSIBLE_NOCOLOR="1",
                     ANSIBLE_RETRY_FILES_ENABLED="False",
                     ANSIBLE_PIPELINING="True",
+                    # The playbooks use no facts of the hosts: gathering
+                    # them would only take a second a play.
+                    ANSIBLE_GATHERING="explicit",
                     # No ssh connection outlives its command: nothing is
                     # left running when the hosts go.
                     ANSIBLE_SSH_ARGS="-o ControlMaster=no")
