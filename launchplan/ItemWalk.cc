@@ -143,15 +143,22 @@ struct Walk {
     }
 };
 
+// The walk from / to a full path; missingPasses as Walk's.
+bool WalkFromRoot(const std::string &path, const ItemOwners &owners, bool program, bool missingPasses,
+                  OpenedFile *file, std::string *error) {
+    *file = OpenedFile();
+    Walk walk{owners, program, file, error};
+    walk.missingPasses = missingPasses;
+    if (path.empty() || path[0] != '/') return walk.Fail(EINVAL, ShownPath(path) + " is not a full path");
+    FileDescriptor root;
+    return walk.Root(&root) && walk.Run(std::move(root), "/", Pieces(path));
+}
+
 }  // namespace
 
 bool OpenItemFile(const std::string &path, const ItemOwners &owners, bool program, OpenedFile *file,
                   std::string *error) {
-    *file = OpenedFile();
-    Walk walk{owners, program, file, error};
-    if (path.empty() || path[0] != '/') return walk.Fail(EINVAL, ShownPath(path) + " is not a full path");
-    FileDescriptor root;
-    return walk.Root(&root) && walk.Run(std::move(root), "/", Pieces(path));
+    return WalkFromRoot(path, owners, program, false, file, error);
 }
 
 bool OpenItemFileAt(const OpenedFile &folder, const std::string &relative, const ItemOwners &owners, bool program,
@@ -165,12 +172,7 @@ bool OpenItemFileAt(const OpenedFile &folder, const std::string &relative, const
 }
 
 bool OpenNamedFile(const std::string &path, const ItemOwners &owners, OpenedFile *file, std::string *error) {
-    *file = OpenedFile();
-    Walk walk{owners, false, file, error};
-    walk.missingPasses = true;
-    if (path.empty() || path[0] != '/') return walk.Fail(EINVAL, ShownPath(path) + " is not a full path");
-    FileDescriptor root;
-    return walk.Root(&root) && walk.Run(std::move(root), "/", Pieces(path));
+    return WalkFromRoot(path, owners, false, true, file, error);
 }
 
 namespace {

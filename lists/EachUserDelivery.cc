@@ -5,6 +5,7 @@
 #include "StoredList.h"
 #include "WriteProblem.h"
 
+#include <algorithm>
 #include <set>
 
 namespace {
@@ -66,9 +67,9 @@ std::vector<std::string> TakenBack(const EachUserEntry &ended, const std::vector
             continue;
         }
         DeliveryRecord found;
-        bool known = false;
-        for (const std::string &seen : taken) known = known || seen == id;
-        if (!known && FindDeliveryRecord(ids, id, &found) >= 0) taken.push_back(id);
+        if (std::find(taken.begin(), taken.end(), id) == taken.end() && FindDeliveryRecord(ids, id, &found) >= 0) {
+            taken.push_back(id);
+        }
     }
     return taken;
 }

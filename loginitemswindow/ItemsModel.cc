@@ -60,8 +60,8 @@ ItemsModel ItemsModelNew() {
 }
 
 void ApplyItems(const ItemsModel &model, const std::vector<ShownItem> &fresh) {
-    bool done = ApplyItemsUpTo(model, fresh, SIZE_MAX);
-    (void)done;  // always, with no limit
+    // With no limit it always finishes.
+    static_cast<void>(ApplyItemsUpTo(model, fresh, SIZE_MAX));
 }
 
 bool ApplyItemsUpTo(const ItemsModel &model, const std::vector<ShownItem> &fresh, size_t maxNew) {

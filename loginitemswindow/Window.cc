@@ -76,12 +76,7 @@ std::string Format(const char *format, const std::string &value) {
 ShownEntry EntryOf(const ShownItem &item) { return {item.index, item.path, item.entry.get()}; }
 
 // What an item being added is called until its row shows: its file's name.
-std::string ShownName(const std::string &path) {
-    gchar *name = g_path_get_basename(path.c_str());
-    std::string result = name;
-    g_free(name);
-    return result;
-}
+std::string ShownName(const std::string &path) { return LastPathComponent(path); }
 
 void ShowRefusal(const std::string &error) {
     gState->removed.reset();

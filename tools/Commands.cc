@@ -562,7 +562,28 @@ ExitStatus PrintFile(const Scope &scope) {
 }
 
 // The command of line on the list of scope.
-ExitStatus RunChange(const CommandLine &line, const Scope &scope);
+ExitStatus RunChange(const CommandLine &line, const Scope &scope) {
+    switch (line.command) {
+        case Command::kList: return List(scope, line.json);
+        case Command::kCount: return Count(scope, line.json);
+        case Command::kShow: return Show(scope, line.arguments[0], line.json);
+        case Command::kAdd: return Add(scope, line.arguments, line.hide, line.eachUser, line.until);
+        case Command::kRemove: return Remove(scope, line.arguments[0]);
+        case Command::kRemovePath: return RemovePath(scope, line.arguments);
+        case Command::kHide: return ChangeKey(scope, line.arguments, kHide);
+        case Command::kUnhide: return ChangeKey(scope, line.arguments, kUnhide);
+        case Command::kDisable: return ChangeKey(scope, line.arguments, kDisable);
+        case Command::kEnable: return ChangeKey(scope, line.arguments, kEnable);
+        case Command::kLaunch: return RunLoginWindow(line.dryRun);
+        case Command::kStatus: return ShowDeliveryStatus(line.arguments, line.user, line.json);
+        case Command::kWithdraw: return WithdrawDeliveries(scope, line.arguments);
+        case Command::kRedeliver: return Redeliver(scope, line.arguments);
+        case Command::kFile: return PrintFile(scope);
+        case Command::kHelp:
+        case Command::kVersion: break;
+    }
+    return kExitSuccess;
+}
 
 }  // namespace
 
@@ -593,29 +614,3 @@ ExitStatus RunCommand(const CommandLine &line) {
     return RunChange(line, scope);
 }
 
-namespace {
-
-ExitStatus RunChange(const CommandLine &line, const Scope &scope) {
-    switch (line.command) {
-        case Command::kList: return List(scope, line.json);
-        case Command::kCount: return Count(scope, line.json);
-        case Command::kShow: return Show(scope, line.arguments[0], line.json);
-        case Command::kAdd: return Add(scope, line.arguments, line.hide, line.eachUser, line.until);
-        case Command::kRemove: return Remove(scope, line.arguments[0]);
-        case Command::kRemovePath: return RemovePath(scope, line.arguments);
-        case Command::kHide: return ChangeKey(scope, line.arguments, kHide);
-        case Command::kUnhide: return ChangeKey(scope, line.arguments, kUnhide);
-        case Command::kDisable: return ChangeKey(scope, line.arguments, kDisable);
-        case Command::kEnable: return ChangeKey(scope, line.arguments, kEnable);
-        case Command::kLaunch: return RunLoginWindow(line.dryRun);
-        case Command::kStatus: return ShowDeliveryStatus(line.arguments, line.user, line.json);
-        case Command::kWithdraw: return WithdrawDeliveries(scope, line.arguments);
-        case Command::kRedeliver: return Redeliver(scope, line.arguments);
-        case Command::kFile: return PrintFile(scope);
-        case Command::kHelp:
-        case Command::kVersion: break;
-    }
-    return kExitSuccess;
-}
-
-}  // namespace
